@@ -1,0 +1,39 @@
+// Read-only registry, served from one file in the Windows registry export
+// format (KAVO_REGISTRY, else ${XDG_CONFIG_HOME:-$HOME/.config}/kavo/registry.reg).
+// A missing file is an empty registry. Key and value names are case-blind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavo::platform {
+
+enum class RegistryRoot { CurrentUser, LocalMachine };
+enum class RegistryType { String, Dword, Binary };
+
+// data as Windows holds it: String = the text's bytes and a NUL,
+// Dword = 4 bytes little-endian, Binary = the bytes.
+struct RegistryValue {
+    RegistryType type = RegistryType::String;
+    std::vector<uint8_t> data;
+};
+
+// True when the key (backslash-separated path below the root) exists.
+bool Registry_KeyExists(RegistryRoot root, std::string_view key);
+// The value, or nullopt when the key or the value is missing.
+// An empty name is the key's default value ("@").
+std::optional<RegistryValue> Registry_Query(RegistryRoot root, std::string_view key,
+                                            std::string_view name);
+// Registry_Query of a String value as text (without its NUL); nullopt otherwise.
+std::optional<std::string> Registry_QueryText(RegistryRoot root, std::string_view key,
+                                              std::string_view name);
+// Registry_Query of a Dword value; nullopt otherwise.
+std::optional<uint32_t> Registry_QueryDword(RegistryRoot root, std::string_view key,
+                                            std::string_view name);
+// Drops the cached file so the next query reads it again (tests).
+void Registry_Reload();
+
+}  // namespace kavo::platform
