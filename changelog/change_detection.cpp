@@ -1,0 +1,58 @@
+#include "changelog/change_detection.h"
+
+#include <algorithm>
+
+#include "changelog/cl_entry.h"
+#include "changelog/cl_time.h"
+#include "common/trace.h"
+#include "kavo/kavo.h"
+
+namespace {
+
+void AppendEntry(FILE_Stream *log, char kind, const std::string &stamp, const std::string &uid,
+                 uint32_t *running) {
+    tKAVO_ClEntry entry{};
+    entry.kind = kind;
+    entry.number = ++*running;
+    CL_CopyField(entry.timestamp, sizeof entry.timestamp, stamp.c_str());
+    CL_CopyField(entry.object_id, sizeof entry.object_id, uid.c_str());
+    // A failed line does not stop the detection.
+    KAVO_WriteClEntry(log, &entry);
+}
+
+}  // namespace
+
+int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, const CL_CalendarView &view,
+                              uint32_t *running) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_GetModifiedEntries");
+    for (const CL_Item &item : view.items) {
+        if ((item.kind_bit & mask) == 0) continue;
+        if (!item.refresh_hash()) continue;
+        if (view.mark_changed) view.mark_changed();
+        AppendEntry(log, 'M', CL_UtcStampNow(), item.uid(), running);
+    }
+    return 0;
+}
+
+int wincal_GetCurrentEntryList(std::vector<std::string> *list, uint8_t mask,
+                               const CL_CalendarView &view) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_GetCurrentEntryList");
+    list->clear();
+    for (const CL_Item &item : view.items)
+        if ((item.kind_bit & mask) != 0) list->push_back(item.uid());
+    return 0;
+}
+
+void CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log,
+                         std::vector<std::string> current, const std::string &stamp,
+                         uint32_t *running) {
+    char line[CL_FIELD_KEEP + 1];
+    while (FILE_ReadLine(line, sizeof line, object_log) == 0) {
+        auto found = std::find(current.begin(), current.end(), line);
+        if (found != current.end())
+            current.erase(found);
+        else
+            AppendEntry(log, 'H', stamp, line, running);
+    }
+    for (const std::string &uid : current) AppendEntry(log, 'M', stamp, uid, running);
+}

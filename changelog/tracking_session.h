@@ -1,0 +1,28 @@
+// Opening and closing change tracking for one synchronisation: detection
+// at open, purge and a fresh object log at close.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "changelog/change_detection.h"
+
+// Saves the tracking directory, (re)opens the change log for appending and
+// runs the detection over the view. KAVO_OK, or KAVO_ERR_CL_OPEN_FAILED when
+// the directory is over-long or the log cannot be opened (no log is open
+// then). The caller has checked that the calendar is open.
+uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
+                         const CL_CalendarView &view);
+
+// What closing needs of the store.
+struct CL_CloseHooks {
+    bool calendar_open = false;
+    std::function<bool()> commit;             // writes the calendar file; false on failure
+    std::function<CL_CalendarView()> view;    // the items after the commit
+};
+
+// Closes and purges the change log, commits the calendar and replaces the
+// object log. KAVO_OK; KAVO_ERR_STORE_NOT_OPEN when the calendar is not open
+// (after the purge); KAVO_ERR_FAILED when the commit or the object log fails
+// (the old object log then stays).
+uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks);
