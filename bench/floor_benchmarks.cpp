@@ -1,0 +1,108 @@
+// What the plug-in cannot go below on the same file: reading its bytes,
+// libical parsing them and serialising the tree, and serialising every item
+// with a SHA-1 over each item's bytes.
+#include <libical/ical.h>
+#include <openssl/sha.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "bench/bench_context.h"
+
+namespace kavo::bench {
+
+namespace {
+
+struct ComponentFree {
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+struct CharFree {
+    void operator()(char *p) const { std::free(p); }
+};
+using OwnedText = std::unique_ptr<char, CharFree>;
+
+std::string ReadFile(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+icalcomponent *CalendarOf(icalcomponent *root) {
+    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return root;
+    return icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+}
+
+bool IsItem(icalcomponent *c) {
+    const icalcomponent_kind kind = icalcomponent_isa(c);
+    return kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT;
+}
+
+void ReadBytes(benchmark::State &state, BenchContext &context) {
+    for (auto _ : state) {
+        std::string bytes = ReadFile(context.sandbox.CalendarFile());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["items"] = context.items;
+}
+
+void ParseSerialise(benchmark::State &state, BenchContext &context) {
+    for (auto _ : state) {
+        const std::string bytes = ReadFile(context.sandbox.CalendarFile());
+        ComponentPtr root(icalparser_parse_string(bytes.c_str()));
+        if (!root) {
+            state.SkipWithError("libical could not parse the calendar");
+            break;
+        }
+        OwnedText text(icalcomponent_as_ical_string_r(root.get()));
+        benchmark::DoNotOptimize(text.get());
+    }
+    state.counters["items"] = context.items;
+}
+
+void SerialiseSha1(benchmark::State &state, BenchContext &context) {
+    ComponentPtr root(icalparser_parse_string(context.calendar_bytes.c_str()));
+    icalcomponent *calendar = root ? CalendarOf(root.get()) : nullptr;
+    if (!calendar) state.SkipWithError("libical could not parse the calendar");
+    for (auto _ : state) {
+        unsigned char digest[SHA_DIGEST_LENGTH];
+        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+            if (!IsItem(c)) continue;
+            OwnedText text(icalcomponent_as_ical_string_r(c));
+            SHA1(reinterpret_cast<const unsigned char *>(text.get()), std::strlen(text.get()),
+                 digest);
+            benchmark::DoNotOptimize(digest);
+        }
+    }
+    state.counters["items"] = context.items;
+}
+
+}  // namespace
+
+uint32_t CountItems(const std::string &bytes) {
+    ComponentPtr root(icalparser_parse_string(bytes.c_str()));
+    icalcomponent *calendar = root ? CalendarOf(root.get()) : nullptr;
+    uint32_t items = 0;
+    if (!calendar) return 0;
+    for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+        items += IsItem(c) ? 1 : 0;
+    return items;
+}
+
+void RegisterFloorBenchmarks(BenchContext &context) {
+    auto add = [&](const char *name, void (*fn)(benchmark::State &, BenchContext &)) {
+        benchmark::RegisterBenchmark(name, [fn, &context](benchmark::State &s) { fn(s, context); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    add("floor/read_bytes", ReadBytes);
+    add("floor/parse_serialise", ParseSerialise);
+    add("floor/serialise_sha1", SerialiseSha1);
+}
+
+}  // namespace kavo::bench

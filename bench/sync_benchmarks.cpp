@@ -1,0 +1,77 @@
+// Change tracking as a host runs it: the first synchronisation into an
+// empty tracking folder (every item hashed and recorded), a second one with
+// nothing changed, and closing change tracking after a first one.
+#include "bench/store_session.h"
+
+namespace kavo::bench {
+
+namespace {
+
+constexpr uint32_t kStore = KAVO_STORE_CALENDAR;
+constexpr uint8_t kAllKinds = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
+
+void FirstSync(benchmark::State &state, BenchContext &context) {
+    StoreSession session(state, context);
+    const tKAVO_StoreInterface &t = context.plugin.Table();
+    for (auto _ : state) {
+        if (!session.IsOpen()) break;
+        state.PauseTiming();
+        const std::u16string folder = context.sandbox.FreshTrackingFolder();
+        state.ResumeTiming();
+        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
+        state.PauseTiming();
+        if (opened == KAVO_OK) t.CL_Close(kStore);
+        state.ResumeTiming();
+        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
+    }
+    state.counters["items"] = context.items;
+}
+
+void SecondSync(benchmark::State &state, BenchContext &context) {
+    StoreSession session(state, context);
+    const tKAVO_StoreInterface &t = context.plugin.Table();
+    const std::u16string folder = context.sandbox.FreshTrackingFolder();
+    bool ready = session.IsOpen() &&
+                 ExpectResult(state, "winCal_CL_Open (first)",
+                              t.CL_Open(kStore, kAllKinds, folder.c_str())) &&
+                 ExpectResult(state, "winCal_CL_Close (first)", t.CL_Close(kStore));
+    for (auto _ : state) {
+        if (!ready) break;
+        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
+        state.PauseTiming();
+        if (opened == KAVO_OK) t.CL_Close(kStore);
+        state.ResumeTiming();
+        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
+    }
+    state.counters["items"] = context.items;
+}
+
+void CloseAfterFirstSync(benchmark::State &state, BenchContext &context) {
+    StoreSession session(state, context);
+    const tKAVO_StoreInterface &t = context.plugin.Table();
+    for (auto _ : state) {
+        if (!session.IsOpen()) break;
+        state.PauseTiming();
+        const std::u16string folder = context.sandbox.FreshTrackingFolder();
+        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
+        state.ResumeTiming();
+        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
+        if (!ExpectResult(state, "winCal_CL_Close", t.CL_Close(kStore))) break;
+    }
+    state.counters["items"] = context.items;
+}
+
+}  // namespace
+
+void RegisterSyncBenchmarks(BenchContext &context) {
+    auto add = [&](const char *name, void (*fn)(benchmark::State &, BenchContext &)) {
+        benchmark::RegisterBenchmark(name, [fn, &context](benchmark::State &s) { fn(s, context); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    add("sync/first_cl_open", FirstSync);
+    add("sync/second_cl_open", SecondSync);
+    add("sync/cl_close", CloseAfterFirstSync);
+}
+
+}  // namespace kavo::bench
