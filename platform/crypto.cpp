@@ -1,0 +1,38 @@
+#include "platform/crypto.h"
+
+#include <openssl/evp.h>
+
+namespace kavo::platform {
+
+bool Sha1_Available() { return EVP_get_digestbyname("SHA1") != nullptr; }
+
+Sha1::Sha1() : context_(EVP_MD_CTX_new()) {
+    ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha1(), nullptr) == 1;
+}
+
+Sha1::~Sha1() { EVP_MD_CTX_free(context_); }
+
+bool Sha1::Update(const void *data, size_t size) {
+    if (!ready_) return false;
+    if (EVP_DigestUpdate(context_, data, size) != 1) ready_ = false;
+    return ready_;
+}
+
+bool Sha1::Final(uint8_t digest[kSha1DigestSize]) {
+    if (!ready_) return false;
+    unsigned int size = 0;
+    ready_ = false;
+    return EVP_DigestFinal_ex(context_, digest, &size) == 1 && size == kSha1DigestSize;
+}
+
+std::string Base64_EncodeNoPadding(const uint8_t *data, size_t size) {
+    std::string text(4 * ((size + 2) / 3) + 1, '\0');
+    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()), data,
+                                 static_cast<int>(size));
+    if (length < 0) return {};
+    text.resize(static_cast<size_t>(length));
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    return text;
+}
+
+}  // namespace kavo::platform

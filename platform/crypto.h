@@ -1,0 +1,40 @@
+// SHA-1 digests and Base64 text from the system's crypto library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct evp_md_ctx_st;
+
+namespace kavo::platform {
+
+constexpr size_t kSha1DigestSize = 20;
+
+// True when the crypto library provides SHA-1 (the "hash provider").
+bool Sha1_Available();
+
+// One SHA-1 computation; owns its digest context.
+class Sha1 {
+public:
+    Sha1();
+    ~Sha1();
+    Sha1(const Sha1 &) = delete;
+    Sha1 &operator=(const Sha1 &) = delete;
+
+    // False when the context could not be made or started.
+    bool Ready() const { return ready_; }
+    // False when hashing failed; the computation is then dead.
+    bool Update(const void *data, size_t size);
+    // Writes the 20-byte digest. False when it cannot be read.
+    bool Final(uint8_t digest[kSha1DigestSize]);
+
+private:
+    evp_md_ctx_st *context_ = nullptr;
+    bool ready_ = false;
+};
+
+// Standard Base64 (RFC 4648 alphabet), no line breaks and no "=" padding.
+std::string Base64_EncodeNoPadding(const uint8_t *data, size_t size);
+
+}  // namespace kavo::platform

@@ -1,0 +1,215 @@
+#include "platform/file_system.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace kavo::platform {
+
+namespace {
+
+const FileOps kSystemOps = {::write, ::fsync, ::rename};
+FileOps g_ops = kSystemOps;
+
+// RAII for a plain descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool ReadDescriptor(int fd, std::string *out, int *error) {
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            return false;
+        }
+        if (got == 0) break;
+        data.append(buffer, static_cast<size_t>(got));
+    }
+    *out = std::move(data);
+    return true;
+}
+
+bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error) {
+    out->clear();
+    *error = 0;
+    Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        *error = errno;
+        return false;
+    }
+    return ReadDescriptor(fd.get(), out, error);
+}
+
+std::string FolderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Follows symbolic links (also dangling ones) to the path of the file that
+// a write through path would reach. False on a loop or an unreadable link.
+bool ResolveLinks(const std::string &path, std::string *resolved, int *error) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *resolved = current;
+            return true;
+        }
+        char link[PATH_MAX];
+        ssize_t size = ::readlink(current.c_str(), link, sizeof link - 1);
+        if (size < 0) {
+            *error = errno;
+            return false;
+        }
+        std::string target(link, static_cast<size_t>(size));
+        current = (target.front() == '/') ? target : FolderOf(current) + "/" + target;
+    }
+    *error = ELOOP;
+    return false;
+}
+
+std::atomic<unsigned> g_temporary_counter{0};
+
+}  // namespace
+
+FileOps &File_Ops() { return g_ops; }
+void File_ResetOps() { g_ops = kSystemOps; }
+
+bool File_ReadAll(const std::string &path, std::string *out, int *error) {
+    return ReadWithFlags(path, O_RDONLY, out, error);
+}
+
+bool File_ReadAllWritable(const std::string &path, std::string *out, int *error) {
+    return ReadWithFlags(path, O_RDWR | O_CREAT, out, error);
+}
+
+std::string File_ToTextMode(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+        if (c == '\n') bytes.push_back('\r');
+        bytes.push_back(c);
+    }
+    return bytes;
+}
+
+std::string File_FromTextMode(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text.push_back(bytes[i]);
+    }
+    return text;
+}
+
+AtomicRewrite::~AtomicRewrite() { Discard(); }
+
+void AtomicRewrite::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+bool AtomicRewrite::Fail(int error) {
+    if (error_ == 0) error_ = error ? error : EIO;
+    Discard();
+    return false;
+}
+
+bool AtomicRewrite::Begin(const std::string &target) {
+    Discard();
+    error_ = 0;
+    int error = 0;
+    if (target.empty()) return Fail(ENOENT);
+    if (!ResolveLinks(target, &target_, &error)) return Fail(error);
+
+    struct stat existing;
+    bool exists = ::stat(target_.c_str(), &existing) == 0;
+
+    std::string folder = FolderOf(target_);
+    size_t slash = target_.rfind('/');
+    std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(g_temporary_counter.fetch_add(1));
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            fd_ = fd;
+            temporary_ = name;
+            break;
+        }
+        if (errno != EEXIST) return Fail(errno);
+    }
+    if (fd_ < 0) return Fail(EEXIST);
+    if (exists) {
+        // Same permission bits as the file replaced; the owner where allowed.
+        if (::fchmod(fd_, existing.st_mode & 07777) != 0) return Fail(errno);
+        if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+            // Only the owner can be kept by an ordinary user; that is enough.
+        }
+    }
+    return true;
+}
+
+bool AtomicRewrite::Write(std::string_view bytes) {
+    if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
+    while (!bytes.empty()) {
+        errno = 0;
+        ssize_t wrote = g_ops.write(fd_, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return Fail(wrote == 0 ? ENOSPC : errno);
+        bytes.remove_prefix(static_cast<size_t>(wrote));
+    }
+    return true;
+}
+
+bool AtomicRewrite::Commit() {
+    if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
+    if (g_ops.fsync(fd_) != 0) return Fail(errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail(errno);
+    if (g_ops.rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    temporary_.clear();
+    // The rename is done; syncing the folder makes it durable. A folder that
+    // cannot be synced (some file systems refuse) does not undo the rewrite.
+    Descriptor folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) g_ops.fsync(folder.get());
+    return true;
+}
+
+bool File_AtomicRewrite(const std::string &path, std::string_view bytes, int *error) {
+    AtomicRewrite file;
+    bool ok = file.Begin(path) && file.Write(bytes) && file.Commit();
+    if (error) *error = ok ? 0 : file.Error();
+    return ok;
+}
+
+}  // namespace kavo::platform

@@ -1,0 +1,89 @@
+// Whole-file reads, the text-mode line-end conversion and the one
+// atomic-rewrite helper. Every write, fsync and rename of a rewrite goes
+// through a small table of functions that tests replace to make one fail.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace kavo::platform {
+
+// ---- Fault seam -------------------------------------------------------------
+// The system calls an atomic rewrite makes. Each behaves like the system call
+// of the same name (errno set on failure). Tests replace entries to inject a
+// short write, a failing fsync or a failing rename, and restore them with
+// File_ResetOps.
+struct FileOps {
+    ssize_t (*write)(int fd, const void *data, size_t size);
+    int (*fsync)(int fd);
+    int (*rename)(const char *from, const char *to);
+};
+FileOps &File_Ops();
+void File_ResetOps();
+
+// ---- Reading ----------------------------------------------------------------
+// Reads the whole file. On failure returns false with errno's value in
+// *error (ENOENT for a missing file) and leaves *out empty.
+bool File_ReadAll(const std::string &path, std::string *out, int *error);
+
+// Opens the file for reading and writing, creating it empty when missing,
+// and reads all of it. Fails as File_ReadAll does, also when the file exists
+// but cannot be written.
+bool File_ReadAllWritable(const std::string &path, std::string *out, int *error);
+
+// ---- Text mode --------------------------------------------------------------
+// Line feeds as they go to disk (each LF becomes CR LF) and as they come
+// back (each CR LF becomes LF; a lone CR stays).
+std::string File_ToTextMode(std::string_view text);
+std::string File_FromTextMode(std::string_view bytes);
+
+// ---- Atomic rewrite ---------------------------------------------------------
+// Replaces a file's whole content so that a reader, a crash or a failure at
+// any step sees either the old bytes or the new, never a mix: the bytes go to
+// a temporary file in the same folder, which is flushed, fsynced and renamed
+// over the target; then the folder is fsynced. The target's permission bits
+// are kept (a new file gets 0666 less the umask). When the target path is a
+// symbolic link, the file it points to is replaced and the link stays.
+//
+//   AtomicRewrite file;
+//   if (!file.Begin(path) || !file.Write(a) || !file.Write(b) || !file.Commit())
+//       report(file.Error());
+//
+// Until Commit succeeds the target is untouched; a rewrite that is dropped
+// or fails removes its temporary file.
+class AtomicRewrite {
+public:
+    AtomicRewrite() = default;
+    ~AtomicRewrite();
+    AtomicRewrite(const AtomicRewrite &) = delete;
+    AtomicRewrite &operator=(const AtomicRewrite &) = delete;
+
+    // Creates the temporary file next to the target. False on failure.
+    bool Begin(const std::string &target);
+    // Writes all the bytes (retrying partial writes). False on failure or a
+    // write that makes no progress; the rewrite is then dead.
+    bool Write(std::string_view bytes);
+    // Flushes, fsyncs, renames over the target and fsyncs the folder.
+    // False when anything before the rename fails (the target is then
+    // unchanged) or the rename itself fails.
+    bool Commit();
+    // errno value of the first failure, 0 when none.
+    int Error() const { return error_; }
+
+private:
+    void Discard();
+    bool Fail(int error);
+
+    int fd_ = -1;
+    int error_ = 0;
+    std::string target_;     // the file to replace, links resolved
+    std::string temporary_;  // the temporary file while it exists
+};
+
+// One-call form: replaces the file's content with bytes. On failure returns
+// false with errno's value in *error (when error is not null).
+bool File_AtomicRewrite(const std::string &path, std::string_view bytes, int *error);
+
+}  // namespace kavo::platform
