@@ -28,8 +28,7 @@ std::vector<std::string> SplitFields(const char *line) {
 }  // namespace
 
 void CL_CopyField(char *field, size_t size, const char *text) {
-    size_t length = std::strlen(text);
-    if (length > size - 1) length = size - 1;
+    size_t length = strnlen(text, size - 1);
     std::memcpy(field, text, length);
     field[length] = '\0';
 }

@@ -36,5 +36,6 @@ uint32_t KAVO_ReadClEntry(FILE_Stream *stream, tKAVO_ClEntry *entry);
 // the same object identifier (exact bytes). The position is kept.
 bool KAVO_ClEntrySuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry);
 
-// Copies text into a fixed field of size bytes, cut to size - 1 characters.
+// Copies text into a fixed field of size bytes, cut to size - 1 characters;
+// reads at most size - 1 bytes of text, so it may be an unterminated field.
 void CL_CopyField(char *field, size_t size, const char *text);

@@ -22,7 +22,7 @@ const char *CL_StoreShortName(uint32_t store);
 // be longer than 259 characters or an argument is missing.
 int winCal_GetFilename(uint32_t store, const char16_t *dir, const char *kind, char16_t *out);
 
-// The same rule for a bare file name in dir (the purge's "temp_change.log").
+// The same rule for any file name in dir.
 int CL_PathInDirectory(const char16_t *dir, const char *file_name, char16_t *out);
 
 // Length of a zero-terminated 16-bit text.

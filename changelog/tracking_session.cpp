@@ -61,7 +61,7 @@ uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
 
     char16_t log_path[CL_PATH_UNITS];
     if (CL_TrackingPath(store, CL_KIND_CHANGE, log_path) == 0)
-        KAVO_CLPurge(log_path, CL_State().directory);
+        KAVO_CLPurge(log_path);
 
     if (!hooks.calendar_open) return KAVO_ERR_STORE_NOT_OPEN;
     // An object log that lists items the file does not hold would report

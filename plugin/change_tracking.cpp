@@ -1,0 +1,134 @@
+#include "plugin/change_tracking.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "changelog/cl_entry.h"
+#include "changelog/cl_reader.h"
+#include "changelog/database_id.h"
+#include "changelog/tracking_session.h"
+#include "changelog/tracking_state.h"
+#include "common/trace.h"
+#include "plugin/file_text.h"
+#include "plugin/identity.h"
+#include "plugin/item_hash.h"
+#include "plugin/operations.h"
+#include "plugin/store.h"
+#include "plugin/store_check.h"
+
+namespace {
+
+constexpr uint8_t kAllKinds = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
+
+// Store, calendar and change log, in that order (17, 15, 12).
+uint32_t CheckLogReady(uint32_t store) {
+    if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
+    if (!CL_IsLogOpen()) return KAVO_ERR_CL_NOT_OPEN;
+    return KAVO_OK;
+}
+
+}  // namespace
+
+CL_CalendarView wincal_CalendarView() {
+    CL_CalendarView view;
+    view.mark_changed = wincal_MarkChanged;
+    for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
+         item = wincal_NextItem(kAllKinds)) {
+        CL_Item entry;
+        entry.kind_bit = icalcomponent_isa(item) == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS
+                                                                         : KAVO_KINDS_TASKS;
+        entry.refresh_hash = [item] {
+            std::string current, stored;
+            wincal_RefreshHash(item, &current, &stored);
+            return current != stored;
+        };
+        entry.uid = [item] {
+            const char *uid = wincal_GetUid(item);
+            return std::string(uid != nullptr ? uid : "");
+        };
+        view.items.push_back(std::move(entry));
+    }
+    return view;
+}
+
+uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
+                             tKAVO_Anchor *anchor, bool zero_when_closed) {
+    if (anchor == nullptr) return KAVO_OK;
+    if (!CL_IsLogOpen()) {
+        if (zero_when_closed) std::memset(anchor, 0, sizeof *anchor);
+        return KAVO_ERR_CL_NOT_OPEN;
+    }
+    FILE_Stream *log = CL_State().log;
+    CL_ReadCurrentAnchor(log, anchor);
+    anchor->number += 1;
+    CL_CopyField(anchor->timestamp, 19, timestamp);  // at most 18 characters
+
+    tKAVO_ClEntry entry{};
+    entry.kind = kind;
+    entry.number = anchor->number;
+    CL_CopyField(entry.timestamp, sizeof entry.timestamp, anchor->timestamp);
+    CL_CopyField(entry.object_id, sizeof entry.object_id, id);
+    return KAVO_WriteClEntry(log, &entry) == 0 ? KAVO_OK : KAVO_ERR_FAILED;
+}
+
+uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_CL_Open");
+    // Detection needs the calendar; without one nothing is touched.
+    if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
+    try {
+        return CL_OpenTracking(store, mask, dir, wincal_CalendarView());
+    } catch (const std::exception &) {
+        return KAVO_ERR_CL_OPEN_FAILED;
+    }
+}
+
+uint32_t winCal_CL_Close(uint32_t store) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_CL_Close");
+    try {
+        CL_CloseHooks hooks;
+        hooks.calendar_open = wincal_StoreIsOpen();
+        hooks.commit = [] { return winCal_CommitCalendar(wincal_Store()) == 0; };
+        hooks.view = wincal_CalendarView;
+        return CL_CloseTracking(store, hooks);
+    } catch (const std::exception &) {
+        CL_CloseLog();
+        return KAVO_ERR_FAILED;
+    }
+}
+
+uint32_t winCal_CL_GetCurrentAnchor(uint32_t store, tKAVO_Anchor *anchor) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_CL_GetCurrentAnchor");
+    if (uint32_t check = CheckLogReady(store); check != KAVO_OK) return check;
+    if (anchor == nullptr) return KAVO_ERR_FAILED;
+    return CL_ReadCurrentAnchor(CL_State().log, anchor);
+}
+
+uint32_t winCal_CL_GetFirstEntry(uint32_t store, const tKAVO_Anchor *anchor, tKAVO_ClEntry *entry) {
+    if (uint32_t check = CheckLogReady(store); check != KAVO_OK) return check;
+    if (anchor == nullptr || entry == nullptr) return KAVO_ERR_FAILED;
+    try {
+        return CL_ReadFirstEntry(CL_State().log, anchor, entry);
+    } catch (const std::exception &) {
+        return KAVO_ERR_FAILED;
+    }
+}
+
+uint32_t winCal_CL_GetNextEntry(uint32_t store, tKAVO_ClEntry *entry) {
+    if (uint32_t check = CheckLogReady(store); check != KAVO_OK) return check;
+    if (entry == nullptr) return KAVO_ERR_FAILED;
+    try {
+        return CL_ReadNextEntry(CL_State().log, entry);
+    } catch (const std::exception &) {
+        return KAVO_ERR_FAILED;
+    }
+}
+
+uint32_t winCal_CL_GetDatabaseId(uint32_t store, char *database_id) {
+    try {
+        return CL_GetDatabaseId(store, database_id);
+    } catch (const std::exception &) {
+        return KAVO_ERR_FAILED;
+    }
+}

@@ -1,0 +1,18 @@
+// Change tracking wired to the open store: the view of the calendar's items
+// that detection works on, and the change record of the item writes.
+#pragma once
+
+#include <cstdint>
+
+#include "changelog/change_detection.h"
+#include "kavo/kavo.h"
+
+// The calendar's events and tasks in order, with their UID and hash hooks.
+CL_CalendarView wincal_CalendarView();
+
+// Last step of add, modify and delete: without an anchor KAVO_OK; with the
+// change log closed KAVO_ERR_CL_NOT_OPEN (the anchor zeroed when
+// zero_when_closed); otherwise one entry after the log's last one, the
+// anchor moved onto it, and KAVO_OK or KAVO_ERR_FAILED for the line.
+uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
+                             tKAVO_Anchor *anchor, bool zero_when_closed);
