@@ -293,6 +293,7 @@ RegistryData Registry_ParseText(std::string_view raw) {
                 joined.pop_back();
                 joined += Trim(lines[++i]);
             }
+            if (joined.back() == '\\') joined.pop_back();  // continued past the end
         }
         if (section) ParseValueLine(joined, data, *section);
     }
