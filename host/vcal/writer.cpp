@@ -1,0 +1,121 @@
+#include "host/vcal/writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "host/vcal/lines.h"
+#include "host/vcal/slots.h"
+
+namespace vcal {
+namespace {
+
+constexpr size_t kMaxLine = 76;
+
+bool HasQuotedPrintableParam(const tKAVO_PropNode &node) {
+    if (node.flags & PROP_QUOTED_PRINTABLE) return true;
+    for (const tKAVO_PropText *p = node.params; p; p = p->next)
+        if (p->text && UpperAscii(p->text).find("QUOTED-PRINTABLE") != std::string::npos) return true;
+    return false;
+}
+
+// Quoted-printable form of a raw value: only the bytes that cannot stand on
+// a line (controls, '=' and bytes above 0x7E) are encoded.
+std::string EncodeQuotedPrintable(std::string_view raw) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : raw) {
+        if ((c >= 0x20 && c <= 0x7E && c != '=') || c == '\t') {
+            out += static_cast<char>(c);
+        } else {
+            out += '=';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Appends a quoted-printable line, cut with soft line breaks ("=" at the end)
+// so that no line is longer than kMaxLine and no "=XX" is split. The name
+// and parameters (the first value_start characters) are never cut, since a
+// reader finds the encoding there.
+void AppendSoftBroken(std::string &out, std::string_view line, size_t value_start) {
+    while (line.size() > kMaxLine && line.size() > value_start + 1) {
+        size_t cut = std::max(kMaxLine - 1, value_start + 1);  // room for the '='
+        // Step back so that the cut does not fall inside an "=XX" triple.
+        for (size_t back = 1; back <= 2 && back <= cut; ++back)
+            if (line[cut - back] == '=') {
+                cut -= back;
+                break;
+            }
+        out.append(line.substr(0, cut));
+        out += "=\r\n";
+        line.remove_prefix(cut);
+        value_start = 0;
+    }
+    out.append(line);
+    out += "\r\n";
+}
+
+void AppendNode(std::string &out, std::string_view name, const tKAVO_PropNode &node) {
+    bool qp = HasQuotedPrintableParam(node);
+    bool needs_qp = false;
+    if (!qp)
+        for (const tKAVO_PropText *v = node.values; v; v = v->next)
+            if (v->text && std::string_view(v->text).find_first_of("\r\n") != std::string_view::npos)
+                needs_qp = true;
+
+    std::string line(name);
+    for (const tKAVO_PropText *p = node.params; p; p = p->next)
+        if (p->text && *p->text) {
+            line += ';';
+            line += p->text;
+        }
+    if (needs_qp) line += ";ENCODING=QUOTED-PRINTABLE";
+    line += ':';
+    size_t value_start = line.size();
+    bool first = true;
+    for (const tKAVO_PropText *v = node.values; v; v = v->next) {
+        if (!first) line += ';';
+        first = false;
+        std::string_view text = v->text ? v->text : "";
+        line += needs_qp ? EncodeQuotedPrintable(text) : std::string(text);
+    }
+    if (qp || needs_qp) {
+        AppendSoftBroken(out, line, value_start);
+    } else {
+        out += line;
+        out += "\r\n";
+    }
+}
+
+}  // namespace
+
+std::string WriteItem(const tKAVO_Object &rec) {
+    std::string_view kind = rec.item_kind == KAVO_ITEM_EVENT  ? "VEVENT"
+                            : rec.item_kind == KAVO_ITEM_TASK ? "VTODO"
+                                                              : "";
+    if (kind.empty()) return {};
+    std::string out = "BEGIN:" + std::string(kind) + "\r\n";
+    std::string_view id(rec.id, strnlen(rec.id, sizeof(rec.id)));
+    if (!id.empty()) out += "UID:" + std::string(id) + "\r\n";
+    for (int slot = 0; slot < KAVO_FIELD_SLOTS; ++slot) {
+        std::string_view name = PropertyOfSlot(rec.item_kind, slot);
+        if (name.empty()) continue;
+        for (const tKAVO_PropNode *node = rec.fields[slot]; node; node = node->next)
+            AppendNode(out, name, *node);
+    }
+    out += "END:" + std::string(kind) + "\r\n";
+    return out;
+}
+
+std::string WriteVCalendar(const std::vector<const tKAVO_Object *> &records) {
+    std::string out = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n";
+    for (const tKAVO_Object *rec : records)
+        if (rec) out += WriteItem(*rec);
+    out += "END:VCALENDAR\r\n";
+    return out;
+}
+
+}  // namespace vcal

@@ -1,0 +1,27 @@
+// Host records to vCalendar 1.0 text.
+#ifndef KAVO_HOST_VCAL_WRITER_H
+#define KAVO_HOST_VCAL_WRITER_H
+
+#include <string>
+#include <vector>
+
+#include "kavo/kavo.h"
+
+namespace vcal {
+
+// One BEGIN:VEVENT / BEGIN:VTODO ... END block, CR LF line ends: UID from
+// the record's id (when set), then every node of every slot in slot order,
+// "NAME;param;param:value;value" with the node's parameters and values as
+// they stand. A quoted-printable value is cut into lines of at most 76
+// characters with soft line breaks. A value that is not quoted-printable but
+// holds a line break is written quoted-printable (with the ENCODING
+// parameter), so that it cannot end the line early. A record whose item
+// kind is neither event nor task gives an empty text.
+std::string WriteItem(const tKAVO_Object &rec);
+
+// A whole VCALENDAR object (VERSION:1.0) holding the items in order.
+std::string WriteVCalendar(const std::vector<const tKAVO_Object *> &records);
+
+}  // namespace vcal
+
+#endif

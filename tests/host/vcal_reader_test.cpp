@@ -1,0 +1,177 @@
+// The vCalendar 1.0 reader: lines, slots, parameters and flags, errors.
+#include <gtest/gtest.h>
+
+#include "host/vcal/reader.h"
+#include "kavo/kavolib_test.h"
+#include "tests/host/vcal_test_util.h"
+
+using vcaltest::Params;
+using vcaltest::SlotValues;
+
+using namespace std::string_literals;
+
+namespace {
+
+std::vector<vcal::ObjectPtr> ReadOk(const std::string &text) {
+    std::vector<vcal::ObjectPtr> out;
+    vcal::ReadError error;
+    EXPECT_TRUE(vcal::ReadVCalendar(text, out, error)) << error.Describe();
+    return out;
+}
+
+TEST(VcalReader, EventPropertiesGoToTheirSlots) {
+    auto records = ReadOk(
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\n"
+        "UID:abc-1\r\nSUMMARY:Team meeting\r\nDTSTART:20261228T090000\r\n"
+        "DTEND:20261228T100000\r\nAALARM:20261228T085000\r\nDALARM:20261228T085000\r\n"
+        "RRULE:W1 MO #10\r\nEXDATE:20270104T090000\r\nATTENDEE:a@example.com\r\n"
+        "ATTENDEE:b@example.com\r\nATTACH:aGVsbG8=\r\nLOCATION:Room 1\r\nCATEGORIES:Work\r\n"
+        "DESCRIPTION:Notes\r\nPRIORITY:2\r\nSTATUS:CONFIRMED\r\nCLASS:PUBLIC\r\n"
+        "X-UNKNOWN:dropped\r\nDCREATED:20261201T000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(records.size(), 1u);
+    const tKAVO_Object &rec = *records[0];
+    EXPECT_EQ(rec.item_kind, KAVO_ITEM_EVENT);
+    EXPECT_EQ(rec.object_type, KAVO_OBJECT_TYPE_CALENDAR);
+    EXPECT_STREQ(rec.id, "abc-1");
+    EXPECT_STREQ(rec.version, "1.0");
+    struct { int slot; std::vector<std::string> values; } expected[] = {
+        {1, {"Work"}}, {3, {"Notes"}}, {5, {"20261228T100000"}}, {6, {"2"}},
+        {7, {"20261228T090000"}}, {8, {"CONFIRMED"}}, {9, {"Team meeting"}},
+        {10, {"PUBLIC"}}, {11, {"Room 1"}}, {12, {"20261228T085000"}},
+        {13, {"20261228T085000"}}, {14, {"W1 MO #10"}}, {15, {"20270104T090000"}},
+        {16, {"a@example.com", "b@example.com"}}, {17, {"aGVsbG8="}},
+        {2, {}}, {4, {}}, {18, {}}};
+    for (const auto &row : expected) EXPECT_EQ(SlotValues(rec, row.slot), row.values) << "slot " << row.slot;
+}
+
+TEST(VcalReader, TaskSlotsSitOneLowerFromAlarmsOn) {
+    auto records = ReadOk(
+        "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VTODO\nSUMMARY:Pay\nDUE:20261230T120000\n"
+        "COMPLETED:20261229T100000Z\nAALARM:20261230T110000\nDALARM:20261230T110000\n"
+        "RRULE:D1 #3\nEXDATE:20261231T120000\nATTENDEE:x\nATTACH:eA==\nLOCATION:ignored\n"
+        "END:VTODO\nEND:VCALENDAR\n");
+    ASSERT_EQ(records.size(), 1u);
+    const tKAVO_Object &rec = *records[0];
+    EXPECT_EQ(rec.item_kind, KAVO_ITEM_TASK);
+    struct { int slot; std::vector<std::string> values; } expected[] = {
+        {2, {"20261229T100000Z"}}, {4, {"20261230T120000"}}, {9, {"Pay"}},
+        {11, {"20261230T110000"}}, {12, {"20261230T110000"}}, {13, {"D1 #3"}},
+        {14, {"20261231T120000"}}, {15, {"x"}}, {16, {"eA=="}}, {17, {}}, {18, {}}};
+    for (const auto &row : expected) EXPECT_EQ(SlotValues(rec, row.slot), row.values) << "slot " << row.slot;
+}
+
+TEST(VcalReader, ParametersAndFlagsMatchTheWire) {
+    auto records = ReadOk(
+        "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\n"
+        "SUMMARY;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Caf=C3=A9\n"
+        "DESCRIPTION;QUOTED-PRINTABLE:a=0D=0Ab\n"
+        "LOCATION;CHARSET=ISO-8859-1:Z\xFCrich\n"
+        "CATEGORIES;ENCODING=BASE64:V29yaw==\n"
+        "CLASS;ENCODING=8BIT:PRIVATE\n"
+        "AALARM;TYPE=X-EPOCSOUND:20051207T095000;;0;Chimes\n"
+        "END:VEVENT\nEND:VCALENDAR\n");
+    ASSERT_EQ(records.size(), 1u);
+    const tKAVO_Object &rec = *records[0];
+    struct { int slot; uint32_t flags; std::vector<std::string> params; std::string value; } rows[] = {
+        {9, PROP_QUOTED_PRINTABLE | PROP_CHARSET, {"ENCODING=QUOTED-PRINTABLE", "CHARSET=UTF-8"}, "Caf=C3=A9"},
+        {3, PROP_QUOTED_PRINTABLE, {"QUOTED-PRINTABLE"}, "a=0D=0Ab"},
+        {11, PROP_CHARSET, {"CHARSET=ISO-8859-1"}, "Z\xFCrich"},
+        {1, PROP_BASE64, {"ENCODING=BASE64"}, "V29yaw=="},
+        {10, PROP_8BIT, {"ENCODING=8BIT"}, "PRIVATE"},
+        {12, 0, {"TYPE=X-EPOCSOUND"}, "20051207T095000;;0;Chimes"},
+    };
+    for (const auto &row : rows) {
+        const tKAVO_PropNode *node = rec.fields[row.slot - 1];
+        ASSERT_NE(node, nullptr) << "slot " << row.slot;
+        EXPECT_EQ(node->flags, row.flags) << "slot " << row.slot;
+        EXPECT_EQ(Params(node), row.params) << "slot " << row.slot;
+        EXPECT_EQ(SlotValues(rec, row.slot), std::vector<std::string>{row.value});
+        EXPECT_EQ(node->code_page, 0u);
+        EXPECT_EQ(node->wide_value, nullptr);
+        EXPECT_EQ(node->values->tag, 1);
+    }
+}
+
+TEST(VcalReader, FoldsAndSoftLineBreaksAreJoined) {
+    auto records = ReadOk(
+        "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\n"
+        "UID:0400000082\n\t00E0074\n"
+        "SUMMARY:Long\n  summary\n"
+        "DESCRIPTION;ENCODING=QUOTED-PRINTABLE:=\nfirst=\n part=0D=0A=\nsecond\n"
+        "LOCATION:ends with =\nEND:VEVENT\nEND:VCALENDAR\n");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0]->id, "040000008200E0074");
+    EXPECT_EQ(SlotValues(*records[0], 9), std::vector<std::string>{"Long summary"});
+    // After a soft line break the next line belongs to the value as it stands.
+    EXPECT_EQ(SlotValues(*records[0], 3), std::vector<std::string>{"first part=0D=0Asecond"});
+    // Without quoted-printable a final '=' is text, not a soft break.
+    EXPECT_EQ(SlotValues(*records[0], 11), std::vector<std::string>{"ends with ="});
+}
+
+TEST(VcalReader, SeveralCalendarsAndItemsKeepFileOrder) {
+    auto records = ReadOk(
+        "junk before\nBEGIN:VCALENDAR\nVERSION:1.0\nPRODID:x\nTZ:+01\n"
+        "BEGIN:VEVENT\nSUMMARY:one\nEND:VEVENT\nBEGIN:VTODO\nSUMMARY:two\nEND:VTODO\n"
+        "END:VCALENDAR\n\nbetween\nBEGIN:VCALENDAR\nversion:1.0\n"
+        "begin:vevent\nsummary:three\nBEGIN:VALARM\nTRIGGER:-PT5M\nEND:VALARM\nend:vevent\n"
+        "END:VCALENDAR");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(SlotValues(*records[0], 9), std::vector<std::string>{"one"});
+    EXPECT_EQ(records[1]->item_kind, KAVO_ITEM_TASK);
+    EXPECT_EQ(SlotValues(*records[2], 9), std::vector<std::string>{"three"});
+}
+
+TEST(VcalReader, MalformedInputNamesTheLine) {
+    struct { const char *name; std::string text; int line; const char *message; } rows[] = {
+        {"no colon", "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\nSUMMARY\nEND:VEVENT\nEND:VCALENDAR\n", 4,
+         "property line without ':'"},
+        {"unterminated item", "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\nEND:VCALENDAR\n", 4,
+         "END:VCALENDAR inside VEVENT begun at line 3"},
+        {"end of text in item", "BEGIN:VCALENDAR\nBEGIN:VTODO\nSUMMARY:x\n", 2, "BEGIN:VTODO without END:VTODO"},
+        {"end of text in calendar", "BEGIN:VCALENDAR\nVERSION:1.0\n", 1,
+         "BEGIN:VCALENDAR without END:VCALENDAR"},
+        {"stray end", "BEGIN:VCALENDAR\nEND:VEVENT\nEND:VCALENDAR\n", 2, "END:VEVENT without BEGIN:VEVENT"},
+        {"iCalendar", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n", 2,
+         "VERSION 2.0 is not vCalendar 1.0 (an iCalendar file needs an iCalendar reader)"},
+        {"nested calendar", "BEGIN:VCALENDAR\nBEGIN:VCALENDAR\n", 2, "BEGIN:VCALENDAR inside another component"},
+        {"bad name", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUM MARY:x\nEND:VEVENT\nEND:VCALENDAR\n", 3,
+         "property name with a character that names cannot hold"},
+        {"long uid", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:" + std::string(512, 'u') + "\nEND:VEVENT\nEND:VCALENDAR\n",
+         3, "UID longer than 511 characters"},
+        {"nul byte", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:a\0b\nEND:VEVENT\n"s, 3,
+         "NUL byte in the text"},
+    };
+    for (const auto &row : rows) {
+        std::vector<vcal::ObjectPtr> out;
+        vcal::ReadError error;
+        EXPECT_FALSE(vcal::ReadVCalendar(row.text, out, error)) << row.name;
+        EXPECT_EQ(error.line, row.line) << row.name;
+        EXPECT_EQ(error.message, row.message) << row.name;
+        EXPECT_TRUE(out.empty()) << row.name;
+    }
+}
+
+TEST(VcalReader, EveryAllocationFailureIsReportedAndNothingLeaks) {
+    const std::string text =
+        "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\nSUMMARY;CHARSET=UTF-8:x\nATTENDEE:a\n"
+        "END:VEVENT\nBEGIN:VTODO\nDUE:20261230\nEND:VTODO\nEND:VCALENDAR\n";
+    int64_t live_before = KAVO_TestLiveBlocks();
+    for (long n = 0;; ++n) {
+        KAVO_TestFailAllocAfter(n);
+        std::vector<vcal::ObjectPtr> out;
+        vcal::ReadError error;
+        bool ok = vcal::ReadVCalendar(text, out, error);
+        KAVO_TestFailAllocAfter(-1);
+        if (ok) {
+            EXPECT_EQ(out.size(), 2u);
+            break;
+        }
+        EXPECT_EQ(error.message, "out of memory") << n;
+        EXPECT_GT(error.line, 0) << n;
+        EXPECT_EQ(KAVO_TestLiveBlocks(), live_before) << n;
+        ASSERT_LT(n, 100);
+    }
+    EXPECT_EQ(KAVO_TestLiveBlocks(), live_before);
+}
+
+}  // namespace
