@@ -9,7 +9,7 @@
 #include "kavo/kavo.h"
 
 // Reads the legacy text of node's first value (cut to 511 characters) and
-// appends the iCalendar RRULE text to out. Returns 1 when the text parsed
+// sets out to the iCalendar RRULE text. Returns 1 when the text parsed
 // (out may stay as it was for rules without an iCalendar form), 0 when it
 // did not (out untouched; an error trace line is written).
 int wincal_FilliCalendarRRule(std::string &out, tKAVO_PropNode *node);
