@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "bench/bench_context.h"
@@ -26,9 +26,14 @@ struct CharFree {
 };
 using OwnedText = std::unique_ptr<char, CharFree>;
 
+// The whole file in one read of its size: the I/O floor.
 std::string ReadFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 icalcomponent *CalendarOf(icalcomponent *root) {

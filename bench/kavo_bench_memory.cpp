@@ -1,13 +1,12 @@
 // kavo-bench-memory MODE ICS [--plugin SO]
 //
-// Peak resident memory of one way of holding a calendar, one process per
+// Peak resident memory (VmHWM) of one way of holding a calendar, one process per
 // measurement, printed as one JSON line. Modes:
 //   libical-empty   nothing parsed (the floor of the libical process)
 //   libical         the file parsed line by line into libical's tree, kept
 //   plugin-empty    the plug-in loaded and its table filled, store not open
 //   plugin          the store opened on the file (and kept open)
 #include <libical/ical.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,10 +26,16 @@ char *ReadLine(char *buffer, size_t size, void *file) {
     return std::fgets(buffer, static_cast<int>(size), static_cast<FILE *>(file));
 }
 
+// The high-water mark of this process's own memory (VmHWM). getrusage's
+// ru_maxrss is not used: it keeps the peak of the process that ran exec, so
+// a small probe started by a large script would report the script's size.
 long PeakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::unique_ptr<FILE, FileClose> status(std::fopen("/proc/self/status", "r"));
+    char line[256];
+    long kilobytes = -1;
+    while (status && std::fgets(line, sizeof line, status.get()))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+    return kilobytes;
 }
 
 int Report(const std::string &mode, const std::string &outcome) {
