@@ -1,0 +1,118 @@
+#include "plugin/calendar_file.h"
+
+#include <cstring>
+
+#include "common/trace.h"
+#include "platform/crypto.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "plugin/file_text.h"
+#include "plugin/operations.h"
+#include "plugin/store.h"
+
+namespace {
+
+constexpr const char kCalendarFolder[] = "%localappdata%\\Microsoft\\Windows Calendar\\Calendars\\";
+constexpr const char kCalendarSuffix[] = "'s Calendar.ics";
+
+// Wraps a parse result that is not an XROOT into one.
+icalcomponent *AsRoot(icalcomponent *parsed) {
+    if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT) return parsed;
+    icalcomponent *root = icalcomponent_new(ICAL_XROOT_COMPONENT);
+    if (!root) {
+        icalcomponent_free(parsed);
+        return nullptr;
+    }
+    icalcomponent_add_component(root, parsed);
+    return root;
+}
+
+}  // namespace
+
+int GetCalendarFileName(char *path, size_t size) {
+    using namespace kavo::platform;
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  GetCalendarFileName");
+    if (!path || size == 0) return 1;
+    std::memset(path, 0, size);
+
+    std::string folder = System_ExpandEnvironment(kCalendarFolder);
+    if (folder.size() < kCalendarPathSize) System_CreateFolders(folder);  // failure shows at open
+
+    std::string account = System_AccountName();
+    if (account.empty()) return 1;
+    std::string full = System_ExpandEnvironment(std::string(kCalendarFolder) + account + kCalendarSuffix);
+    if (full.size() >= size || full.size() >= kCalendarPathSize) return 1;
+    std::memcpy(path, full.data(), full.size());
+    return 0;
+}
+
+icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
+    if (path.empty()) return nullptr;
+    std::string bytes;
+    int error = 0;
+    if (!kavo::platform::File_ReadAllWritable(path, &bytes, &error)) {
+        if (TRACE_Errors())
+            TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), std::strerror(error));
+        return nullptr;
+    }
+    if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
+
+    // The parser reads a zero-terminated text: a file with a NUL byte would
+    // be cut there, and the rest lost at the next commit.
+    if (bytes.find('\0') != std::string::npos) {
+        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file holds a NUL byte: %s", path.c_str());
+        return nullptr;
+    }
+    std::string text = kavo::platform::File_FromTextMode(bytes);
+    icalerror_clear_errno();
+    icalcomponent *parsed = icalparser_parse_string(text.c_str());
+    if (!parsed || icalerrno != ICAL_NO_ERROR) {
+        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
+        if (parsed) icalcomponent_free(parsed);
+        icalerror_clear_errno();
+        return nullptr;
+    }
+    return AsRoot(parsed);
+}
+
+uint32_t winCal_Open(uint32_t) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_Open");
+    char path[kCalendarPathSize];
+    int named = GetCalendarFileName(path, sizeof path);
+    if (wincal_StoreIsOpen()) return KAVO_OK;
+
+    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path) : nullptr;
+    if (!root) {
+        winCal_Close(KAVO_STORE_CALENDAR);
+        return KAVO_ERR_STORE_OPEN_FAILED;
+    }
+    wincal_StoreAdopt(root, path);
+
+    if (!wincal_Calendar()) {
+        icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+        if (!calendar) {
+            winCal_Close(KAVO_STORE_CALENDAR);
+            return KAVO_ERR_STORE_OPEN_FAILED;
+        }
+        icalcomponent_add_component(root, calendar);
+        wincal_MarkChanged();
+    }
+
+    if (!kavo::platform::Sha1_Available()) {
+        winCal_Close(KAVO_STORE_CALENDAR);
+        return KAVO_ERR_STORE_OPEN_FAILED;
+    }
+    wincal_Store().hash_provider = true;
+    return KAVO_OK;
+}
+
+uint32_t winCal_Close(uint32_t) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_Close");
+    winCal_StoreState &state = wincal_Store();
+    if (wincal_StoreIsOpen()) {
+        // A failed commit is tried once more before the tree goes.
+        if (winCal_CommitCalendar(state) != 0) winCal_CommitCalendar(state);
+    }
+    wincal_StoreRelease();
+    return KAVO_OK;
+}

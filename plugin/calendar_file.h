@@ -1,0 +1,22 @@
+// Where the calendar file is, and opening and closing the store on it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <libical/ical.h>
+
+// Size of the path buffer: 259 characters and a terminator.
+constexpr size_t kCalendarPathSize = 260;
+
+// Fills path (kCalendarPathSize bytes) with
+// "$LOCALAPPDATA/Microsoft/Windows Calendar/Calendars/<account>'s Calendar.ics"
+// and creates the calendars folder when it is missing. 0 on success; 1 with
+// an empty path when the account is unknown or the path does not fit.
+int GetCalendarFileName(char *path, size_t size);
+
+// Reads and parses the calendar file into a new XROOT tree (an empty XROOT
+// for a missing or empty file, which is then created empty). Null when the
+// file cannot be read or written, or the parser rejects it; the file then
+// keeps its bytes.
+icalcomponent *wincal_ReadCalendarFile(const std::string &path);

@@ -1,0 +1,85 @@
+#include "plugin/file_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "plugin/ical_text.h"
+
+namespace {
+
+constexpr const char kHeader[] =
+    "BEGIN:VCALENDAR\n"
+    "METHOD:PUBLISH\n"
+    "VERSION:2.0\n"
+    "PRODID:-//Tarvex Corporation//Linkmere Client\n";
+constexpr const char kFooter[] = "END:VCALENDAR\n";
+
+void ReportFailure(const char *what, int error) {
+    std::fprintf(stderr, "%s: %s\n", what, std::strerror(error ? error : EIO));
+}
+
+}  // namespace
+
+std::string winCal_ComponentFileText(icalcomponent *component) {
+    std::string text;
+    if (!component) return text;
+    icalcomponent_kind kind = icalcomponent_isa(component);
+    const char *name = icalcomponent_kind_to_string(kind);
+    bool own_lines = kind != ICAL_VCALENDAR_COMPONENT && name;
+    if (own_lines) {
+        text += "BEGIN:";
+        text += name;
+        text += '\n';
+        for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
+             property; property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+            text += wincal_PropertyText(property);
+    }
+    // Children through an iterator of our own: writing the file must not
+    // move the calendar's shared position.
+    for (icalcompiter child = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+         icalcompiter_deref(&child); icalcompiter_next(&child))
+        text += winCal_ComponentFileText(icalcompiter_deref(&child));
+    if (own_lines) {
+        text += "END:";
+        text += name;
+        text += '\n';
+    }
+    return text;
+}
+
+int winCal_CommitCalendar(winCal_StoreState &state) {
+    using kavo::platform::File_ToTextMode;
+    if (!state.root) return 1;
+    if (!state.changed) return 0;
+
+    // The new text goes to a temporary file that replaces the calendar only
+    // once it is complete and on disk; any failure leaves the old file.
+    kavo::platform::AtomicRewrite file;
+    if (!file.Begin(state.path)) {
+        ReportFailure("open", file.Error());
+        return 1;
+    }
+    if (!file.Write(File_ToTextMode(kHeader))) {
+        ReportFailure("write Header", file.Error());
+        return 1;
+    }
+    for (icalcompiter child = icalcomponent_begin_component(state.root, ICAL_ANY_COMPONENT);
+         icalcompiter_deref(&child); icalcompiter_next(&child)) {
+        if (!file.Write(File_ToTextMode(winCal_ComponentFileText(icalcompiter_deref(&child))))) {
+            ReportFailure("write", file.Error());
+            return 1;
+        }
+    }
+    if (!file.Write(File_ToTextMode(kFooter))) {
+        ReportFailure("write Footer", file.Error());
+        return 1;
+    }
+    if (!file.Commit()) {
+        ReportFailure("commit", file.Error());
+        return 1;
+    }
+    state.changed = false;
+    return 0;
+}

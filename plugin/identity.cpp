@@ -1,0 +1,101 @@
+#include "plugin/identity.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "kavo/kavo.h"
+#include "common/trace.h"
+#include "platform/uuid.h"
+#include "plugin/operations.h"
+#include "plugin/store.h"
+
+namespace {
+
+const char *FirstUidText(icalcomponent *item) {
+    icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY);
+    return uid ? icalproperty_get_uid(uid) : nullptr;
+}
+
+}  // namespace
+
+const char *wincal_GetUid(icalcomponent *item) {
+    if (!item) return nullptr;
+    if (icalcomponent_get_first_property(item, ICAL_UID_PROPERTY)) {
+        const char *text = FirstUidText(item);
+        return text ? text : "";
+    }
+    std::string made = kavo::platform::Uuid_NewText();
+    if (made.size() != 36) return nullptr;
+    icalproperty *uid = icalproperty_new_uid(made.c_str());
+    if (!uid) return nullptr;
+    icalcomponent_add_property(item, uid);
+    wincal_MarkChanged();
+    return icalproperty_get_uid(uid);
+}
+
+bool wincal_UidEquals(icalcomponent *item, const char *id) {
+    if (!item || !id) return false;
+    const char *uid = FirstUidText(item);
+    return uid && strcasecmp(uid, id) == 0;
+}
+
+bool wincal_ItemSelected(icalcomponent *child, uint8_t mask) {
+    if (!child) return false;
+    icalcomponent_kind kind = icalcomponent_isa(child);
+    return ((mask & KAVO_KINDS_TASKS) && kind == ICAL_VTODO_COMPONENT) ||
+           ((mask & KAVO_KINDS_EVENTS) && kind == ICAL_VEVENT_COMPONENT);
+}
+
+// ---- Operation table slots 4 to 6 -------------------------------------------
+
+uint32_t winCal_GetObjectCount(uint32_t store, uint8_t mask, uint32_t *count) {
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_GetObjectCount");
+    if (store != KAVO_STORE_CALENDAR) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!count) return KAVO_ERR_FAILED;
+    *count = 0;
+    if (!wincal_Calendar()) return KAVO_OK;
+    for (icalcomponent *child = wincal_FirstChild(); child; child = wincal_NextChild())
+        if (wincal_ItemSelected(child, mask)) ++*count;
+    return KAVO_OK;
+}
+
+namespace {
+
+// Steps shared by the first and the next identifier: the item found (or
+// none), its identifier into the buffer.
+uint32_t ReportItemId(icalcomponent *item, char *id) {
+    winCal_StoreState &state = wincal_Store();
+    if (!item) {
+        state.id_cursor = nullptr;
+        return KAVO_ERR_NO_MORE_OBJECTS;
+    }
+    const char *uid = wincal_GetUid(item);
+    if (!uid) return KAVO_ERR_NO_OBJECT_ID;
+    std::strncpy(id, uid, KAVO_OBJECT_ID_SIZE - 1);
+    id[KAVO_OBJECT_ID_SIZE - 1] = '\0';
+    return KAVO_OK;
+}
+
+}  // namespace
+
+uint32_t winCal_GetFirstObjectId(uint32_t store, uint8_t mask, char *id) {
+    if (id) id[0] = '\0';
+    if (store != KAVO_STORE_CALENDAR) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!id) return KAVO_ERR_FAILED;
+    winCal_StoreState &state = wincal_Store();
+    state.id_cursor = wincal_Calendar();
+    if (!state.id_cursor) return KAVO_ERR_NO_MORE_OBJECTS;
+    return ReportItemId(wincal_FirstItem(mask), id);
+}
+
+uint32_t winCal_GetNextObjectId(uint32_t store, uint8_t mask, char *id) {
+    if (id) id[0] = '\0';
+    if (store != KAVO_STORE_CALENDAR) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!id) return KAVO_ERR_FAILED;
+    winCal_StoreState &state = wincal_Store();
+    if (!state.id_cursor || state.id_cursor != wincal_Calendar()) {
+        state.id_cursor = nullptr;
+        return KAVO_ERR_NO_MORE_OBJECTS;
+    }
+    return ReportItemId(wincal_NextItem(mask), id);
+}
