@@ -61,3 +61,10 @@ void wincal_WriteRecordHeader(tKAVO_Object *rec, uint8_t item_kind, const char *
 // The text of the first value entry of a node, undecoded; null when the
 // node or its value is missing.
 const char *wincal_RawFirstValue(const tKAVO_PropNode *node);
+
+// Appends a node to the slot and stores text in it: free text through the
+// UTF-8 setter (quoted-printable allowed), dates, numbers and words through
+// the ANSI setter. A null text leaves the node without a value; a node that
+// cannot be allocated is left out.
+void wincal_AppendText(tKAVO_Object *rec, int slot, const char *utf8);
+void wincal_AppendWord(tKAVO_Object *rec, int slot, const char *ansi);

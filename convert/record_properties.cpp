@@ -1,0 +1,93 @@
+#include "convert/record_properties.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <string>
+
+#include "common/prop.h"
+#include "convert/item_words.h"
+#include "recur/rrule_map.h"
+
+void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty)
+{
+    std::string text = PROP_GetValueUtf8(node, 0);
+    if (text.empty() && !keep_empty) return;
+    icalproperty *p = nullptr;
+    switch (kind) {
+    case ICAL_CATEGORIES_PROPERTY: p = icalproperty_new_categories(text.c_str()); break;
+    case ICAL_DESCRIPTION_PROPERTY: p = icalproperty_new_description(text.c_str()); break;
+    case ICAL_SUMMARY_PROPERTY: p = icalproperty_new_summary(text.c_str()); break;
+    case ICAL_LOCATION_PROPERTY: p = icalproperty_new_location(text.c_str()); break;
+    case ICAL_ATTENDEE_PROPERTY: p = icalproperty_new_attendee(text.c_str()); break;
+    default: break;
+    }
+    if (p != nullptr) icalcomponent_add_property(comp, p);
+}
+
+void wincal_AddClassProperty(icalcomponent *comp, tKAVO_PropNode *node)
+{
+    std::string text = PROP_GetValueUtf8(node, 0);
+    static const struct { const char *word; icalproperty_class value; } kClasses[] = {
+        {"PUBLIC", ICAL_CLASS_PUBLIC}, {"PRIVATE", ICAL_CLASS_PRIVATE}, {"CONFIDENTIAL", ICAL_CLASS_CONFIDENTIAL}};
+    for (const auto &c : kClasses) {
+        if (strcasecmp(text.c_str(), c.word) == 0) {
+            icalcomponent_add_property(comp, icalproperty_new_class(c.value));
+            return;
+        }
+    }
+    icalproperty *p = icalproperty_new_class(ICAL_CLASS_X);
+    if (p == nullptr) return;
+    icalvalue_set_x(icalproperty_get_value(p), text.c_str());
+    icalcomponent_add_property(comp, p);
+}
+
+void wincal_AddPriorityProperty(icalcomponent *comp, tKAVO_PropNode *node)
+{
+    int number = wincal_ReadDecimal(PROP_GetValueAnsi(node, 0).c_str());
+    icalcomponent_add_property(comp, icalproperty_new_priority(wincal_PriorityToICal(number)));
+}
+
+void wincal_AddRecurrenceProperty(icalcomponent *comp, tKAVO_PropNode *node)
+{
+    std::string text;
+    wincal_FilliCalendarRRule(text, node);
+    if (text.empty()) return;
+    icalrecurrencetype recurrence = icalrecurrencetype_from_string(text.c_str());
+    if (recurrence.freq == ICAL_NO_RECURRENCE) return;
+    icalcomponent_add_property(comp, icalproperty_new_rrule(recurrence));
+}
+
+namespace {
+void FreeAttachData(char *data, void *) { std::free(data); }
+}  // namespace
+
+void wincal_AddAttachProperty(icalcomponent *comp, tKAVO_PropNode *node)
+{
+    std::string text = PROP_GetValueUtf8(node, 0);
+    if (text.empty()) return;
+    // The attachment keeps the buffer and frees it with its last reference.
+    char *data = strdup(text.c_str());
+    if (data == nullptr) return;
+    icalattach *attach = icalattach_new_from_data(data, FreeAttachData, nullptr);
+    if (attach == nullptr) {
+        std::free(data);
+        return;
+    }
+    icalproperty *p = icalproperty_new_attach(attach);
+    icalattach_unref(attach);
+    if (p == nullptr) return;
+    icalproperty_add_parameter(p, icalparameter_new_encoding(ICAL_ENCODING_BASE64));
+    icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_BINARY));
+    icalcomponent_add_property(comp, p);
+}
+
+void wincal_AddDisplayAlarm(icalcomponent *comp, const icaltriggertype &trigger)
+{
+    icalcomponent *alarm = icalcomponent_new_valarm();
+    if (alarm == nullptr) return;
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icalcomponent_add_property(alarm, icalproperty_new_description("Reminder"));
+    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    icalcomponent_add_component(comp, alarm);
+}

@@ -1,0 +1,62 @@
+// VTODO -> host record. Reminders, attendees, location and DURATION are
+// not carried; all_day stays as the host supplied it.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "common/trace.h"
+#include "convert/conversions.h"
+#include "convert/item_words.h"
+#include "convert/record.h"
+#include "convert/record_times.h"
+#include "recur/rrule_map.h"
+
+namespace {
+void AppendTime(tKAVO_Object *rec, int slot, const icaltimetype &time)
+{
+    wincal_AppendWord(rec, slot, wincal_RecordTimeText(time).c_str());
+}
+}  // namespace
+
+void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char *uid)
+{
+    if (todo == nullptr || rec == nullptr) return;
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_FillVCalendarTodo");
+    wincal_WriteRecordHeader(rec, KAVO_ITEM_TASK, uid);
+
+    std::optional<icalrecurrencetype> recurrence;
+    for (icalproperty *p = icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(todo, ICAL_ANY_PROPERTY)) {
+        switch (icalproperty_isa(p)) {
+        case ICAL_CATEGORIES_PROPERTY: wincal_AppendText(rec, TASK_CATEGORIES, icalproperty_get_categories(p)); break;
+        case ICAL_CLASS_PROPERTY: wincal_AppendText(rec, TASK_CLASS, icalproperty_get_value_as_string(p)); break;
+        case ICAL_DESCRIPTION_PROPERTY: wincal_AppendText(rec, TASK_DESCRIPTION, icalproperty_get_description(p)); break;
+        case ICAL_SUMMARY_PROPERTY: wincal_AppendText(rec, TASK_SUMMARY, icalproperty_get_summary(p)); break;
+        case ICAL_COMPLETED_PROPERTY:
+            AppendTime(rec, TASK_COMPLETED, icalproperty_get_completed(p));
+            wincal_AppendWord(rec, TASK_STATUS, "COMPLETED");
+            break;
+        case ICAL_DTEND_PROPERTY: AppendTime(rec, TASK_DTEND, icalproperty_get_dtend(p)); break;
+        case ICAL_DTSTART_PROPERTY: AppendTime(rec, TASK_DTSTART, icalproperty_get_dtstart(p)); break;
+        case ICAL_DUE_PROPERTY: AppendTime(rec, TASK_DUE, icalproperty_get_due(p)); break;
+        case ICAL_PRIORITY_PROPERTY: {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", wincal_PriorityToVCal(icalproperty_get_priority(p)));
+            wincal_AppendWord(rec, TASK_PRIORITY, number);
+            break;
+        }
+        case ICAL_STATUS_PROPERTY:
+            wincal_AppendWord(rec, TASK_STATUS, wincal_TaskStatusWord(icalproperty_get_status(p)));
+            break;
+        case ICAL_RRULE_PROPERTY: recurrence = icalproperty_get_rrule(p); break;
+        default: break;
+        }
+    }
+
+    if (recurrence) {
+        icaltimetype start = icaltime_null_time();
+        if (icalproperty *p = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY))
+            start = icalproperty_get_dtstart(p);
+        wincal_FillVCalendarRRule(start, *recurrence, wincal_Slot(rec, TASK_RRULE));
+    }
+}

@@ -1,0 +1,141 @@
+#include "plugin/retrieval.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "common/date.h"
+#include "common/prop.h"
+#include "common/trace.h"
+#include "convert/conversions.h"
+#include "convert/record.h"
+#include "plugin/identity.h"
+#include "plugin/operations.h"
+#include "plugin/store.h"
+#include "plugin/store_check.h"
+
+namespace {
+
+constexpr size_t kIdMax = KAVO_OBJECT_ID_SIZE - 1;
+
+uint8_t MaskOfKind(icalcomponent_kind kind)
+{
+    return kind == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
+}
+
+void CopyId(const char *uid, char *out)
+{
+    size_t length = uid != nullptr ? strnlen(uid, kIdMax) : 0;
+    if (length > 0) std::memcpy(out, uid, length);
+    out[length] = '\0';
+}
+
+// Hands the item found to the record, or ends the enumeration.
+uint32_t DeliverOrEnd(icalcomponent *item, tKAVO_Object *rec)
+{
+    if (item == nullptr) {
+        wincal_Store().record_cursor = nullptr;
+        return KAVO_ERR_NO_MORE_OBJECTS;
+    }
+    wincal_FillRecordFromItem(item, rec);
+    return KAVO_OK;
+}
+
+// The start a record asks for: its DTSTART as a floating local time.
+icaltimetype TargetStart(double date)
+{
+    return icaltime_from_string(DATE_ToText(date, true, true, true).c_str());
+}
+
+}  // namespace
+
+bool wincal_PropertyTextEquals(icalcomponent *item, const char *name, const char *text)
+{
+    const char *wanted = text != nullptr ? text : "";
+    for (icalproperty *p = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
+        const char *property_name = icalproperty_get_property_name(p);
+        if (property_name == nullptr || strcasecmp(property_name, name) != 0) continue;
+        icalvalue *value = icalproperty_get_value(p);
+        if (value == nullptr || icalvalue_isa(value) != ICAL_TEXT_VALUE) return false;
+        const char *have = icalvalue_get_text(value);
+        return std::strcmp(have != nullptr ? have : "", wanted) == 0;
+    }
+    return *wanted == '\0';
+}
+
+void wincal_FillRecordFromItem(icalcomponent *item, tKAVO_Object *rec)
+{
+    const char *uid = wincal_GetUid(item);
+    if (icalcomponent_isa(item) == ICAL_VEVENT_COMPONENT)
+        wincal_FillVCalendarEvent(item, rec, uid);
+    else
+        wincal_FillVCalendarTodo(item, rec, uid);
+}
+
+uint32_t winCal_GetFirstObject(uint32_t store, uint8_t mask, tKAVO_Object *rec)
+{
+    if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
+    if (rec == nullptr) return KAVO_ERR_FAILED;
+    winCal_StoreState &state = wincal_Store();
+    state.record_cursor = wincal_Calendar();
+    if (state.record_cursor == nullptr) return KAVO_ERR_NO_MORE_OBJECTS;
+    return DeliverOrEnd(wincal_FirstItem(mask), rec);
+}
+
+uint32_t winCal_GetNextObject(uint32_t store, uint8_t mask, tKAVO_Object *rec)
+{
+    if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
+    if (rec == nullptr) return KAVO_ERR_FAILED;
+    // The enumeration goes on from wherever the last walk over the calendar
+    // left its one child position.
+    if (wincal_Store().record_cursor == nullptr) return KAVO_ERR_NO_MORE_OBJECTS;
+    return DeliverOrEnd(wincal_NextItem(mask), rec);
+}
+
+uint32_t winCal_GetObjectById(uint32_t store, const char *id, tKAVO_Object *rec)
+{
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_GetObjectById");
+    if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
+    if (rec == nullptr) return KAVO_ERR_FAILED;
+    if (id == nullptr) return KAVO_ERR_OBJECT_NOT_FOUND;
+    icalcomponent *item = wincal_FindItemByUid(id);
+    if (item == nullptr) return KAVO_ERR_OBJECT_NOT_FOUND;
+    wincal_FillRecordFromItem(item, rec);
+    return KAVO_OK;
+}
+
+uint32_t winCal_FindObject(uint32_t store, tKAVO_Object *rec, char *id)
+{
+    if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_FindObject");
+    if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
+    if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
+    if (rec == nullptr) return KAVO_ERR_OBJECT_NOT_FOUND;
+    icalcomponent_kind kind = wincal_ItemKindOfRecord(rec);
+    if (kind == ICAL_NO_COMPONENT) return KAVO_ERR_OBJECT_NOT_FOUND;
+
+    // Events and tasks keep SUMMARY and DTSTART in the same slots.
+    std::string summary;
+    if (tKAVO_PropNode *node = wincal_SlotNode(rec, EVENT_SUMMARY)) summary = PROP_GetValueUtf8(node, 0);
+    if (summary.size() > kIdMax) summary.resize(kIdMax);
+    tKAVO_PropNode *start_node = wincal_SlotNode(rec, EVENT_DTSTART);
+    double date = start_node != nullptr ? PROP_GetDate(start_node) : DATE_NONE;
+    bool record_has_no_start = date == 0.0 || date == DATE_NONE;
+    icaltimetype target = TargetStart(date);
+
+    uint8_t mask = MaskOfKind(kind);
+    for (icalcomponent *item = wincal_FirstItem(mask); item != nullptr; item = wincal_NextItem(mask)) {
+        if (icalproperty *p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY)) {
+            if (icaltime_compare(icalproperty_get_dtstart(p), target) != 0) continue;
+        } else if (!record_has_no_start) {
+            continue;
+        }
+        if (!wincal_PropertyTextEquals(item, "SUMMARY", summary.c_str())) continue;
+        if (id != nullptr) CopyId(wincal_GetUid(item), id);
+        return KAVO_OK;
+    }
+    return KAVO_ERR_OBJECT_NOT_FOUND;
+}
