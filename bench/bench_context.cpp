@@ -11,6 +11,12 @@ bool ExpectResult(benchmark::State &state, const char *operation, uint32_t resul
     return false;
 }
 
+bool RequirePlugin(benchmark::State &state, const BenchContext &context) {
+    if (context.load_error.empty()) return true;
+    state.SkipWithError(("plug-in not loaded: " + context.load_error).c_str());
+    return false;
+}
+
 PassBudget::PassBudget(double seconds)
     : deadline_(std::chrono::steady_clock::now() +
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -20,7 +20,12 @@ struct BenchContext {
     std::string calendar_bytes;
     uint32_t items = 0;           // VEVENT and VTODO children of the calendar
     double budget_seconds = 120;  // one pass over all items stops after this
+    std::string load_error;       // why the plug-in is not loaded, if it is not
 };
+
+// False, with the benchmark marked failed, when the plug-in could not be
+// loaded; the floors still run then.
+bool RequirePlugin(benchmark::State &state, const BenchContext &context);
 
 // Marks the benchmark failed with the operation's result code when it is
 // not the expected one; returns whether it was.

@@ -66,7 +66,7 @@ int main(int argc, char **argv) {
     context.items = kavo::bench::CountItems(context.calendar_bytes);
     if (!context.plugin.Load(options.plugin, error)) {
         std::fprintf(stderr, "kavo-bench-store: cannot load the plug-in: %s\n", error.c_str());
-        return 1;
+        context.load_error = error.empty() ? "unknown reason" : error;
     }
     kavo::bench::RegisterFloorBenchmarks(context);
     kavo::bench::RegisterStoreBenchmarks(context);

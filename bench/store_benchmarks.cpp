@@ -20,8 +20,9 @@ constexpr uint8_t kAllKinds = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
 void OpenClose(benchmark::State &state, BenchContext &context) {
     const tKAVO_StoreInterface &t = context.plugin.Table();
     context.sandbox.RestoreCalendar();
+    const bool loaded = RequirePlugin(state, context);
     for (auto _ : state) {
-        if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
+        if (!loaded || !ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
         if (!ExpectResult(state, "winCal_Close", t.Close(kStore))) break;
     }
     state.counters["items"] = context.items;
@@ -33,7 +34,9 @@ void OpenModifyClose(benchmark::State &state, BenchContext &context) {
     const fs::path &file = context.sandbox.CalendarFile();
     uint32_t rewrites = 0, iterations = 0;
     context.sandbox.RestoreCalendar();
+    const bool loaded = RequirePlugin(state, context);
     for (auto _ : state) {
+        if (!loaded) break;
         HostRecord record(context.plugin);
         const fs::file_time_type before = fs::last_write_time(file);
         if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
