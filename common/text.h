@@ -13,3 +13,8 @@ int UTF8_ToWide(const char *text, int length, char16_t *out, size_t out_units);
 uint32_t CHARSET_CodePageFromName(const char *name);
 // Name of the first row with that code page, or nullptr.
 const char *CHARSET_NameFromCodePage(uint32_t code_page);
+
+// Rows of the character-set table, from the top (for tests and listings).
+size_t CHARSET_TableSize();
+uint32_t CHARSET_TableCodePage(size_t row);
+const char *CHARSET_TableName(size_t row);

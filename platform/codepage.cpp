@@ -1,0 +1,145 @@
+// Windows code pages over glibc iconv, converting to and from UTF-16 in
+// the machine's byte order (the layout of char16_t).
+#include "platform/codepage.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <map>
+
+#include "platform/system.h"
+
+namespace kavo::platform {
+
+namespace {
+
+struct CodePageName {
+    uint32_t code_page;
+    const char *iconv_name;
+};
+
+// Every code page of the character-set table, plus the usual ANSI pages.
+constexpr CodePageName kCodePages[] = {
+    {65001, "UTF-8"},        {65000, "UTF-7"},         {1250, "CP1250"},
+    {1251, "CP1251"},        {1252, "CP1252"},         {1253, "CP1253"},
+    {1254, "CP1254"},        {1255, "CP1255"},         {1256, "CP1256"},
+    {1257, "CP1257"},        {1258, "CP1258"},         {874, "CP874"},
+    {932, "CP932"},          {936, "CP936"},           {949, "CP949"},
+    {950, "CP950"},          {852, "CP852"},           {866, "CP866"},
+    {437, "CP437"},          {850, "CP850"},           {20105, "ISO_646.IRV:1991"},
+    {20106, "DIN_66003"},    {20107, "SEN_850200_B"},  {20108, "NS_4551-1"},
+    {20866, "KOI8-R"},       {28591, "ISO-8859-1"},    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},   {28594, "ISO-8859-4"},    {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},   {28605, "ISO-8859-15"},   {50220, "ISO-2022-JP"},
+    {50221, "CSISO2022JP"},  {50222, "ISO-2022-JP"},   {50225, "ISO-2022-KR"},
+    {51932, "EUC-JP"},       {51949, "EUC-KR"},        {52936, "HZ-GB-2312"},
+};
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr const char *kWide = "UTF-16LE";
+#else
+constexpr const char *kWide = "UTF-16BE";
+#endif
+
+// One iconv conversion descriptor, closed when it goes out of scope.
+class IconvHandle {
+public:
+    IconvHandle(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
+    ~IconvHandle() {
+        if (ok()) iconv_close(cd_);
+    }
+    IconvHandle(const IconvHandle &) = delete;
+    IconvHandle &operator=(const IconvHandle &) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Runs the whole input through cd, appending to out. On a byte sequence
+// that cannot be converted: Reject fails; Replace writes the replacement
+// (already in the target encoding) and skips skip_units input bytes.
+bool Convert(iconv_t cd, const char *in, size_t in_size, std::string *out, CodePageErrors errors,
+             const std::string &replacement, size_t skip_units) {
+    char chunk[1024];
+    char *in_ptr = const_cast<char *>(in);
+    size_t in_left = in_size;
+    bool flushing = false;
+    for (;;) {
+        char *out_ptr = chunk;
+        size_t out_left = sizeof chunk;
+        size_t result = flushing ? iconv(cd, nullptr, nullptr, &out_ptr, &out_left)
+                                 : iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+        const int error = errno;
+        out->append(chunk, static_cast<size_t>(out_ptr - chunk));
+        if (result != static_cast<size_t>(-1)) {
+            if (flushing) return true;
+            flushing = true;  // write the final shift sequence of stateful pages
+            continue;
+        }
+        if (error == E2BIG) continue;
+        if (errors == CodePageErrors::Reject) return false;
+        out->append(replacement);
+        if (error == EINVAL) return true;  // a sequence cut short at the end
+        const size_t skip = in_left < skip_units ? in_left : skip_units;
+        in_ptr += skip;
+        in_left -= skip;
+        if (in_left == 0) flushing = true;
+    }
+}
+
+}  // namespace
+
+const char *CodePage_IconvName(uint32_t code_page) {
+    for (const auto &row : kCodePages)
+        if (row.code_page == code_page) return row.iconv_name;
+    return nullptr;
+}
+
+bool CodePage_IsAvailable(uint32_t code_page) {
+    static std::map<uint32_t, bool> known;
+    auto found = known.find(code_page);
+    if (found != known.end()) return found->second;
+    const char *name = CodePage_IconvName(code_page);
+    bool available = false;
+    if (name) {
+        IconvHandle to_wide(kWide, name), from_wide(name, kWide);
+        available = to_wide.ok() && from_wide.ok();
+    }
+    known.emplace(code_page, available);
+    return available;
+}
+
+uint32_t CodePage_Ansi() { return System_AnsiCodePage(); }
+
+std::optional<std::u16string> CodePage_ToWide(uint32_t code_page, std::string_view bytes,
+                                              CodePageErrors errors) {
+    if (!CodePage_IsAvailable(code_page)) return std::nullopt;
+    IconvHandle cd(kWide, CodePage_IconvName(code_page));
+    if (!cd.ok()) return std::nullopt;
+    const char16_t replacement_unit = u'\xFFFD';
+    const std::string replacement(reinterpret_cast<const char *>(&replacement_unit), 2);
+    std::string raw;
+    raw.reserve(bytes.size() * 2);
+    if (!Convert(cd.get(), bytes.data(), bytes.size(), &raw, errors, replacement, 1))
+        return std::nullopt;
+    std::u16string wide(raw.size() / 2, u'\0');
+    raw.copy(reinterpret_cast<char *>(wide.data()), wide.size() * 2);
+    return wide;
+}
+
+std::optional<std::string> CodePage_FromWide(uint32_t code_page, std::u16string_view text,
+                                             CodePageErrors errors) {
+    if (!CodePage_IsAvailable(code_page)) return std::nullopt;
+    IconvHandle cd(CodePage_IconvName(code_page), kWide);
+    if (!cd.ok()) return std::nullopt;
+    std::string out;
+    out.reserve(text.size());
+    if (!Convert(cd.get(), reinterpret_cast<const char *>(text.data()), text.size() * 2, &out,
+                 errors, "?", 2))
+        return std::nullopt;
+    return out;
+}
+
+}  // namespace kavo::platform

@@ -1,0 +1,126 @@
+// Text-mode streams over stdio in binary mode, translating line ends.
+#include "platform/text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kavo::platform {
+
+struct TextFile {
+    std::FILE *stream = nullptr;
+};
+
+namespace {
+
+// fopen mode with "b" added, so stdio never touches the bytes itself.
+bool BinaryMode(const char *mode, char out[8]) {
+    const size_t length = std::strlen(mode);
+    if (length == 0 || length > 4) return false;
+    if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') return false;
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (mode[i] != 'b' && mode[i] != 't') out[n++] = mode[i];
+    out[n++] = 'b';
+    out[n] = '\0';
+    return true;
+}
+
+}  // namespace
+
+TextFile *TextFile_Open(const std::string &path, const char *mode) {
+    char binary[8];
+    if (!mode || !BinaryMode(mode, binary)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE *stream = std::fopen(path.c_str(), binary);
+    if (!stream) return nullptr;
+    auto *file = new (std::nothrow) TextFile;
+    if (!file) {
+        std::fclose(stream);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    file->stream = stream;
+    return file;
+}
+
+int TextFile_Close(TextFile *file) {
+    if (!file) return EOF;
+    const int result = std::fclose(file->stream);
+    delete file;
+    return result;
+}
+
+bool TextFile_ReadLine(TextFile *file, char *buffer, size_t size) {
+    if (!file || !buffer || size == 0) return false;
+    size_t n = 0;
+    bool read_any = false;
+    while (n + 1 < size) {
+        int c = std::getc(file->stream);
+        if (c == EOF) break;
+        read_any = true;
+        if (c == '\r') {
+            int next = std::getc(file->stream);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                std::ungetc(next, file->stream);
+        }
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buffer[n] = '\0';
+    return read_any;
+}
+
+bool TextFile_Write(TextFile *file, const char *text) {
+    if (!file || !text) return false;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\n' && std::putc('\r', file->stream) == EOF) return false;
+        if (std::putc(*p, file->stream) == EOF) return false;
+    }
+    return true;
+}
+
+bool TextFile_Flush(TextFile *file) { return file && std::fflush(file->stream) == 0; }
+
+bool TextFile_Tell(TextFile *file, uint64_t *position) {
+    if (!file || !position) return false;
+    const off_t at = ftello(file->stream);
+    if (at < 0) return false;
+    *position = static_cast<uint64_t>(at);
+    return true;
+}
+
+bool TextFile_Seek(TextFile *file, uint64_t position) {
+    return file && fseeko(file->stream, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+bool TextFile_SeekEnd(TextFile *file) { return file && fseeko(file->stream, 0, SEEK_END) == 0; }
+
+bool TextFile_Eof(TextFile *file) { return !file || std::feof(file->stream) != 0; }
+
+bool File_RenameNoReplace(const std::string &old_path, const std::string &new_path) {
+    if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails on an
+    // existing name just the same.
+    if (link(old_path.c_str(), new_path.c_str()) != 0) return false;
+    if (unlink(old_path.c_str()) != 0) {
+        const int saved = errno;
+        unlink(new_path.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool File_Remove(const std::string &path) { return std::remove(path.c_str()) == 0; }
+
+}  // namespace kavo::platform
