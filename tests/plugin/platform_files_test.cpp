@@ -1,0 +1,195 @@
+// The platform pieces under the store: whole-file reads, text-mode line
+// ends, the atomic rewrite and its fault seam, SHA-1 with Base64, UUIDs.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/crypto.h"
+#include "platform/file_system.h"
+#include "platform/uuid.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace kavo::platform;
+using kavo::test::ReadFile;
+using kavo::test::TempDir;
+using kavo::test::WriteFile;
+
+class AtomicRewriteTest : public ::testing::Test {
+protected:
+    void TearDown() override { File_ResetOps(); }
+    size_t EntryCount() const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir_.path())) ++n;
+        return n;
+    }
+    TempDir dir_;
+};
+
+int g_writes_left = 0;
+ssize_t WriteThenFail(int fd, const void *data, size_t size) {
+    if (g_writes_left-- <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+ssize_t ShortWrite(int fd, const void *data, size_t size) {
+    // Half of each write reaches the file, the rest is refused.
+    if (g_writes_left-- <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size > 1 ? size / 2 : size);
+}
+int FailFsync(int) {
+    errno = EIO;
+    return -1;
+}
+int FailRename(const char *, const char *) {
+    errno = EXDEV;
+    return -1;
+}
+
+TEST_F(AtomicRewriteTest, ReplacesContentAndKeepsPermissionBits) {
+    std::string target = dir_.File("cal.ics");
+    ASSERT_TRUE(WriteFile(target, "old"));
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    int error = -1;
+    ASSERT_TRUE(File_AtomicRewrite(target, "new content", &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(ReadFile(target), "new content");
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(EntryCount(), 1u);  // no temporary file left
+}
+
+TEST_F(AtomicRewriteTest, CreatesMissingFile) {
+    std::string target = dir_.File("new.ics");
+    ASSERT_TRUE(File_AtomicRewrite(target, "x", nullptr));
+    EXPECT_EQ(ReadFile(target), "x");
+}
+
+TEST_F(AtomicRewriteTest, SymbolicLinkTargetIsReplacedAndLinkStays) {
+    std::filesystem::create_directory(dir_.File("real"));
+    std::string real = dir_.File("real/cal.ics");
+    std::string link = dir_.File("link.ics");
+    ASSERT_TRUE(WriteFile(real, "old"));
+    ASSERT_EQ(symlink("real/cal.ics", link.c_str()), 0);
+    ASSERT_TRUE(File_AtomicRewrite(link, "new", nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(real), "new");
+    // A dangling link gets its target created.
+    std::string dangling = dir_.File("dangling.ics");
+    ASSERT_EQ(symlink("real/later.ics", dangling.c_str()), 0);
+    ASSERT_TRUE(File_AtomicRewrite(dangling, "made", nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(ReadFile(dir_.File("real/later.ics")), "made");
+}
+
+TEST_F(AtomicRewriteTest, EveryFailingStepLeavesTheOldFile) {
+    struct Case {
+        const char *name;
+        void (*arm)();
+        int error;
+    };
+    const Case cases[] = {
+        {"first write", [] { g_writes_left = 0; File_Ops().write = WriteThenFail; }, ENOSPC},
+        {"second write", [] { g_writes_left = 1; File_Ops().write = WriteThenFail; }, ENOSPC},
+        {"short writes", [] { g_writes_left = 2; File_Ops().write = ShortWrite; }, ENOSPC},
+        {"fsync", [] { File_Ops().fsync = FailFsync; }, EIO},
+        {"rename", [] { File_Ops().rename = FailRename; }, EXDEV},
+    };
+    std::string target = dir_.File("cal.ics");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(target, "the old bytes\r\n"));
+        c.arm();
+        AtomicRewrite file;
+        bool ok = file.Begin(target) && file.Write("part one, ") && file.Write("part two") && file.Commit();
+        File_ResetOps();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(file.Error(), c.error);
+        EXPECT_EQ(ReadFile(target), "the old bytes\r\n");
+        EXPECT_EQ(EntryCount(), 1u);
+    }
+}
+
+TEST_F(AtomicRewriteTest, UnwritableFolderFailsAtBegin) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    std::filesystem::create_directory(dir_.File("locked"));
+    std::string target = dir_.File("locked/cal.ics");
+    ASSERT_TRUE(WriteFile(target, "old"));
+    ASSERT_EQ(chmod(dir_.File("locked").c_str(), 0500), 0);
+    int error = 0;
+    EXPECT_FALSE(File_AtomicRewrite(target, "new", &error));
+    EXPECT_EQ(error, EACCES);
+    chmod(dir_.File("locked").c_str(), 0700);
+    EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST(FileRead, MissingFileAndWritableOpen) {
+    TempDir dir;
+    std::string out = "x";
+    int error = 0;
+    EXPECT_FALSE(File_ReadAll(dir.File("none"), &out, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_TRUE(out.empty());
+    // The writable form creates a missing file empty.
+    EXPECT_TRUE(File_ReadAllWritable(dir.File("made"), &out, &error));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("made")));
+    ASSERT_TRUE(WriteFile(dir.File("data"), std::string("a\0b\r\n", 5)));
+    EXPECT_TRUE(File_ReadAll(dir.File("data"), &out, &error));
+    EXPECT_EQ(out, std::string("a\0b\r\n", 5));
+}
+
+TEST(TextMode, LineEndsBothWays) {
+    EXPECT_EQ(File_ToTextMode("a\nb\n\n"), "a\r\nb\r\n\r\n");
+    EXPECT_EQ(File_FromTextMode("a\r\nb\r\n\r\n"), "a\nb\n\n");
+    EXPECT_EQ(File_FromTextMode("lone\rcr\r"), "lone\rcr\r");
+    EXPECT_EQ(File_FromTextMode(File_ToTextMode("x\n y\n")), "x\n y\n");
+}
+
+TEST(Sha1Base64, KnownDigestsWithoutPadding) {
+    ASSERT_TRUE(Sha1_Available());
+    struct Case {
+        std::string text, base64;
+    };
+    const Case cases[] = {
+        {"abc", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0"},
+        {"", "2jmj7l5rSw0yVb/vlWAYkK/YBwk"},
+    };
+    for (const Case &c : cases) {
+        Sha1 sha1;
+        ASSERT_TRUE(sha1.Ready());
+        ASSERT_TRUE(sha1.Update(c.text.data(), c.text.size()));
+        uint8_t digest[kSha1DigestSize];
+        ASSERT_TRUE(sha1.Final(digest));
+        EXPECT_EQ(Base64_EncodeNoPadding(digest, sizeof digest), c.base64);
+        EXPECT_FALSE(sha1.Final(digest));  // one digest per computation
+    }
+    const uint8_t bytes[] = {0xfb, 0xff};
+    EXPECT_EQ(Base64_EncodeNoPadding(bytes, 1), "+w");
+    EXPECT_EQ(Base64_EncodeNoPadding(bytes, 2), "+/8");
+}
+
+TEST(Uuid, ThirtySixLowerCaseCharactersAndUnique) {
+    std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        std::string id = Uuid_NewText();
+        EXPECT_TRUE(std::regex_match(id, form)) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+}  // namespace
