@@ -75,6 +75,7 @@ void StoreEndDate(ERG_Rule *rule, std::string_view token)
 
 int ParseMinutely(ParseContext &ctx, ERG_Minutely *record)
 {
+    record->duration = ERG_DEFAULT_DURATION;
     bool have_duration = false;
     bool have_end_date = false;
     std::string_view token;
