@@ -1,0 +1,15 @@
+# Writes OUTPUT, a C++ source holding the bytes of each file in FILES as
+# kavohost::demo_files::<stem>, so the demo needs nothing at run time.
+set(out "// Generated from host/demo by embed.cmake; do not edit.\n#include <string_view>\nnamespace kavohost::demo_files {\n")
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(f IN LISTS FILES)
+  get_filename_component(stem ${f} NAME_WE)
+  string(MAKE_C_IDENTIFIER ${stem} ident)
+  file(READ ${f} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR n "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND out "static const char k_${ident}[] = {${bytes} 0};\nextern const std::string_view ${ident}(k_${ident}, ${n});\n")
+endforeach()
+string(APPEND out "}  // namespace kavohost::demo_files\n")
+file(WRITE ${OUTPUT} "${out}")

@@ -1,0 +1,160 @@
+// kavo-host: a reference host for the calendar store plug-in. Loads the
+// plug-in with dlopen and drives its operation table from the command line;
+// items travel as vCalendar 1.0 text.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/kavo-host/commands.h"
+#include "host/kavo-host/demo.h"
+#include "host/kavo-host/plugin_loader.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kavo-host [--plugin PATH] COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  info                          store answers, calendar file, number of events and tasks\n"
+    "  list [--events|--tasks]       every item as vCalendar 1.0\n"
+    "  get ID                        one item as vCalendar 1.0\n"
+    "  find FILE.vcs                 identifier of the item each record describes\n"
+    "  add FILE.vcs [--sync DIR]     add every record of the file\n"
+    "  modify ID FILE.vcs [--sync DIR]\n"
+    "                                replace an item by the one record of the file\n"
+    "  delete ID [--sync DIR]        delete an item\n"
+    "  sync DIR [--anchor N | --since TIMESTAMP] [--events|--tasks]\n"
+    "                                a synchronisation round: database id, anchor,\n"
+    "                                every change after the anchor\n"
+    "  demo [--keep DIR]             the whole road on a sample calendar in a fresh\n"
+    "                                LOCALAPPDATA (DIR, which must be new or empty)\n"
+    "\n"
+    "options:\n"
+    "  --plugin PATH   the plug-in to load (default: ../lib/libkavolib_wincal.so\n"
+    "                  next to this program)\n"
+    "  --sync DIR      run the change inside a change-tracking session in DIR and\n"
+    "                  print the anchor after it\n"
+    "  --help          this text\n"
+    "\n"
+    "The calendar is $LOCALAPPDATA/Microsoft/Windows Calendar/Calendars/<user>'s Calendar.ics.\n"
+    "Exit status: 0 on success, 1 when the plug-in reports a failure (its result\n"
+    "code is named), 2 for a bad command line or an unreadable or malformed file.\n";
+
+struct Options {
+    std::string plugin;
+    std::string sync_dir;
+    std::string keep_dir;
+    uint8_t mask = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
+    bool kinds_given = false;
+    bool have_anchor = false;
+    tKAVO_Anchor anchor{};
+    std::vector<std::string> words;  // command and its operands
+};
+
+int UsageError(const std::string &message) {
+    std::cerr << "kavo-host: " << message << "\n(kavo-host --help lists the commands)\n";
+    return kavohost::kExitUsage;
+}
+
+bool ParseNumber(const std::string &text, uint32_t &out) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned long long v = std::stoull(text);
+    if (v > 0xFFFFFFFFull) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// Returns -1 when parsing succeeded, else the exit status.
+int Parse(int argc, char **argv, Options &o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string &into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return kavohost::kExitOk;
+        } else if (arg == "--plugin") {
+            if (!value(o.plugin)) return UsageError("--plugin needs a path");
+        } else if (arg == "--sync") {
+            if (!value(o.sync_dir) || o.sync_dir.empty()) return UsageError("--sync needs a directory");
+        } else if (arg == "--keep") {
+            if (!value(o.keep_dir) || o.keep_dir.empty()) return UsageError("--keep needs a directory");
+        } else if (arg == "--events" || arg == "--tasks") {
+            uint8_t bit = arg == "--events" ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
+            o.mask = o.kinds_given ? static_cast<uint8_t>(o.mask | bit) : bit;
+            o.kinds_given = true;
+        } else if (arg == "--anchor") {
+            std::string n;
+            if (o.have_anchor) return UsageError("give either --anchor or --since, once");
+            if (!value(n) || !ParseNumber(n, o.anchor.number))
+                return UsageError("--anchor needs a number from 0 to 4294967295");
+            o.have_anchor = true;
+        } else if (arg == "--since") {
+            std::string ts;
+            if (o.have_anchor) return UsageError("give either --anchor or --since, once");
+            if (!value(ts) || ts.empty() || ts.size() > 18)
+                return UsageError("--since needs a time stamp such as 20261222T090000Z (at most 18 characters)");
+            std::memcpy(o.anchor.timestamp, ts.c_str(), ts.size() + 1);
+            o.have_anchor = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return UsageError("unknown option " + arg);
+        } else {
+            o.words.push_back(arg);
+        }
+    }
+    return -1;
+}
+
+// Which options each command accepts, beyond --plugin.
+bool Allows(const std::string &command, const Options &o) {
+    bool kinds = command == "list" || command == "sync";
+    bool sync = command == "add" || command == "modify" || command == "delete";
+    if (o.kinds_given && !kinds) return false;
+    if (!o.sync_dir.empty() && !sync) return false;
+    if (o.have_anchor && command != "sync") return false;
+    if (!o.keep_dir.empty() && command != "demo") return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    if (int status = Parse(argc, argv, o); status >= 0) return status;
+    if (o.words.empty()) return UsageError("no command given");
+    const std::string command = o.words[0];
+    struct Arity { const char *name; size_t operands; };
+    static const Arity kCommands[] = {{"info", 0}, {"list", 0},   {"get", 1},    {"find", 1}, {"add", 1},
+                                      {"modify", 2}, {"delete", 1}, {"sync", 1}, {"demo", 0}};
+    const Arity *known = nullptr;
+    for (const Arity &a : kCommands)
+        if (command == a.name) known = &a;
+    if (!known) return UsageError("unknown command " + command);
+    if (o.words.size() - 1 != known->operands)
+        return UsageError(command + " takes " + std::to_string(known->operands) + " operand(s)");
+    if (!Allows(command, o)) return UsageError("an option given does not apply to " + command);
+
+    kavohost::Plugin plugin;
+    std::string error;
+    std::string path = o.plugin.empty() ? kavohost::DefaultPluginPath() : o.plugin;
+    if (!plugin.Load(path, error)) {
+        std::cerr << "kavo-host: " << error << "\n";
+        return kavohost::kExitFailed;
+    }
+    const tKAVO_StoreInterface &t = plugin.Table();
+    kavohost::Io io{std::cout, std::cerr};
+    const auto &w = o.words;
+    if (command == "info") return kavohost::RunInfo(t, io);
+    if (command == "list") return kavohost::RunList(t, o.mask, io);
+    if (command == "get") return kavohost::RunGet(t, w[1], io);
+    if (command == "find") return kavohost::RunFind(t, w[1], io);
+    if (command == "add") return kavohost::RunAdd(t, w[1], o.sync_dir, io);
+    if (command == "modify") return kavohost::RunModify(t, w[1], w[2], o.sync_dir, io);
+    if (command == "delete") return kavohost::RunDelete(t, w[1], o.sync_dir, io);
+    if (command == "sync") return kavohost::RunSync(t, w[1], o.anchor, o.mask, io);
+    return kavohost::RunDemo(t, o.keep_dir, io);
+}

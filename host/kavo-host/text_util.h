@@ -1,0 +1,21 @@
+// Small text helpers of kavo-host.
+#ifndef KAVO_HOST_KAVO_HOST_TEXT_UTIL_H
+#define KAVO_HOST_KAVO_HOST_TEXT_UTIL_H
+
+#include <optional>
+#include <string>
+
+namespace kavohost {
+
+// UTF-8 to UTF-16; nullopt for text that is not well-formed UTF-8.
+std::optional<std::u16string> Utf16FromUtf8(const std::string &text);
+
+// Whole file as bytes; nullopt with a message when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string &path, std::string &error);
+
+// CR LF to LF, for showing a file written in text mode.
+std::string WithoutCarriageReturns(const std::string &text);
+
+}  // namespace kavohost
+
+#endif

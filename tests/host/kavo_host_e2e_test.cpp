@@ -1,0 +1,317 @@
+// kavo-host run as a process, against the built plug-in, on fresh calendars
+// in a temporary LOCALAPPDATA.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "host/vcal/reader.h"
+#include "tests/host/vcal_test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+std::string Quote(const std::string &arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class KavoHost : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kavo-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        setenv("LOCALAPPDATA", root_.c_str(), 1);
+        setenv("KAVO_REGISTRY", (root_ / "registry.reg").c_str(), 1);  // missing: defaults
+        setenv("TZ", "UTC", 1);
+        const passwd *pw = getpwuid(geteuid());
+        calendar_ = root_ / "Microsoft/Windows Calendar/Calendars" / (std::string(pw->pw_name) + "'s Calendar.ics");
+        fs::create_directories(calendar_.parent_path());
+        sync_dir_ = (root_ / "sync").string();
+        fs::create_directories(sync_dir_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    RunResult Run(const std::vector<std::string> &args) {
+        std::string command = Quote(KAVO_HOST_PATH) + " --plugin " + Quote(KAVO_PLUGIN_PATH);
+        for (const auto &a : args) command += " " + Quote(a);
+        command += " 2>&1";
+        RunResult result;
+        FILE *pipe = popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.output.append(buffer, n);
+        int raw = pclose(pipe);
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return result;
+    }
+
+    void InstallCalendar(const std::string &text) {
+        FILE *f = fopen(calendar_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+    void InstallEmptyCalendar() {
+        InstallCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n");
+    }
+    std::string Calendar() const { return vcaltest::ReadFile(calendar_.string()); }
+
+    static std::string Sample(const std::string &rel) { return std::string(KAVO_SAMPLES_DIR) + "/" + rel; }
+
+    fs::path root_, calendar_;
+    std::string sync_dir_;
+};
+
+// The records that a command printed as vCalendar 1.0.
+std::vector<vcal::ObjectPtr> RecordsOf(const std::string &output) {
+    std::vector<vcal::ObjectPtr> records;
+    size_t begin = output.find("BEGIN:VCALENDAR");
+    if (begin == std::string::npos) return records;
+    vcal::ReadError error;
+    EXPECT_TRUE(vcal::ReadVCalendar(output.substr(begin), records, error)) << error.Describe();
+    return records;
+}
+
+// A value as text: quoted-printable decoded, converted from its CHARSET (or
+// UTF-8 when it is valid UTF-8, else CP1252) to UTF-8, escapes undone.
+std::string Decoded(const tKAVO_PropNode *node) {
+    if (!node || !node->values || !node->values->text) return "";
+    std::string raw = node->values->text, bytes;
+    bool qp = node->flags & PROP_QUOTED_PRINTABLE;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (qp && raw[i] == '=' && i + 2 < raw.size() + 0 && isxdigit((unsigned char)raw[i + 1]) &&
+            isxdigit((unsigned char)raw[i + 2])) {
+            bytes += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            bytes += raw[i];
+        }
+    }
+    std::string charset;
+    for (const auto &p : vcaltest::Params(node)) {
+        std::string upper = p;
+        for (auto &c : upper) c = static_cast<char>(toupper((unsigned char)c));
+        if (upper.rfind("CHARSET=", 0) == 0) charset = p.substr(8);
+    }
+    if (charset.empty()) {
+        iconv_t probe = iconv_open("UTF-8", "UTF-8");
+        std::string copy = bytes;
+        char *in = copy.data(), outbuf[8192], *out = outbuf;
+        size_t inleft = copy.size(), outleft = sizeof(outbuf);
+        charset = iconv(probe, &in, &inleft, &out, &outleft) == (size_t)-1 ? "CP1252" : "UTF-8";
+        iconv_close(probe);
+    }
+    std::string text;
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == (iconv_t)-1) {
+        text = bytes;
+    } else {
+        std::string out(bytes.size() * 4 + 4, '\0');
+        char *in = bytes.data(), *o = out.data();
+        size_t inleft = bytes.size(), outleft = out.size();
+        iconv(cd, &in, &inleft, &o, &outleft);
+        iconv_close(cd);
+        text = out.substr(0, out.size() - outleft);
+    }
+    std::string unescaped;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char n = text[++i];
+            unescaped += (n == 'n' || n == 'N') ? std::string("\r\n") : std::string(1, n);
+        } else {
+            unescaped += text[i];
+        }
+    }
+    return unescaped;
+}
+
+std::string Squeezed(std::string text) {
+    text = std::regex_replace(text, std::regex("\\s+"), " ");
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+int RuleSlot(const tKAVO_Object &rec) { return rec.item_kind == KAVO_ITEM_EVENT ? 14 : 13; }
+
+TEST_F(KavoHost, DemoExitsZeroAndItsSecondSyncListsExactlyTheChanges) {
+    RunResult r = Run({"demo"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::smatch added;
+    ASSERT_TRUE(std::regex_search(r.output, added, std::regex("\nadded ([^ \n]+)")));
+    size_t second = r.output.find("=== 8.");
+    size_t file = r.output.find("=== 9.");
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(file, std::string::npos);
+    std::string sync = r.output.substr(second, file - second);
+    std::vector<std::string> entries;
+    std::regex entry("\n([MHD]) [0-9]+ [0-9TZ]+ ([^\n]+)");
+    for (std::sregex_iterator it(sync.begin(), sync.end(), entry), end; it != end; ++it)
+        entries.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_EQ(entries, (std::vector<std::string>{"M " + added[1].str(), "M 6a1d3c0e-0001-4c55-9d2a-demo00000001",
+                                                 "H 6a1d3c0e-0002-4c55-9d2a-demo00000002"}))
+        << sync;
+    std::string calendar_text = r.output.substr(file);
+    EXPECT_NE(calendar_text.find("Dentist (moved)"), std::string::npos);
+    EXPECT_EQ(calendar_text.find("6a1d3c0e-0002-4c55-9d2a-demo00000002"), std::string::npos);
+}
+
+TEST_F(KavoHost, AddThenGetGivesTheSameFields) {
+    InstallEmptyCalendar();
+    std::string vcs = (root_ / "in.vcs").string();
+    FILE *f = fopen(vcs.c_str(), "wb");
+    fputs("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\n"
+          "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9 am Morgen\r\n"
+          "DTSTART:20270107T080000\r\nDTEND:20270107T090000\r\nAALARM:20270107T075000\r\n"
+          "RRULE:W1 TH #4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", f);
+    fclose(f);
+    RunResult add = Run({"add", vcs, "--sync", sync_dir_});
+    ASSERT_EQ(add.status, 0) << add.output;
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(add.output, id, std::regex("added ([^ \n]+)")));
+    EXPECT_TRUE(std::regex_search(add.output, std::regex("\nanchor: [1-9][0-9]* [0-9]{8}T[0-9]{6}Z"))) << add.output;
+    RunResult get = Run({"get", id[1].str()});
+    ASSERT_EQ(get.status, 0) << get.output;
+    auto records = RecordsOf(get.output);
+    ASSERT_EQ(records.size(), 1u) << get.output;
+    const tKAVO_Object &rec = *records[0];
+    EXPECT_EQ(Decoded(rec.fields[8]), "Caf\xC3\xA9 am Morgen");
+    EXPECT_EQ(Decoded(rec.fields[6]), "20270107T080000");
+    EXPECT_EQ(Decoded(rec.fields[4]), "20270107T090000");
+    // A reminder comes back as an absolute moment; in UTC it may carry a Z.
+    std::string alarm = Decoded(rec.fields[11]);
+    EXPECT_TRUE(alarm == "20270107T075000" || alarm == "20270107T075000Z") << alarm;
+    EXPECT_EQ(Squeezed(Decoded(rec.fields[13])), "W1 TH #4");
+}
+
+TEST_F(KavoHost, MalformedFileFailsNamingTheLineAndLeavesTheCalendarAlone) {
+    InstallEmptyCalendar();
+    std::string before = Calendar();
+    RunResult r = Run({"add", Sample("vcs/malformed-unterminated-vevent.vcs"), "--sync", sync_dir_});
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("line 4: END:VCALENDAR inside VEVENT begun at line 3"), std::string::npos) << r.output;
+    EXPECT_EQ(Calendar(), before);
+    EXPECT_TRUE(fs::is_empty(sync_dir_));
+}
+
+TEST_F(KavoHost, FailuresNameTheResultCode) {
+    InstallEmptyCalendar();
+    RunResult r = Run({"get", "no-such-item"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("KAVO_ERR_OBJECT_NOT_FOUND (6)"), std::string::npos) << r.output;
+    r = Run({"delete", "no-such-item"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("KAVO_ERR_OBJECT_NOT_FOUND (6)"), std::string::npos) << r.output;
+}
+
+// Every vCalendar sample that reads: add, then list gives the same summaries
+// and legacy rules. Rules that the plug-in cannot read come back absent.
+struct VcsRow { const char *file; bool all_rules_back; };
+const VcsRow kVcsRows[] = {
+    {"epoc-qp-iso-8859-1-summary.vcs", true},     {"gnome-calendar-pilot-version-1.1.4.vcs", true},
+    {"korganizer-3.4-all-legacy-rules.vcs", false}, {"korganizer-monthly-last-thursday-until.vcs", true},
+    {"korganizer-yearly-by-day-count.vcs", true}, {"malformed-junk-line-before-begin.vcs", true},
+    {"malformed-lowercase-version-empty-events.vcs", true}, {"nokia-9110-monthly-dalarm-aalarm.vcs", false},
+    {"nokia-9110-workdays-forever.vcs", true},    {"outlook-2000-long-qp-description.vcs", true},
+    {"outlook-2007-qp-soft-breaks.vcs", true},    {"palm-biweekly-four-days-until.vcs", true},
+    {"palm-todo-completed-qp-attach.vcs", true},  {"psion-epoc-er5-all-events.vcs", true},
+    {"qp-utf8-soft-line-breaks.vcs", true},       {"shift-jis-qp-description.vcs", true},
+    {"sony-ericsson-k770-yearly-forever.vcs", true}, {"sony-ericsson-todo-empty-due-alarms.vcs", true},
+    {"symbian-legacy-grammar-stress.vcs", false}, {"symbian-recurring-todo-exdate.vcs", true},
+    {"symbian-todos-due-completed.vcs", true},    {"web-export-qp-utf8-daily-until.vcs", true},
+};
+
+class KavoHostVcs : public KavoHost, public testing::WithParamInterface<VcsRow> {};
+
+TEST_P(KavoHostVcs, AddsAndListsBack) {
+    InstallEmptyCalendar();
+    const std::string file = Sample(std::string("vcs/") + GetParam().file);
+    std::vector<vcal::ObjectPtr> input;
+    vcal::ReadError error;
+    ASSERT_TRUE(vcal::ReadVCalendar(vcaltest::ReadFile(file), input, error)) << error.Describe();
+    RunResult add = Run({"add", file});
+    ASSERT_EQ(add.status, 0) << add.output;
+    RunResult list = Run({"list"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    auto output = RecordsOf(list.output);
+    ASSERT_EQ(output.size(), input.size()) << list.output;
+    std::multiset<std::string> in_summaries, out_summaries, in_rules, out_rules;
+    for (const auto &r : input) {
+        in_summaries.insert(Decoded(r->fields[8]));
+        if (r->fields[RuleSlot(*r) - 1]) in_rules.insert(Squeezed(Decoded(r->fields[RuleSlot(*r) - 1])));
+    }
+    for (const auto &r : output) {
+        out_summaries.insert(Decoded(r->fields[8]));
+        if (r->fields[RuleSlot(*r) - 1]) out_rules.insert(Squeezed(Decoded(r->fields[RuleSlot(*r) - 1])));
+    }
+    EXPECT_EQ(in_summaries, out_summaries);
+    if (GetParam().all_rules_back) {
+        EXPECT_EQ(in_rules, out_rules);
+    } else {
+        for (const auto &rule : out_rules) EXPECT_TRUE(in_rules.count(rule)) << rule;
+    }
+}
+
+std::string RowName(const std::string &file) {
+    std::string name = file.substr(0, file.rfind('.'));
+    for (char &ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, KavoHostVcs, testing::ValuesIn(kVcsRows),
+                         [](const auto &info) { return RowName(info.param.file); });
+
+// Every iCalendar sample installed as the user's calendar: list and a sync
+// round succeed, and every item is still in the file written back.
+class KavoHostIcs : public KavoHost, public testing::WithParamInterface<const char *> {};
+
+size_t CountItems(const std::string &text) {
+    std::regex item("(^|\n)BEGIN:(VEVENT|VTODO)\r?\n");
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), item), std::sregex_iterator());
+}
+
+TEST_P(KavoHostIcs, OpensListsSyncsAndWritesEveryItemBack) {
+    std::string original = vcaltest::ReadFile(Sample(GetParam()));
+    InstallCalendar(original);
+    RunResult list = Run({"list"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_EQ(RecordsOf(list.output).size(), CountItems(original));
+    RunResult sync = Run({"sync", sync_dir_});
+    ASSERT_EQ(sync.status, 0) << sync.output;
+    EXPECT_EQ(CountItems(Calendar()), CountItems(original));
+}
+
+const char *kIcsRows[] = {
+    "ics/apple-ical-1.5-todos-exdate-attach.ics", "ics/apple-ical-tv-guide-alarms.ics",
+    "ics/exchange-2007-request-bom.ics", "ics/exchange-2010-windows-tzids-exdate.ics",
+    "ics/exchange-cdo-request-odd-escapes.ics", "ics/google-calendar-bad-rrule-exdates.ics",
+    "ics/google-calendar-multiple-alarms.ics", "ics/mozilla-bom-folded-names-todo.ics",
+    "ics/odd-aalarm-in-icalendar-2.ics", "ics/odd-bad-property-names.ics", "ics/odd-no-version-blank-lines.ics",
+    "ics/outlook-2003-standup-vtimezone-valarm.ics", "ics/outlook-2007-meeting-request-valarm.ics",
+    "ics/outlook-2007-shared-calendar-attendees.ics", "ics/outlook-2007-tab-folded-trailing-spaces.ics",
+    "ics/outlook-2010-meeting-attendees.ics", "ics/windows-calendar-weekly-japanese-tzid.ics",
+    "ics/windows-live-calendar-weekly-exdate.ics", "large/math-birthdays-1321-events.ics",
+};
+
+INSTANTIATE_TEST_SUITE_P(Samples, KavoHostIcs, testing::ValuesIn(kIcsRows),
+                         [](const auto &info) { return RowName(fs::path(info.param).filename().string()); });
+
+}  // namespace
