@@ -1,0 +1,115 @@
+// Purge and object log: whole-file replacement that never loses the old
+// file when a write or the rename fails.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "changelog/cl_purge.h"
+#include "changelog/object_log.h"
+#include "platform/file_system.h"
+#include "tests/changelog/log_fixture.h"
+
+namespace {
+
+using kavo::test::ReadFile;
+using kavo::test::TempDir;
+using kavo::test::TextLines;
+using kavo::test::Wide;
+using kavo::test::WriteFile;
+
+std::vector<std::string> Entries(int first, int last) {
+    std::vector<std::string> lines;
+    for (int n = first; n <= last; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
+    return lines;
+}
+
+std::vector<std::string> FolderNames(const std::string &path) {
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(path.c_str())) {
+        while (dirent *e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+ssize_t FailingWrite(int, const void *, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+int FailingRename(const char *, const char *) {
+    errno = EIO;
+    return -1;
+}
+
+class RewriteTest : public testing::Test {
+protected:
+    void TearDown() override { kavo::platform::File_ResetOps(); }
+    TempDir dir_;
+    std::string log_ = dir_.File("wincal_cal_change.log");
+    std::u16string wide_log_ = Wide(log_);
+};
+
+TEST_F(RewriteTest, PurgeKeepsLast250Lines) {
+    WriteFile(log_, TextLines(Entries(1, 251)));
+    EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
+    EXPECT_EQ(ReadFile(log_), TextLines(Entries(2, 251)));
+    EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_change.log"});
+
+    WriteFile(log_, TextLines(Entries(1, 250)));
+    kavo::platform::File_Ops().rename = FailingRename;  // not reached: nothing to cut
+    EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
+    EXPECT_EQ(ReadFile(log_), TextLines(Entries(1, 250)));
+}
+
+TEST_F(RewriteTest, PurgeOfMissingLogFails) {
+    EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 1);
+    EXPECT_TRUE(FolderNames(dir_.path()).empty());
+}
+
+struct Fault {
+    const char *name;
+    bool fail_write;
+};
+
+class RewriteFault : public RewriteTest, public testing::WithParamInterface<Fault> {
+protected:
+    void Inject() {
+        if (GetParam().fail_write)
+            kavo::platform::File_Ops().write = FailingWrite;
+        else
+            kavo::platform::File_Ops().rename = FailingRename;
+    }
+};
+
+TEST_P(RewriteFault, PurgeLeavesOldLogWhole) {
+    const std::string before = TextLines(Entries(1, 300));
+    WriteFile(log_, before);
+    Inject();
+    EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 1);
+    EXPECT_EQ(ReadFile(log_), before);
+    EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_change.log"});
+}
+
+TEST_P(RewriteFault, ObjectLogLeavesOldFileWhole) {
+    const std::string path = dir_.File("wincal_cal_object.log");
+    const std::string before = TextLines({"20111205T170001Z", "a", "b", "c"});
+    WriteFile(path, before);
+    Inject();
+    EXPECT_EQ(CL_WriteObjectLog(Wide(path).c_str(), "20261222T120001Z", {"a"}), 1);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_object.log"});
+
+    kavo::platform::File_ResetOps();
+    EXPECT_EQ(CL_WriteObjectLog(Wide(path).c_str(), "20261222T120001Z", {"a", std::string(600, 'u')}), 0);
+    EXPECT_EQ(ReadFile(path), TextLines({"20261222T120001Z", "a", std::string(512, 'u')}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RewriteFault,
+                         testing::Values(Fault{"WriteFails", true}, Fault{"RenameFails", false}),
+                         [](const testing::TestParamInfo<Fault> &info) { return std::string(info.param.name); });
+
+}  // namespace
