@@ -1,6 +1,7 @@
 #include "plugin/calendar_file.h"
 
 #include <cstring>
+#include <vector>
 
 #include "common/trace.h"
 #include "platform/crypto.h"
@@ -25,6 +26,21 @@ icalcomponent *AsRoot(icalcomponent *parsed) {
     }
     icalcomponent_add_component(root, parsed);
     return root;
+}
+
+// libical puts each VTIMEZONE added to a calendar in front of the other
+// children, so after parsing the time zones stand in reverse file order and
+// every rewrite would flip them again. Adding them once more, in their
+// present order, puts them back in file order (ahead of the items). The
+// children are taken from the front, which is cheap.
+void RestoreTimeZoneOrder(icalcomponent *calendar) {
+    std::vector<icalcomponent *> time_zones;
+    for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+         icalcompiter_deref(&it); icalcompiter_next(&it))
+        time_zones.push_back(icalcompiter_deref(&it));
+    if (time_zones.size() < 2) return;
+    for (icalcomponent *zone : time_zones) icalcomponent_remove_component(calendar, zone);
+    for (icalcomponent *zone : time_zones) icalcomponent_add_component(calendar, zone);
 }
 
 }  // namespace
@@ -72,7 +88,12 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
         icalerror_clear_errno();
         return nullptr;
     }
-    return AsRoot(parsed);
+    icalcomponent *root = AsRoot(parsed);
+    if (!root) return nullptr;
+    for (icalcompiter it = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
+         icalcompiter_deref(&it); icalcompiter_next(&it))
+        RestoreTimeZoneOrder(icalcompiter_deref(&it));
+    return root;
 }
 
 uint32_t winCal_Open(uint32_t) {

@@ -1,0 +1,199 @@
+// The commit: the file form of components, and a commit that fails at any
+// step (the n-th write, the fsync, the rename, the file size limit) leaves
+// the old calendar byte for byte and the tree marked changed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_system.h"
+#include "plugin/file_text.h"
+#include "plugin/operations.h"
+#include "plugin/store.h"
+#include "tests/plugin/store_test_env.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using kavo::platform::File_Ops;
+using kavo::platform::File_ResetOps;
+using kavo::test::CalendarEnv;
+using kavo::test::Crlf;
+using kavo::test::SampleBytes;
+
+class CommitTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        File_ResetOps();
+        winCal_Close(KAVO_STORE_CALENDAR);
+    }
+    // Opens a real calendar and marks it changed.
+    void OpenChanged(const std::string &bytes) {
+        env_.PutCalendar(bytes);
+        ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
+        wincal_MarkChanged();
+    }
+    CalendarEnv env_;
+};
+
+int g_writes_left = 0;
+ssize_t FailAfterWrites(int fd, const void *data, size_t size) {
+    if (g_writes_left-- <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+int FailFsync(int) {
+    errno = EIO;
+    return -1;
+}
+int FailRename(const char *, const char *) {
+    errno = EACCES;
+    return -1;
+}
+
+TEST(ComponentFileText, CalendarGivesOnlyItsChildrenOthersComeWhole) {
+    icalcomponent *calendar = icalparser_parse_string(
+        "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:other\nX-WR-CALNAME:Mine\n"
+        "BEGIN:VEVENT\nUID:e1\nSUMMARY:Lunch\nX-OWN:kept\n"
+        "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nX-ALARM:also\nEND:VALARM\n"
+        "END:VEVENT\nEND:VCALENDAR\n");
+    ASSERT_NE(calendar, nullptr);
+    const std::string event =
+        "BEGIN:VEVENT\nUID:e1\nSUMMARY:Lunch\nX-OWN:kept\n"
+        "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nX-ALARM:also\nEND:VALARM\n"
+        "END:VEVENT\n";
+    EXPECT_EQ(winCal_ComponentFileText(calendar), event);
+    EXPECT_EQ(winCal_ComponentFileText(icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT)),
+              event);
+    icalcomponent_free(calendar);
+}
+
+TEST(ComponentFileText, LongLinesAreFoldedWithLineFeedsOnly) {
+    icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(event, icalproperty_new_description(std::string(200, 'd').c_str()));
+    std::string text = winCal_ComponentFileText(event);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(text.find("\n d"), std::string::npos);
+    icalcomponent_free(event);
+}
+
+TEST_F(CommitTest, UnchangedTreeIsNotWrittenAndClosedStoreFails) {
+    env_.PutCalendar("junk that is never parsed again");
+    EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 1) << "no calendar held";
+    std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
+    env_.PutCalendar(bytes);
+    ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
+    EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
+    EXPECT_EQ(env_.CalendarBytes(), bytes);
+}
+
+TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
+    struct Case {
+        const char *name;
+        void (*arm)();
+        const char *message;
+    };
+    const Case cases[] = {
+        {"header write", [] { g_writes_left = 0; File_Ops().write = FailAfterWrites; }, "write Header: "},
+        {"calendar body write", [] { g_writes_left = 1; File_Ops().write = FailAfterWrites; }, "write: "},
+        {"footer write", [] { g_writes_left = 2; File_Ops().write = FailAfterWrites; }, "write Footer: "},
+        {"fsync", [] { File_Ops().fsync = FailFsync; }, "commit: "},
+        {"rename", [] { File_Ops().rename = FailRename; }, "commit: "},
+    };
+    std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
+    OpenChanged(bytes);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arm();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 1);
+        std::string message = ::testing::internal::GetCapturedStderr();
+        File_ResetOps();
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        EXPECT_EQ(env_.CalendarBytes(), bytes);
+        EXPECT_TRUE(wincal_Store().changed);
+        EXPECT_EQ(env_.FolderEntries().size(), 1u) << "no temporary file left";
+    }
+    EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
+    EXPECT_FALSE(wincal_Store().changed);
+    EXPECT_NE(env_.CalendarBytes(), bytes);
+}
+
+TEST_F(CommitTest, CloseRetriesOnceAndStillReturnsOk) {
+    std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
+    OpenChanged(bytes);
+    File_Ops().rename = FailRename;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(winCal_Close(KAVO_STORE_CALENDAR), KAVO_OK);
+    std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, "commit: Permission denied\ncommit: Permission denied\n");
+    EXPECT_EQ(env_.CalendarBytes(), bytes);
+    EXPECT_FALSE(wincal_StoreIsOpen());
+}
+
+// A real short write: the child lowers its file size limit below the new
+// file's size, so the kernel cuts the write; the old calendar stays.
+TEST_F(CommitTest, FileSizeLimitInChildLeavesOldCalendar) {
+    std::string bytes = SampleBytes("large/math-birthdays-1321-events.ics");
+    env_.PutCalendar(bytes);
+    int status = kavo::test::RunInChild([] {
+        signal(SIGXFSZ, SIG_IGN);
+        if (winCal_Open(KAVO_STORE_CALENDAR) != KAVO_OK) return 10;
+        wincal_MarkChanged();
+        struct rlimit limit = {64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+        int result = winCal_CommitCalendar(wincal_Store());
+        bool still_changed = wincal_Store().changed;
+        winCal_Close(KAVO_STORE_CALENDAR);
+        return result == 1 && still_changed ? 0 : 12;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(env_.CalendarBytes(), bytes);
+    EXPECT_EQ(env_.FolderEntries().size(), 1u);
+}
+
+TEST_F(CommitTest, PermissionBitsAndLinkedCalendarAreKept) {
+    std::string bytes = SampleBytes("ics/outlook-2010-meeting-attendees.ics");
+    // The calendar file is a link to a file in another folder.
+    std::string real = env_.folder() + "/../elsewhere.ics";
+    env_.PutCalendar("");
+    std::filesystem::remove(env_.calendar());
+    kavo::test::WriteFile(real, bytes);
+    ASSERT_EQ(chmod(real.c_str(), 0604), 0);
+    ASSERT_EQ(symlink("../elsewhere.ics", env_.calendar().c_str()), 0);
+    ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
+    wincal_MarkChanged();
+    winCal_Close(KAVO_STORE_CALENDAR);
+    EXPECT_TRUE(std::filesystem::is_symlink(env_.calendar()));
+    std::string written = kavo::test::ReadFile(real);
+    EXPECT_EQ(written.rfind("BEGIN:VCALENDAR\r\nMETHOD:PUBLISH\r\n", 0), 0u);
+    struct stat info;
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+}
+
+TEST_F(CommitTest, ItemAddedComesAfterTimeZoneAndEvents) {
+    OpenChanged(Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTIMEZONE\nTZID:Z\nBEGIN:STANDARD\n"
+                     "DTSTART:19700101T000000\nTZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\n"
+                     "END:VTIMEZONE\nBEGIN:VEVENT\nUID:1\nEND:VEVENT\nBEGIN:VEVENT\nUID:2\n"
+                     "END:VEVENT\nEND:VCALENDAR\n"));
+    icalcomponent *added = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(added, icalproperty_new_uid("3"));
+    ASSERT_TRUE(wincal_AppendItem(added));
+    winCal_Close(KAVO_STORE_CALENDAR);
+    EXPECT_EQ(env_.CalendarBytes(),
+              Crlf("BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\n"
+                   "PRODID:-//Tarvex Corporation//Linkmere Client\n"
+                   "BEGIN:VTIMEZONE\nTZID:Z\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                   "TZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\nEND:VTIMEZONE\n"
+                   "BEGIN:VEVENT\nUID:1\nEND:VEVENT\nBEGIN:VEVENT\nUID:2\nEND:VEVENT\n"
+                   "BEGIN:VEVENT\nUID:3\nEND:VEVENT\nEND:VCALENDAR\n"));
+}
+
+}  // namespace
