@@ -33,13 +33,22 @@ void AddAllDayDates(icalcomponent *event, tKAVO_PropNode *start_node)
     icalcomponent_add_property(event, icalproperty_new_dtend(icaltime_add(*date, one_day)));
 }
 
+// A time libical will write as it reads: not the null time and inside the
+// years libical accepts. Any other time it writes as 00000000T000000,
+// which no later open reads again.
+std::optional<icaltimetype> WritableTime(const icaltimetype &time)
+{
+    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+    return time;
+}
+
 // The slot's date (a trailing Z taken as UTC) as a floating local date-time.
+// An unreadable date gives the no-date value of 4501, beyond what libical
+// writes, so it adds no property.
 std::optional<icaltimetype> FloatingLocalTime(tKAVO_PropNode *node)
 {
     std::string text = DATE_ToText(PROP_GetDate(node), true, true, true);
-    icaltimetype time = icaltime_from_string(text.c_str());
-    if (icaltime_is_null_time(time)) return std::nullopt;
-    return time;
+    return WritableTime(icaltime_from_string(text.c_str()));
 }
 
 void AddReminder(icalcomponent *event, const tKAVO_Object *rec)
@@ -103,10 +112,9 @@ void wincal_FilliCalendarEvent(const tKAVO_Object *rec, icalcomponent *event)
     // The raw text as it comes, without zone conversion; a text libical
     // cannot read adds nothing rather than the null time.
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_EXDATE)) {
-        if (const char *raw = wincal_RawFirstValue(n)) {
-            icaltimetype time = icaltime_from_string(raw);
-            if (!icaltime_is_null_time(time)) icalcomponent_add_property(event, icalproperty_new_exdate(time));
-        }
+        if (const char *raw = wincal_RawFirstValue(n))
+            if (auto time = WritableTime(icaltime_from_string(raw)))
+                icalcomponent_add_property(event, icalproperty_new_exdate(*time));
     }
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_ATTENDEE))
         wincal_AddTextProperty(event, ICAL_ATTENDEE_PROPERTY, n, true);
