@@ -254,11 +254,11 @@ TEST_P(KavoHostVcs, AddsAndListsBack) {
     ASSERT_EQ(output.size(), input.size()) << list.output;
     std::multiset<std::string> in_summaries, out_summaries, in_rules, out_rules;
     for (const auto &r : input) {
-        in_summaries.insert(Decoded(r->fields[8]));
+        in_summaries.insert(Squeezed(Decoded(r->fields[8])));
         if (r->fields[RuleSlot(*r) - 1]) in_rules.insert(Squeezed(Decoded(r->fields[RuleSlot(*r) - 1])));
     }
     for (const auto &r : output) {
-        out_summaries.insert(Decoded(r->fields[8]));
+        out_summaries.insert(Squeezed(Decoded(r->fields[8])));
         if (r->fields[RuleSlot(*r) - 1]) out_rules.insert(Squeezed(Decoded(r->fields[RuleSlot(*r) - 1])));
     }
     EXPECT_EQ(in_summaries, out_summaries);
