@@ -13,7 +13,7 @@ namespace kavo::platform {
 namespace {
 
 std::string RegistryFilePath() {
-    if (const char *named = std::getenv("KAVO_REGISTRY")) return named;
+    if (const char *named = std::getenv("KAVO_REGISTRY"); named && *named) return named;
     const char *config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config) return std::string(config) + "/kavo/registry.reg";
     const char *home = std::getenv("HOME");
