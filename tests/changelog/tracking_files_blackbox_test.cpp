@@ -1,0 +1,198 @@
+// Tracking files through the loaded plug-in: their names and places, the
+// database identifier, the log readers and their checks, purge at close.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/changelog/host_session.h"
+
+namespace {
+
+using kavo::test::FileExists;
+using kavo::test::HostSession;
+using kavo::test::ReadFile;
+using kavo::test::TempDir;
+using kavo::test::WriteFile;
+using Lines = std::vector<std::string>;
+
+const char kEmptyCalendar[] = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n";
+
+std::string TextLines(const Lines &lines) {
+    std::string bytes;
+    for (const auto &line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+Lines Entries(int first, int last) {
+    Lines lines;
+    for (int n = first; n <= last; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
+    return lines;
+}
+
+bool IsDatabaseId(const std::string &id) {
+    if (id.size() != 8) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+class TrackingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(host_.loaded());
+        host_.WriteCalendar(kEmptyCalendar);
+    }
+    HostSession host_;
+    const tKAVO_StoreInterface &t_ = host_.t();
+};
+
+TEST_F(TrackingTest, DatabaseIdMadeOnceAndReadBack) {
+    char id[KAVO_DATABASE_ID_SIZE] = "untouched";
+    EXPECT_EQ(t_.CL_GetDatabaseId(1, id), KAVO_ERR_FAILED);  // no change log yet
+    EXPECT_FALSE(FileExists(host_.TrackingFile("wincal_cal_databaseid.log")));
+
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    const std::u16string dir = host_.tracking16();
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    EXPECT_TRUE(FileExists(host_.TrackingFile("wincal_cal_change.log")));
+    ASSERT_EQ(t_.CL_GetDatabaseId(1, id), KAVO_OK);
+    EXPECT_TRUE(IsDatabaseId(id)) << id;
+    EXPECT_EQ(ReadFile(host_.TrackingFile("wincal_cal_databaseid.log")), std::string(id) + "\r\n");
+    char again[KAVO_DATABASE_ID_SIZE] = {};
+    ASSERT_EQ(t_.CL_GetDatabaseId(1, again), KAVO_OK);
+    EXPECT_STREQ(again, id);
+
+    // Store 9 names its files "unknown" and gets an identifier of its own.
+    char other[KAVO_DATABASE_ID_SIZE] = {};
+    ASSERT_EQ(t_.CL_GetDatabaseId(9, other), KAVO_OK);
+    EXPECT_TRUE(IsDatabaseId(other));
+    EXPECT_STRNE(other, id);
+    EXPECT_TRUE(FileExists(host_.TrackingFile("wincal_unknown_databaseid.log")));
+
+    // A long line gives its first 25 characters; an empty file is never replaced.
+    WriteFile(host_.TrackingFile("wincal_note_databaseid.log"), std::string(30, 'x') + "\r\n");
+    ASSERT_EQ(t_.CL_GetDatabaseId(2, other), KAVO_OK);
+    EXPECT_EQ(std::string(other), std::string(25, 'x'));
+    WriteFile(host_.TrackingFile("wincal_pb_databaseid.log"), "");
+    EXPECT_EQ(t_.CL_GetDatabaseId(0, other), KAVO_ERR_FAILED);
+    EXPECT_EQ(ReadFile(host_.TrackingFile("wincal_pb_databaseid.log")), "");
+
+    ASSERT_EQ(t_.CL_Close(1), KAVO_OK);
+    EXPECT_EQ(t_.CL_GetDatabaseId(1, again), KAVO_ERR_FAILED);
+}
+
+TEST_F(TrackingTest, FileNamesFollowTheSeparatorRule) {
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    const std::u16string with_slash = host_.tracking16() + u"/";
+    ASSERT_EQ(t_.CL_Open(9, 3, with_slash.c_str()), KAVO_OK);
+    ASSERT_EQ(t_.CL_Close(9), KAVO_OK);
+    EXPECT_TRUE(FileExists(host_.TrackingFile("wincal_unknown_change.log")));
+    EXPECT_TRUE(FileExists(host_.TrackingFile("wincal_unknown_object.log")));
+
+    // An empty directory names files in the current folder.
+    TempDir cwd;
+    std::vector<char> saved(4096);
+    ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    EXPECT_EQ(t_.CL_Open(1, 3, u""), KAVO_OK);
+    EXPECT_EQ(t_.CL_Close(1), KAVO_OK);
+    ASSERT_EQ(chdir(saved.data()), 0);
+    EXPECT_TRUE(FileExists(cwd.File("wincal_cal_change.log")));
+    EXPECT_TRUE(FileExists(cwd.File("wincal_cal_object.log")));
+}
+
+TEST_F(TrackingTest, RefusedOpensTouchNothing) {
+    const std::u16string dir = host_.tracking16();
+    // Calendar closed: nothing is created.
+    EXPECT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_ERR_STORE_NOT_OPEN);
+    EXPECT_FALSE(FileExists(host_.TrackingFile("wincal_cal_change.log")));
+
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    // A directory of 260 characters, and one whose file names would pass 259.
+    const std::u16string too_long(260, u'a');
+    EXPECT_EQ(t_.CL_Open(1, 3, too_long.c_str()), KAVO_ERR_CL_OPEN_FAILED);
+    char id[KAVO_DATABASE_ID_SIZE];
+    EXPECT_EQ(t_.CL_GetDatabaseId(1, id), KAVO_ERR_FAILED);  // no log open after a failed open
+    tKAVO_Anchor anchor{};
+    EXPECT_EQ(t_.CL_GetCurrentAnchor(1, &anchor), KAVO_ERR_CL_NOT_OPEN);
+    std::u16string near_limit = dir + u"/" + std::u16string(259 - dir.size() - 1 - 10, u'b');
+    EXPECT_EQ(t_.CL_Open(1, 3, near_limit.c_str()), KAVO_ERR_CL_OPEN_FAILED);
+    EXPECT_EQ(t_.CL_Open(0, 3, nullptr), KAVO_ERR_CL_OPEN_FAILED);
+}
+
+TEST_F(TrackingTest, ReadersCheckStoreCalendarAndLogInOrder) {
+    tKAVO_Anchor anchor{};
+    tKAVO_ClEntry entry;
+    EXPECT_EQ(t_.CL_GetCurrentAnchor(2, &anchor), KAVO_ERR_STORE_NOT_SUPPORTED);
+    EXPECT_EQ(t_.CL_GetFirstEntry(2, &anchor, &entry), KAVO_ERR_STORE_NOT_SUPPORTED);
+    EXPECT_EQ(t_.CL_GetNextEntry(2, &entry), KAVO_ERR_STORE_NOT_SUPPORTED);
+    EXPECT_EQ(t_.CL_GetCurrentAnchor(1, &anchor), KAVO_ERR_STORE_NOT_OPEN);
+    EXPECT_EQ(t_.CL_GetFirstEntry(1, &anchor, &entry), KAVO_ERR_STORE_NOT_OPEN);
+    EXPECT_EQ(t_.CL_GetNextEntry(1, &entry), KAVO_ERR_STORE_NOT_OPEN);
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    EXPECT_EQ(t_.CL_GetCurrentAnchor(1, &anchor), KAVO_ERR_CL_NOT_OPEN);
+    EXPECT_EQ(t_.CL_GetFirstEntry(1, &anchor, &entry), KAVO_ERR_CL_NOT_OPEN);
+    EXPECT_EQ(t_.CL_GetNextEntry(1, &entry), KAVO_ERR_CL_NOT_OPEN);
+    EXPECT_EQ(t_.CL_Close(1), KAVO_OK);
+    EXPECT_EQ(t_.Close(1), KAVO_OK);
+    EXPECT_EQ(t_.CL_Close(1), KAVO_ERR_STORE_NOT_OPEN);
+}
+
+TEST_F(TrackingTest, ThreeLineLogInBothModes) {
+    WriteFile(host_.TrackingFile("wincal_cal_change.log"),
+              TextLines({"M:1:20111201T080000Z:A", "M:2:20111201T090000Z:B", "H:3:20111201T100000Z:A",
+                         "M:4:20111201T110000Z:C:with colon"}));
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    const std::u16string dir = host_.tracking16();
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);  // empty calendar: nothing detected
+    const Lines expected = {"M:2:B", "H:3:A", "M:4:C", "end 5"};
+    EXPECT_EQ(host_.ReadAfter(1), expected);
+    EXPECT_EQ(host_.ReadAfter(0), expected);
+    EXPECT_EQ(host_.ReadAfter(0, "20111201T083000Z"), expected);
+    tKAVO_Anchor anchor{};
+    ASSERT_EQ(t_.CL_GetCurrentAnchor(1, &anchor), KAVO_OK);
+    EXPECT_EQ(anchor.number, 4u);
+    EXPECT_STREQ(anchor.timestamp, "20111201T110000Z");
+}
+
+TEST_F(TrackingTest, MalformedLineStopsScansAndNumbering) {
+    WriteFile(host_.TrackingFile("wincal_cal_change.log"),
+              TextLines({"M:1:20111201T080000Z:A", "M:12345678901:20111201T090000Z:B", "M:3:20111201T100000Z:C"}));
+    host_.WriteCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:ev-1\r\n"
+                                    "SUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    const std::u16string dir = host_.tracking16();
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    EXPECT_EQ(host_.ReadAfter(1), (Lines{"end 20"}));
+    tKAVO_Anchor anchor{};
+    ASSERT_EQ(t_.CL_GetCurrentAnchor(1, &anchor), KAVO_OK);
+    EXPECT_EQ(anchor.number, 1u);
+    // The new item's entry numbers on from the last readable entry before the bad line.
+    ASSERT_EQ(t_.CL_Close(1), KAVO_OK);
+    auto lines = kavo::test::SplitLines(ReadFile(host_.TrackingFile("wincal_cal_change.log")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].substr(0, 4), "M:2:");
+}
+
+TEST_F(TrackingTest, PurgeAtCloseAndExpiredAnchors) {
+    WriteFile(host_.TrackingFile("wincal_cal_change.log"), TextLines(Entries(1, 290)));
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    const std::u16string dir = host_.tracking16();
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    ASSERT_EQ(t_.CL_Close(1), KAVO_OK);
+    EXPECT_EQ(ReadFile(host_.TrackingFile("wincal_cal_change.log")), TextLines(Entries(41, 290)));
+
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    EXPECT_EQ(host_.ReadAfter(10).front(), "M:41:id41 (expired)");
+    EXPECT_EQ(host_.ReadAfter(40).front(), "M:41:id41");
+    EXPECT_EQ(host_.ReadAfter(40).size(), 251u);
+    ASSERT_EQ(t_.CL_Close(1), KAVO_OK);
+    EXPECT_EQ(ReadFile(host_.TrackingFile("wincal_cal_change.log")), TextLines(Entries(41, 290)));
+}
+
+}  // namespace
