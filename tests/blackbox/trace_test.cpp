@@ -9,6 +9,7 @@
 #include "tests/support/plugin_loader.h"
 #include "tests/support/registry_file.h"
 #include "tests/support/socket_count.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/udp_listener.h"
 
 using namespace kavo::test;
@@ -70,6 +71,45 @@ TEST(PluginTrace, LevelDecidesWhichEntryLinesArrive) {
         ASSERT_TRUE(listener.ok());
         ASSERT_EQ(0, LoadAndCall(c.level + TraceStationLines(listener.station())));
         EXPECT_EQ(Texts(listener), c.entries ? kEntryLines : std::vector<std::string>{});
+    }
+}
+
+// Opens the store and then change tracking in a folder that does not exist,
+// which makes the plug-in trace errors as well as entry lines.
+int OpenWithMissingTrackingFolder(const std::string &registry) {
+    return RunInChild([&] {
+        TempDir data;
+        setenv("LOCALAPPDATA", data.path().c_str(), 1);
+        RegistryFile file(registry);
+        PluginLoader plugin(KAVO_PLUGIN_PATH);
+        if (!plugin.ok()) return 1;
+        if (plugin.table().Open(KAVO_STORE_CALENDAR) != KAVO_OK) return 2;
+        if (plugin.table().CL_Open(KAVO_STORE_CALENDAR, 3, u"/nonexistent-kavo-folder/") == KAVO_OK)
+            return 3;
+        plugin.table().Close(KAVO_STORE_CALENDAR);
+        return 0;
+    });
+}
+
+TEST(PluginTrace, LevelDecidesErrorAndEntryLines) {
+    const struct { const char *what; std::string level; bool errors, entries; } cases[] = {
+        {"no OPP value", "", true, true},
+        {"OPP 3", TraceLevelLines(3), true, false},
+        {"OPP 0", TraceLevelLines(0), false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UdpListener listener;
+        ASSERT_TRUE(listener.ok());
+        ASSERT_EQ(0, OpenWithMissingTrackingFolder(c.level + TraceStationLines(listener.station())));
+        auto texts = Texts(listener);
+        auto count = [&](const char *prefix) {
+            return std::count_if(texts.begin(), texts.end(),
+                                 [&](const std::string &t) { return t.starts_with(prefix); });
+        };
+        EXPECT_EQ(count("KAVO:  ") > 0, c.errors);
+        EXPECT_EQ(count("ZIZAROZIVE:  ") > 0, c.entries);
+        EXPECT_EQ(count("KAVO:  ") + count("ZIZAROZIVE:  "), static_cast<long>(texts.size()));
     }
 }
 
