@@ -31,7 +31,9 @@ void AppendNumber(std::string &text, const char *format, int32_t value)
 }
 
 // The RRULE text of a parsed rule; empty for kinds 0 and 1, which have no
-// iCalendar form.
+// iCalendar form. COUNT must be positive and INTERVAL at least 1 in
+// iCalendar: a duration below 1 writes no COUNT (no end), and an interval
+// of 0 or 1 no INTERVAL (every period).
 std::string RRuleText(const ERG_Rule &rule)
 {
     std::string text;
@@ -71,8 +73,8 @@ std::string RRuleText(const ERG_Rule &rule)
     case ERG_KIND_MONTHLY_POS: {
         const auto *r = static_cast<const ERG_MonthlyPos *>(rule.record);
         text = "FREQ=MONTHLY";
-        count_if(r->duration != 0, r->duration);
-        if (r->interval != 1) AppendNumber(text, ";INTERVAL=%d", r->interval);
+        count_if(r->duration > 0, r->duration);
+        if (r->interval > 1) AppendNumber(text, ";INTERVAL=%d", r->interval);
         // A position without a weekday has no iCalendar form ("BYDAY=1" is
         // refused by iCalendar readers), so such a group writes no BYDAY.
         const ERG_OccurrenceGroup *g = r->groups;
@@ -89,8 +91,8 @@ std::string RRuleText(const ERG_Rule &rule)
     case ERG_KIND_YEARLY_DAY: {
         const auto *r = static_cast<const ERG_NumberLevel *>(rule.record);
         text = rule.kind == ERG_KIND_MONTHLY_DAY ? "FREQ=MONTHLY" : "FREQ=YEARLY";
-        count_if(r->duration != 0, r->duration);
-        if (r->interval != 1) AppendNumber(text, ";INTERVAL=%d", r->interval);
+        count_if(r->duration > 0, r->duration);
+        if (r->interval > 1) AppendNumber(text, ";INTERVAL=%d", r->interval);
         break;
     }
     default:  // no rule, or minutely: no iCalendar form, so no UNTIL either

@@ -148,7 +148,9 @@ bool ReadWeekday(std::string_view token, int32_t *day, uint8_t *flag)
 
 bool ReadOccurrence(std::string_view token, int32_t *ordinal, uint8_t *flag)
 {
-    if ((token.size() != 2 && token.size() != 3) || (token[1] != '+' && token[1] != '-')) {
+    // "#-3" is a duration, not an occurrence.
+    if ((token.size() != 2 && token.size() != 3) || (token[1] != '+' && token[1] != '-') ||
+        token[0] == '#') {
         return false;
     }
     const int32_t value = IsDigit(token[0]) ? token[0] - '0' : 0;

@@ -18,11 +18,12 @@ bool ReadFrequency(std::string_view token, int32_t *kind, int32_t *interval);
 bool ReadDuration(std::string_view token, int32_t *duration);
 // At least 15 and at most 23 characters, the ninth 'T'.
 bool ReadEndDate(std::string_view token);
-// "hhmm" or "hhmm?" of digits with hour < 24 and minute < 60; "hhmm$" flags.
+// "hhmm" or "hhmm?" of four digits with hour < 24 and minute < 60; "hhmm$" flags.
 bool ReadTime(std::string_view token, int32_t *hour, int32_t *minute, uint8_t *flag);
 // "SU" to "SA" (day 1 to 7), further characters ignored; a third '$' flags.
 bool ReadWeekday(std::string_view token, int32_t *day, uint8_t *flag);
-// "n+", "n-", with an optional third character ('$' flags).
+// "n+", "n-", with an optional third character ('$' flags); n is any
+// character but '#' (a non-digit gives 0).
 bool ReadOccurrence(std::string_view token, int32_t *ordinal, uint8_t *flag);
 // "LD" (-1), or fewer than 5 characters starting with digits, "-" negates.
 bool ReadDayNumber(std::string_view token, int32_t *value, uint8_t *flag);

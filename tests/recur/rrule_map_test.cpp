@@ -16,6 +16,17 @@ namespace {
 using recur_test::Field;
 using Texts = std::vector<std::string>;
 
+// The trace lines of the rule mapping (other modules trace too, for
+// example the character set choice on first use).
+Texts ErgLines()
+{
+    Texts lines;
+    for (const std::string &line : kavo::test::TraceLines()) {
+        if (line.find("ERG_") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
 // True when libical reads text as a recurrence with a frequency.
 bool LibicalAccepts(const std::string &text)
 {
@@ -38,7 +49,9 @@ TEST_P(LegacyToICal, GivesRRuleText)
     std::string out;
     EXPECT_EQ(wincal_FilliCalendarRRule(out, field.first), 1) << c.legacy;
     EXPECT_EQ(out, c.rrule) << c.legacy;
-    if (!out.empty()) EXPECT_TRUE(LibicalAccepts(out)) << out;
+    if (!out.empty()) {
+        EXPECT_TRUE(LibicalAccepts(out)) << out;
+    }
 }
 
 const ToICalCase kToICal[] = {
@@ -51,9 +64,12 @@ const ToICalCase kToICal[] = {
     {"D1 #5 20111231T000000Z", "FREQ=DAILY;COUNT=5;INTERVAL=1"},
     {"D1 20111231T000000Z", "FREQ=DAILY;COUNT=2;INTERVAL=1"},  // the default count wins
     {"D0 #0", "FREQ=DAILY"},
-    {"MD0 #0", "FREQ=MONTHLY;INTERVAL=0"},
+    // iCalendar has no INTERVAL below 1 and no COUNT below 1.
+    {"MD0 #0", "FREQ=MONTHLY"},
+    {"MP #0", "FREQ=MONTHLY"},
     {"D1 #-3", "FREQ=DAILY;INTERVAL=1"},
-    {"MD1 #-3", "FREQ=MONTHLY;COUNT=-3"},
+    {"MD1 #-3", "FREQ=MONTHLY"},
+    {"YM1 6 #-1", "FREQ=YEARLY"},
     {"W1", "FREQ=WEEKLY;COUNT=2;INTERVAL=1"},
     {"W1 MO 0900 FR$ #0 20061231T000000", "FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,FR;UNTIL=20061231T000000"},
     {"YM1 6 #0 MD1 15 #1", "FREQ=YEARLY"},
@@ -69,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(Rules, LegacyToICal, ::testing::ValuesIn(kToICal));
 
 TEST(LegacyToICalFailure, UnparsableTextLeavesOutAndTraces)
 {
-    kavo::test::TraceClear();
     Field field("d1 #3");
+    kavo::test::TraceClear();
     std::string out = "kept";
     EXPECT_EQ(wincal_FilliCalendarRRule(out, field.first), 0);
     EXPECT_EQ(out, "kept");
-    EXPECT_EQ(kavo::test::TraceLines(), Texts{"KAVO:  ERG_Parse failed: 'd1 #3' (code=20)"});
+    EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Parse failed: 'd1 #3' (code=20)"});
 }
 
 TEST(LegacyToICalFailure, OutOfMemoryIsCode11)
@@ -88,7 +104,7 @@ TEST(LegacyToICalFailure, OutOfMemoryIsCode11)
     KAVO_TestFailAllocAfter(-1);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(kavo::test::TraceLines(), Texts{"KAVO:  ERG_Parse failed: 'W1 MO TU #0' (code=11)"});
+    EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Parse failed: 'W1 MO TU #0' (code=11)"});
     EXPECT_EQ(KAVO_TestLiveBlocks(), live);
 }
 
@@ -104,9 +120,7 @@ TEST(LegacyToICalFailure, TextIsCutTo511Characters)
     kavo::test::TraceClear();
     Field bad(("d" + std::string(600, 'x')).c_str());
     EXPECT_EQ(wincal_FilliCalendarRRule(out, bad.first), 0);
-    ASSERT_EQ(kavo::test::TraceLines().size(), 1u);
-    EXPECT_EQ(kavo::test::TraceLines()[0],
-              "KAVO:  ERG_Parse failed: 'd" + std::string(510, 'x') + "' (code=20)");
+    EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Parse failed: 'd" + std::string(510, 'x') + "' (code=20)"});
 }
 
 TEST(LegacyToICalFailure, NoNodeIsAnEmptyRule)
@@ -205,7 +219,7 @@ TEST(ICalToLegacyEdges, RecurrenceWithoutLegacyFormAddsNothing)
         Field field;
         wincal_FillVCalendarRRule(kJune15, Recurrence(rrule), &field.first);
         EXPECT_EQ(field.first, nullptr) << rrule;
-        EXPECT_EQ(kavo::test::TraceLines(), Texts{"KAVO:  ERG_Generate failed (code=1)"}) << rrule;
+        EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Generate failed (code=1)"}) << rrule;
     }
 }
 
@@ -218,7 +232,7 @@ TEST(ICalToLegacyEdges, RecordThatCannotBeAllocatedAddsNothing)
     wincal_FillVCalendarRRule(kJune15, Recurrence("FREQ=DAILY"), &field.first);
     KAVO_TestFailAllocAfter(-1);
     EXPECT_EQ(field.first, nullptr);
-    EXPECT_EQ(kavo::test::TraceLines(), Texts{"KAVO:  ERG_Generate failed (code=1)"});
+    EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Generate failed (code=1)"});
     EXPECT_EQ(KAVO_TestLiveBlocks(), live);
 }
 
@@ -236,7 +250,7 @@ TEST(ICalToLegacyEdges, TooManyWeekdaysForTheBoundAddNothing)
     Field field;
     wincal_FillVCalendarRRule(kJune15, r, &field.first);
     EXPECT_EQ(field.first, nullptr);
-    EXPECT_EQ(kavo::test::TraceLines(), Texts{"KAVO:  ERG_Generate failed (code=30)"});
+    EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Generate failed (code=30)"});
     EXPECT_EQ(KAVO_TestLiveBlocks(), live);
 }
 

@@ -54,6 +54,8 @@ const ParseCase kCases[] = {
     {"MP1 1+$ 5- TH$ X+ 1200 #0", 0,
      "kind=4 MP(iv=1 groups=[{occ=[1$,-5] days=[5$] times=[]},{occ=[0] days=[] times=[12:00]}] "
      "dur=0 nk=0 nested=-) end=''"},
+    // A duration after an occurrence group is no occurrence.
+    {"MP1 1+ #-3", 0, "kind=4 MP(iv=1 groups=[{occ=[1] days=[] times=[]}] dur=-3 nk=0 nested=-) end=''"},
     {"MD1 LD 15- 1$ #0", 0, "kind=5 MD(iv=1 items=[-1,-15,1$] dur=0 nk=0 nested=-) end=''"},
     {"MD1 10+ 3-$ 1000 10000 #4", 0, "kind=5 MD(iv=1 items=[10,-3$,1000] dur=2 nk=0 nested=-) end=''"},
     {"YM1 6 12 #0 MD1 15 #1", 0,
