@@ -225,3 +225,40 @@ TEST(ItemWrites, LogClosedAnchorRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real calendar: the first synchronisation stamps every item, and the
+// file written at close gives the same items and no change the next time.
+TEST(SyncStory, RealCalendarSettlesAfterFirstSynchronisation) {
+    for (const char *sample : {"ics/apple-ical-1.5-todos-exdate-attach.ics",
+                               "ics/outlook-2007-shared-calendar-attendees.ics",
+                               "ics/windows-calendar-weekly-japanese-tzid.ics"}) {
+        SCOPED_TRACE(sample);
+        HostSession host;
+        ASSERT_TRUE(host.loaded());
+        host.WriteCalendar(kavo::test::ReadFile(std::string(KAVO_SAMPLES_DIR) + "/" + sample));
+        const auto &t = host.t();
+        const std::u16string dir = host.tracking16();
+
+        ASSERT_EQ(t.Open(1), KAVO_OK);
+        const Lines ids = host.ListIds();
+        ASSERT_FALSE(ids.empty());
+        ASSERT_EQ(t.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+        Lines first = LogEntries(host);
+        ASSERT_EQ(first.size(), ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(first[i], "M:" + std::to_string(i + 1) + ":" + ids[i]);
+        ASSERT_EQ(t.CL_Close(1), KAVO_OK);
+        ASSERT_EQ(t.Close(1), KAVO_OK);
+
+        ASSERT_EQ(t.Open(1), KAVO_OK);
+        EXPECT_EQ(host.ListIds(), ids);
+        ASSERT_EQ(t.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+        EXPECT_EQ(host.ReadAfter(static_cast<uint32_t>(ids.size())), (Lines{"end 5"}));
+        ASSERT_EQ(t.CL_Close(1), KAVO_OK);
+        ASSERT_EQ(t.Close(1), KAVO_OK);
+    }
+}
+
+}  // namespace
