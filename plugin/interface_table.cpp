@@ -42,7 +42,7 @@ uint8_t winCal_IsSupported(uint32_t store) {
 uint8_t winCal_IsPresent() {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_IsPresent");
     try {
-        if ((kavo::platform::System_Version().major & 0xFF) != 6) return 0;
+        if (kavo::platform::System_Version().major != 6) return 0;
         return kavo::platform::Registry_KeyExists(kavo::platform::RegistryRoot::LocalMachine,
                                                   kWindowsCalendarKey)
                    ? 1
