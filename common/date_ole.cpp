@@ -127,7 +127,10 @@ double DATE_Linear(double date) {
     return c - (date - c);
 }
 
+// The zone conversions take only real moments, as the platform's do: the C
+// library would quietly carry month 13 or day 32 over into a valid date.
 bool DATE_LocalToUtc(const DATE_Parts &local, DATE_Parts *utc) {
+    if (DATE_FromParts(local).status != DATE_Status::Valid) return false;
     kavo::platform::CivilTime in, out;
     ToCivil(local, &in);
     if (!utc || !kavo::platform::LocalTime_ToUtc(in, &out)) return false;
@@ -135,6 +138,7 @@ bool DATE_LocalToUtc(const DATE_Parts &local, DATE_Parts *utc) {
 }
 
 bool DATE_UtcToLocal(const DATE_Parts &utc, DATE_Parts *local) {
+    if (DATE_FromParts(utc).status != DATE_Status::Valid) return false;
     kavo::platform::CivilTime in, out;
     ToCivil(utc, &in);
     if (!local || !kavo::platform::LocalTime_FromUtc(in, &out)) return false;

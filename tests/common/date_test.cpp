@@ -146,6 +146,13 @@ TEST_P(DateZoneTest, EmptyTextIsNoDateWithoutTrace) {
 TEST_P(DateZoneTest, ImpossibleDateIsInvalid) {
     EXPECT_EQ(DATE_FromIso8601("20081315").status, DATE_Status::Invalid);
     EXPECT_EQ(DATE_FromIso8601("20080230T120000").status, DATE_Status::Invalid);
+    // With a zone the fields are checked before conversion, not carried over.
+    DATE_Value utc = DATE_FromIso8601("20081315T083000Z");
+    EXPECT_EQ(utc.status, DATE_Status::Invalid);
+    EXPECT_EQ(utc.date, DATE_NONE);
+    DATE_Parts out;
+    EXPECT_FALSE(DATE_LocalToUtc(Parts(2008, 2, 30, 12), &out));
+    EXPECT_FALSE(DATE_UtcToLocal(Parts(2008, 1, 0), &out));
 }
 
 TEST_P(DateZoneTest, WritesEveryFlagRow) {
