@@ -60,8 +60,7 @@ uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
         if (zero_when_closed) std::memset(anchor, 0, sizeof *anchor);
         return KAVO_ERR_CL_NOT_OPEN;
     }
-    FILE_Stream *log = CL_State().log;
-    CL_ReadCurrentAnchor(log, anchor);
+    winCal_CL_GetCurrentAnchor(KAVO_STORE_CALENDAR, anchor);
     anchor->number += 1;
     CL_CopyField(anchor->timestamp, 19, timestamp);  // at most 18 characters
 
@@ -70,7 +69,7 @@ uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
     entry.number = anchor->number;
     CL_CopyField(entry.timestamp, sizeof entry.timestamp, anchor->timestamp);
     CL_CopyField(entry.object_id, sizeof entry.object_id, id);
-    return KAVO_WriteClEntry(log, &entry) == 0 ? KAVO_OK : KAVO_ERR_FAILED;
+    return KAVO_WriteClEntry(CL_State().log, &entry) == 0 ? KAVO_OK : KAVO_ERR_FAILED;
 }
 
 uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
