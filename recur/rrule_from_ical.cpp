@@ -5,24 +5,13 @@
 #include "common/prop.h"
 #include "common/trace.h"
 #include "recur/rrule_map.h"
+#include "recur/rule_guard.h"
 #include "recur/rule_alloc.h"
 #include "recur/rule_generate.h"
 
 namespace {
 
 using recur::NewZeroed;
-
-// Releases the rule tree when the mapping leaves, on every path.
-class RuleGuard {
-public:
-    explicit RuleGuard(ERG_Rule *rule) : rule_(rule) {}
-    ~RuleGuard() { ERG_FreeRule(rule_); }
-    RuleGuard(const RuleGuard &) = delete;
-    RuleGuard &operator=(const RuleGuard &) = delete;
-
-private:
-    ERG_Rule *rule_;
-};
 
 // Appends one number element; an element that cannot be allocated is left out.
 void AppendNumber(ERG_Number **head, int32_t value)
@@ -134,7 +123,7 @@ void wincal_FillVCalendarRRule(const icaltimetype &start, const icalrecurrencety
                                tKAVO_PropNode **slot)
 {
     ERG_Rule rule{};
-    RuleGuard guard(&rule);
+    recur::RuleGuard guard(&rule);
     BuildRule(rule, start, recur);
     SetEndDate(rule, recur);
 

@@ -6,22 +6,11 @@
 #include "common/prop.h"
 #include "common/trace.h"
 #include "recur/rrule_map.h"
+#include "recur/rule_guard.h"
 #include "recur/rule_parse.h"
 #include "recur/rule_tokens.h"
 
 namespace {
-
-// Releases the rule tree when the mapping leaves, on every path.
-class RuleGuard {
-public:
-    explicit RuleGuard(ERG_Rule *rule) : rule_(rule) {}
-    ~RuleGuard() { ERG_FreeRule(rule_); }
-    RuleGuard(const RuleGuard &) = delete;
-    RuleGuard &operator=(const RuleGuard &) = delete;
-
-private:
-    ERG_Rule *rule_;
-};
 
 void AppendNumber(std::string &text, const char *format, int32_t value)
 {
@@ -128,7 +117,7 @@ int wincal_FilliCalendarRRule(std::string &out, tKAVO_PropNode *node)
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  ERG_Parse failed: '%s' (code=%d)", buffer, result);
         return 0;
     }
-    RuleGuard guard(&rule);
+    recur::RuleGuard guard(&rule);
     try {
         std::string text = RRuleText(rule);
         if (!text.empty()) {
