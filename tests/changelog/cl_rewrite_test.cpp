@@ -2,12 +2,15 @@
 // file when a write or the rename fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "changelog/cl_purge.h"
+#include "changelog/database_id.h"
 #include "changelog/object_log.h"
 #include "platform/file_system.h"
 #include "tests/changelog/log_fixture.h"
@@ -63,6 +66,34 @@ TEST_F(RewriteTest, PurgeKeepsLast250Lines) {
     kavo::platform::File_Ops().rename = FailingRename;  // not reached: nothing to cut
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
     EXPECT_EQ(ReadFile(log_), TextLines(Entries(1, 250)));
+}
+
+TEST_F(RewriteTest, EmptyTrackingDirectoryKeepsTemporaryFileInCurrentFolder) {
+    std::vector<char> saved(4096);
+    ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    WriteFile("wincal_cal_change.log", TextLines(Entries(1, 260)));
+    const int purged = KAVO_CLPurge(u"wincal_cal_change.log");
+    const int written = CL_WriteObjectLog(u"wincal_cal_object.log", "20261222T120001Z", {"a"});
+    ASSERT_EQ(chdir(saved.data()), 0);
+    EXPECT_EQ(purged, 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ReadFile(log_), TextLines(Entries(11, 260)));
+    auto names = FolderNames(dir_.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"wincal_cal_change.log", "wincal_cal_object.log"}));
+}
+
+TEST(DatabaseId, EightCharactersOfTheAlphabetAndNeverRepeated) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        std::string id = CL_MakeDatabaseId();
+        ASSERT_EQ(id.size(), 8u);
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos) << id;
+        seen.push_back(id);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST_F(RewriteTest, PurgeOfMissingLogFails) {
