@@ -7,7 +7,7 @@
 namespace kavo::platform {
 
 // Fills size bytes at out with random bytes. Returns true on success; on
-// failure returns false and the contents of out are unspecified.
+// failure returns false, and out may hold any bytes.
 bool Random_Fill(void *out, size_t size);
 
 }  // namespace kavo::platform
