@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 
 #include "plugin/identity.h"
 #include "plugin/operations.h"
@@ -89,8 +88,7 @@ TEST_F(IdentityTest, EnumerationListsItemsInOrderAndMakesMissingIdentifier) {
     EXPECT_EQ(ids[0], "event-1");
     EXPECT_EQ(ids[1], "task-1");
     EXPECT_EQ(ids[2], "event-2");
-    EXPECT_TRUE(std::regex_match(ids[3], std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}")))
-        << ids[3];
+    EXPECT_TRUE(kavo::test::IsUuidText(ids[3])) << ids[3];
     EXPECT_TRUE(wincal_Store().changed);
     EXPECT_EQ(Enumerate(KAVO_KINDS_TASKS), std::vector<std::string>{"task-1"});
     EXPECT_EQ(Enumerate(3)[3], ids[3]) << "the identifier is made once";

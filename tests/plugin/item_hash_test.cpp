@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <regex>
 #include <strings.h>
 
 #include "plugin/item_hash.h"
@@ -84,12 +83,11 @@ TEST_F(ItemHashTest, EveryHashIsTwentySevenBase64Characters) {
     winCal_Close(KAVO_STORE_CALENDAR);
     env_.PutCalendar(SampleBytes("ics/apple-ical-1.5-todos-exdate-attach.ics"));
     ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
-    std::regex form("[A-Za-z0-9+/]{27}");
     int hashed = 0;
     for (icalcomponent *item = wincal_FirstItem(3); item; item = wincal_NextItem(3), ++hashed) {
         std::string hash;
         wincal_ComputeHash(item, &hash);
-        EXPECT_TRUE(std::regex_match(hash, form)) << hash;
+        EXPECT_TRUE(kavo::test::IsHashText(hash)) << hash;
     }
     EXPECT_EQ(hashed, 27);
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "platform/uuid.h"
+#include "tests/plugin/store_test_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -123,17 +123,15 @@ TEST_F(AtomicRewriteTest, EveryFailingStepLeavesTheOldFile) {
     }
 }
 
-TEST_F(AtomicRewriteTest, UnwritableFolderFailsAtBegin) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-    std::filesystem::create_directory(dir_.File("locked"));
-    std::string target = dir_.File("locked/cal.ics");
-    ASSERT_TRUE(WriteFile(target, "old"));
-    ASSERT_EQ(chmod(dir_.File("locked").c_str(), 0500), 0);
+TEST_F(AtomicRewriteTest, MissingFolderFailsAtBegin) {
     int error = 0;
-    EXPECT_FALSE(File_AtomicRewrite(target, "new", &error));
-    EXPECT_EQ(error, EACCES);
-    chmod(dir_.File("locked").c_str(), 0700);
-    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_FALSE(File_AtomicRewrite(dir_.File("no-such-folder/cal.ics"), "new", &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(File_AtomicRewrite("", "new", &error));
+    EXPECT_EQ(error, ENOENT);
+    AtomicRewrite never_begun;
+    EXPECT_FALSE(never_begun.Write("x"));
+    EXPECT_FALSE(never_begun.Commit());
 }
 
 TEST(FileRead, MissingFileAndWritableOpen) {
@@ -182,11 +180,10 @@ TEST(Sha1Base64, KnownDigestsWithoutPadding) {
 }
 
 TEST(Uuid, ThirtySixLowerCaseCharactersAndUnique) {
-    std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
         std::string id = Uuid_NewText();
-        EXPECT_TRUE(std::regex_match(id, form)) << id;
+        EXPECT_TRUE(kavo::test::IsUuidText(id)) << id;
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 100u);

@@ -1,5 +1,6 @@
 #include "tests/plugin/store_test_env.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
@@ -44,6 +45,23 @@ std::vector<std::string> SampleNames(const std::string &folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool IsUuidText(const std::string &text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        char c = text[i];
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool IsHashText(const std::string &text) {
+    if (text.size() != 27) return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/') return false;
+    return true;
 }
 
 std::string Crlf(const std::string &text) {

@@ -36,6 +36,11 @@ std::string SampleBytes(const std::string &relative);
 // Every file of a sample folder ("ics"), names only, sorted.
 std::vector<std::string> SampleNames(const std::string &folder);
 
+// 36 lower-case hexadecimal digits and hyphens in 8-4-4-4-12 grouping.
+bool IsUuidText(const std::string &text);
+// 27 characters of the standard Base64 alphabet (letters, digits, + and /).
+bool IsHashText(const std::string &text);
+
 // The text with LF line ends turned into CR LF, as a Windows program writes it.
 std::string Crlf(const std::string &text);
 
