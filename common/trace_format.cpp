@@ -72,12 +72,12 @@ enum class Length { None, hh, h, l, ll, L, j, z, t };
 
 // One conversion with up to two '*' arguments before its value.
 template <typename T>
-int Emit(LineBuffer &line, const char *spec, int stars, const int star_args[2], T value) {
+int Emit(LineBuffer &line, const char *directive, int stars, const int star_args[2], T value) {
     switch (stars) {
-        case 0: return std::snprintf(line.out + line.used, line.Room(), spec, value);
-        case 1: return std::snprintf(line.out + line.used, line.Room(), spec, star_args[0], value);
+        case 0: return std::snprintf(line.out + line.used, line.Room(), directive, value);
+        case 1: return std::snprintf(line.out + line.used, line.Room(), directive, star_args[0], value);
         default:
-            return std::snprintf(line.out + line.used, line.Room(), spec, star_args[0],
+            return std::snprintf(line.out + line.used, line.Room(), directive, star_args[0],
                                  star_args[1], value);
     }
 }
@@ -145,54 +145,54 @@ size_t TRACE_FormatLine(char *out, size_t out_size, const char *format, va_list 
         }
         ++p;
 
-        char spec[64];
-        size_t spec_length = static_cast<size_t>(p - start);
-        if (spec_length >= sizeof spec) {
-            line.Put(start, spec_length);
+        char directive[64];
+        size_t directive_length = static_cast<size_t>(p - start);
+        if (directive_length >= sizeof directive) {
+            line.Put(start, directive_length);
             continue;
         }
-        std::memcpy(spec, start, spec_length);
-        spec[spec_length] = '\0';
+        std::memcpy(directive, start, directive_length);
+        directive[directive_length] = '\0';
 
         int written = 0;
         switch (conversion) {
             case 'd': case 'i':
                 switch (length) {
-                    case Length::l: written = Emit(line, spec, stars, star_args, va_arg(args, long)); break;
-                    case Length::ll: written = Emit(line, spec, stars, star_args, va_arg(args, long long)); break;
-                    case Length::j: written = Emit(line, spec, stars, star_args, va_arg(args, intmax_t)); break;
-                    case Length::z: written = Emit(line, spec, stars, star_args, va_arg(args, ssize_t)); break;
-                    case Length::t: written = Emit(line, spec, stars, star_args, va_arg(args, ptrdiff_t)); break;
-                    default: written = Emit(line, spec, stars, star_args, va_arg(args, int)); break;
+                    case Length::l: written = Emit(line, directive, stars, star_args, va_arg(args, long)); break;
+                    case Length::ll: written = Emit(line, directive, stars, star_args, va_arg(args, long long)); break;
+                    case Length::j: written = Emit(line, directive, stars, star_args, va_arg(args, intmax_t)); break;
+                    case Length::z: written = Emit(line, directive, stars, star_args, va_arg(args, ssize_t)); break;
+                    case Length::t: written = Emit(line, directive, stars, star_args, va_arg(args, ptrdiff_t)); break;
+                    default: written = Emit(line, directive, stars, star_args, va_arg(args, int)); break;
                 }
                 break;
             case 'u': case 'o': case 'x': case 'X':
                 switch (length) {
-                    case Length::l: written = Emit(line, spec, stars, star_args, va_arg(args, unsigned long)); break;
-                    case Length::ll: written = Emit(line, spec, stars, star_args, va_arg(args, unsigned long long)); break;
-                    case Length::j: written = Emit(line, spec, stars, star_args, va_arg(args, uintmax_t)); break;
-                    case Length::z: written = Emit(line, spec, stars, star_args, va_arg(args, size_t)); break;
-                    case Length::t: written = Emit(line, spec, stars, star_args, va_arg(args, ptrdiff_t)); break;
-                    default: written = Emit(line, spec, stars, star_args, va_arg(args, unsigned)); break;
+                    case Length::l: written = Emit(line, directive, stars, star_args, va_arg(args, unsigned long)); break;
+                    case Length::ll: written = Emit(line, directive, stars, star_args, va_arg(args, unsigned long long)); break;
+                    case Length::j: written = Emit(line, directive, stars, star_args, va_arg(args, uintmax_t)); break;
+                    case Length::z: written = Emit(line, directive, stars, star_args, va_arg(args, size_t)); break;
+                    case Length::t: written = Emit(line, directive, stars, star_args, va_arg(args, ptrdiff_t)); break;
+                    default: written = Emit(line, directive, stars, star_args, va_arg(args, unsigned)); break;
                 }
                 break;
             case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
                 if (length == Length::L)
-                    written = Emit(line, spec, stars, star_args, va_arg(args, long double));
+                    written = Emit(line, directive, stars, star_args, va_arg(args, long double));
                 else
-                    written = Emit(line, spec, stars, star_args, va_arg(args, double));
+                    written = Emit(line, directive, stars, star_args, va_arg(args, double));
                 break;
             case 'c':
                 if (length == Length::l)
-                    written = Emit(line, spec, stars, star_args, va_arg(args, wint_t));
+                    written = Emit(line, directive, stars, star_args, va_arg(args, wint_t));
                 else
-                    written = Emit(line, spec, stars, star_args, va_arg(args, int));
+                    written = Emit(line, directive, stars, star_args, va_arg(args, int));
                 break;
             case 's':
                 if (length == Length::l)
-                    written = Emit(line, spec, stars, star_args, va_arg(args, const wchar_t *));
+                    written = Emit(line, directive, stars, star_args, va_arg(args, const wchar_t *));
                 else
-                    written = Emit(line, spec, stars, star_args, va_arg(args, const char *));
+                    written = Emit(line, directive, stars, star_args, va_arg(args, const char *));
                 break;
             case 'S': case 'C': {
                 // 16-bit text (or one 16-bit character): converted, then printed as "%s"
@@ -207,19 +207,19 @@ size_t TRACE_FormatLine(char *out, size_t out_size, const char *format, va_list 
                     WideToUtf8(one, converted, sizeof converted);
                 }
                 size_t keep = static_cast<size_t>(length_start - start);
-                spec[keep] = 's';
-                spec[keep + 1] = '\0';
-                written = Emit(line, spec, stars, star_args, static_cast<const char *>(converted));
+                directive[keep] = 's';
+                directive[keep + 1] = '\0';
+                written = Emit(line, directive, stars, star_args, static_cast<const char *>(converted));
                 break;
             }
             case 'p':
-                written = Emit(line, spec, stars, star_args, va_arg(args, void *));
+                written = Emit(line, directive, stars, star_args, va_arg(args, void *));
                 break;
             case 'n':
                 (void)va_arg(args, void *);
                 break;
             default:  // not a conversion: written as it stands, no argument taken
-                line.Put(start, spec_length);
+                line.Put(start, directive_length);
                 break;
         }
         line.Advance(written);

@@ -11,19 +11,19 @@
 
 namespace recur_test {
 
-struct TimeSpec {
+struct TimeArg {
     int hour, minute;
     bool flag = false;
 };
-struct NumberSpec {
+struct NumberArg {
     int value;
     bool flag = false;
 };
 
-inline ERG_Time *Times(std::initializer_list<TimeSpec> specs)
+inline ERG_Time *Times(std::initializer_list<TimeArg> args)
 {
     ERG_Time *head = nullptr, **tail = &head;
-    for (const TimeSpec &s : specs) {
+    for (const TimeArg &s : args) {
         ERG_Time *t = recur::NewZeroed<ERG_Time>();
         *t = {s.hour, s.minute, static_cast<uint8_t>(s.flag), nullptr};
         *tail = t;
@@ -32,10 +32,10 @@ inline ERG_Time *Times(std::initializer_list<TimeSpec> specs)
     return head;
 }
 
-inline ERG_Number *Numbers(std::initializer_list<NumberSpec> specs)
+inline ERG_Number *Numbers(std::initializer_list<NumberArg> args)
 {
     ERG_Number *head = nullptr, **tail = &head;
-    for (const NumberSpec &s : specs) {
+    for (const NumberArg &s : args) {
         ERG_Number *n = recur::NewZeroed<ERG_Number>();
         *n = {s.value, static_cast<uint8_t>(s.flag), nullptr};
         *tail = n;
@@ -44,10 +44,10 @@ inline ERG_Number *Numbers(std::initializer_list<NumberSpec> specs)
     return head;
 }
 
-inline ERG_Weekday *Weekdays(std::initializer_list<NumberSpec> specs)
+inline ERG_Weekday *Weekdays(std::initializer_list<NumberArg> args)
 {
     ERG_Weekday *head = nullptr, **tail = &head;
-    for (const NumberSpec &s : specs) {
+    for (const NumberArg &s : args) {
         ERG_Weekday *d = recur::NewZeroed<ERG_Weekday>();
         *d = {s.value, static_cast<uint8_t>(s.flag), nullptr};
         *tail = d;
