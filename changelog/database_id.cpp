@@ -47,8 +47,15 @@ uint32_t CL_GetDatabaseId(uint32_t store, char *out) {
     } else {
         std::string id = CL_MakeDatabaseId();
         if (id.empty() || FILE_Open(&file, path, u"w") != 0) return KAVO_ERR_FAILED;
+        // An identifier that did not reach the file is not reported: the
+        // host would keep it, and an empty file would fail every later call.
+        bool written = FILE_WriteLine(file, id.c_str()) == 0;
+        if (FILE_Close(file, path) != 0 || !written) {
+            FILE_Remove(path);
+            return KAVO_ERR_FAILED;
+        }
         std::memcpy(out, id.c_str(), id.size() + 1);
-        FILE_WriteLine(file, id.c_str());
+        return KAVO_OK;
     }
     FILE_Close(file, path);
     return result;

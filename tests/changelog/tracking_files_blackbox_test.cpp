@@ -2,6 +2,8 @@
 // database identifier, the log readers and their checks, purge at close.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "tests/changelog/host_session.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -83,6 +86,26 @@ TEST_F(TrackingTest, DatabaseIdMadeOnceAndReadBack) {
 
     ASSERT_EQ(t_.CL_Close(1), KAVO_OK);
     EXPECT_EQ(t_.CL_GetDatabaseId(1, again), KAVO_ERR_FAILED);
+}
+
+TEST_F(TrackingTest, DatabaseIdThatCannotBeWrittenIsNotReported) {
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    const std::u16string dir = host_.tracking16();
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    // With no room for a byte the identifier never reaches its file: the
+    // call fails and leaves no empty file behind, so a later call can make one.
+    int status = kavo::test::RunInChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{0, 0};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        char id[KAVO_DATABASE_ID_SIZE] = {};
+        return t_.CL_GetDatabaseId(1, id) == KAVO_ERR_FAILED && id[0] == '\0' ? 0 : 11;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(FileExists(host_.TrackingFile("wincal_cal_databaseid.log")));
+    char id[KAVO_DATABASE_ID_SIZE] = {};
+    ASSERT_EQ(t_.CL_GetDatabaseId(1, id), KAVO_OK);
+    EXPECT_TRUE(IsDatabaseId(id)) << id;
 }
 
 TEST_F(TrackingTest, FileNamesFollowTheSeparatorRule) {
