@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "plugin/file_text.h"
+#include "plugin/kept_lines.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
 
@@ -93,6 +94,7 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
     for (icalcompiter it = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it))
         RestoreTimeZoneOrder(icalcompiter_deref(&it));
+    wincal_KeepUnreadLines(root, text);
     return root;
 }
 

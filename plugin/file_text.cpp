@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "plugin/ical_text.h"
+#include "plugin/kept_lines.h"
 
 namespace {
 
@@ -33,8 +34,13 @@ std::string winCal_ComponentFileText(icalcomponent *component) {
         text += name;
         text += '\n';
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
-             property; property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-            text += wincal_PropertyText(property);
+             property; property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+            std::string kept;
+            if (wincal_IsKeptLine(property, &kept))
+                text += kept + '\n';  // a line the parser could not read, as the file had it
+            else
+                text += wincal_PropertyText(property);
+        }
     }
     // Children through an iterator of our own: writing the file must not
     // move the calendar's shared position.

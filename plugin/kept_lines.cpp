@@ -1,0 +1,206 @@
+#include "plugin/kept_lines.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "plugin/ical_text.h"
+
+namespace {
+
+constexpr const char kKeptLineName[] = "X-KAVO-UNREAD-LINE";
+
+// One component of the file text: its kind name, its own content lines
+// (unfolded) and its nested components, in file order.
+struct RawComponent {
+    std::string name;
+    std::vector<std::string> lines;
+    std::vector<std::unique_ptr<RawComponent>> children;
+};
+
+// Splits the text into unfolded content lines, the way the parser unfolds
+// them: a line that starts with a space or a tab continues the one before,
+// without that first character.
+std::vector<std::string> ContentLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t'))
+            lines.back().append(line.substr(1));
+        else
+            lines.emplace_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool StartsWithNoCase(const std::string &line, const char *prefix) {
+    return strncasecmp(line.c_str(), prefix, strlen(prefix)) == 0;
+}
+
+// The components of the text as a forest (top level: the calendars).
+std::vector<std::unique_ptr<RawComponent>> RawComponents(std::string_view text) {
+    std::vector<std::unique_ptr<RawComponent>> top;
+    std::vector<RawComponent *> open;
+    for (std::string &line : ContentLines(text)) {
+        if (StartsWithNoCase(line, "BEGIN:")) {
+            auto component = std::make_unique<RawComponent>();
+            component->name = line.substr(6);
+            RawComponent *raw = component.get();
+            (open.empty() ? top : open.back()->children).push_back(std::move(component));
+            open.push_back(raw);
+        } else if (StartsWithNoCase(line, "END:")) {
+            if (!open.empty()) open.pop_back();
+        } else if (!open.empty() && !line.empty()) {
+            open.back()->lines.push_back(std::move(line));
+        }
+    }
+    return top;
+}
+
+icalcomponent_kind KindOfName(const std::string &name) {
+    icalcomponent_kind kind = icalcomponent_string_to_kind(name.c_str());
+    return kind == ICAL_NO_COMPONENT ? ICAL_X_COMPONENT : kind;
+}
+
+bool IsXLicErrorLine(const std::string &line) {
+    if (!StartsWithNoCase(line, "X-LIC-ERROR")) return false;
+    char next = line.size() > 11 ? line[11] : '\0';
+    return next == ':' || next == ';';
+}
+
+// How the parser reads one line on its own, inside a component of the name.
+struct LineReading {
+    bool readable = false;
+    std::vector<icalproperty *> properties;  // what it made apart from errors; owned
+    ~LineReading() {
+        for (icalproperty *p : properties) icalproperty_free(p);
+    }
+};
+
+void ReadLine(const std::string &component_name, const std::string &line, LineReading *reading) {
+    std::string text = "BEGIN:" + component_name + "\n" + line + "\nEND:" + component_name + "\n";
+    icalcomponent *alone = icalparser_parse_string(text.c_str());
+    icalerror_clear_errno();
+    if (!alone) return;
+    int made = 0, errors = 0;
+    for (icalproperty *p = icalcomponent_get_first_property(alone, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(alone, ICAL_ANY_PROPERTY)) {
+        ++made;
+        if (icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY) {
+            ++errors;
+            if (!IsXLicErrorLine(line)) continue;
+        }
+        reading->properties.push_back(icalproperty_new_clone(p));
+    }
+    reading->readable = IsXLicErrorLine(line) ? made == 1 : made == 1 && errors == 0;
+    icalcomponent_free(alone);
+}
+
+std::vector<icalproperty *> Properties(icalcomponent *component) {
+    std::vector<icalproperty *> list;
+    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+        list.push_back(p);
+    return list;
+}
+
+bool HasErrorProperty(icalcomponent *component) {
+    return icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY) != nullptr;
+}
+
+// Rebuilds the component's properties from its lines when they account for
+// exactly what the parser made of them; otherwise leaves it as it is.
+void RepairComponent(icalcomponent *component, const RawComponent &raw) {
+    std::vector<std::unique_ptr<LineReading>> readings;
+    std::vector<std::string> expected;  // what the parser should have kept, serialised
+    for (const std::string &line : raw.lines) {
+        auto reading = std::make_unique<LineReading>();
+        ReadLine(raw.name, line, reading.get());
+        for (icalproperty *p : reading->properties) expected.push_back(wincal_PropertyText(p));
+        readings.push_back(std::move(reading));
+    }
+    std::vector<icalproperty *> present = Properties(component);
+    std::vector<std::string> kept;
+    for (icalproperty *p : present) {
+        bool parser_error = icalproperty_isa(p) == ICAL_XLICERROR_PROPERTY;
+        // Errors the file held come back from their own lines; the rest are
+        // the parser's and are not compared.
+        if (parser_error) {
+            std::string text = wincal_PropertyText(p);
+            bool from_file = false;
+            for (const std::string &e : expected) from_file = from_file || e == text;
+            if (!from_file) continue;
+        }
+        kept.push_back(wincal_PropertyText(p));
+    }
+    if (kept != expected) return;  // the lines do not match the tree: leave it
+
+    for (icalproperty *p : present) {
+        icalcomponent_remove_property(component, p);
+        icalproperty_free(p);
+    }
+    for (size_t i = 0; i < raw.lines.size(); ++i) {
+        LineReading &reading = *readings[i];
+        if (reading.readable) {
+            for (icalproperty *p : reading.properties) icalcomponent_add_property(component, p);
+            reading.properties.clear();
+        } else {
+            icalproperty *line = icalproperty_new_x(raw.lines[i].c_str());
+            icalproperty_set_x_name(line, kKeptLineName);
+            icalcomponent_add_property(component, line);
+        }
+    }
+}
+
+void Repair(icalcomponent *component, const RawComponent &raw);
+
+// Pairs the component's children with the raw ones: the n-th child of a
+// kind with the n-th raw child of that kind.
+void RepairChildren(icalcomponent *component, const std::vector<std::unique_ptr<RawComponent>> &raw) {
+    std::map<icalcomponent_kind, std::vector<const RawComponent *>> by_kind;
+    for (const auto &child : raw) by_kind[KindOfName(child->name)].push_back(child.get());
+    std::map<icalcomponent_kind, size_t> taken;
+    for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+         icalcompiter_deref(&it); icalcompiter_next(&it)) {
+        icalcomponent *child = icalcompiter_deref(&it);
+        icalcomponent_kind kind = icalcomponent_isa(child);
+        size_t index = taken[kind]++;
+        const auto &candidates = by_kind[kind];
+        if (index < candidates.size()) Repair(child, *candidates[index]);
+    }
+}
+
+void Repair(icalcomponent *component, const RawComponent &raw) {
+    // The calendar's own properties are never written, so they need nothing.
+    if (icalcomponent_isa(component) != ICAL_VCALENDAR_COMPONENT && HasErrorProperty(component))
+        RepairComponent(component, raw);
+    RepairChildren(component, raw.children);
+}
+
+}  // namespace
+
+bool wincal_IsKeptLine(icalproperty *property, std::string *line) {
+    if (icalproperty_isa(property) != ICAL_X_PROPERTY) return false;
+    const char *name = icalproperty_get_x_name(property);
+    if (!name || strcmp(name, kKeptLineName) != 0) return false;
+    const char *value = icalproperty_get_x(property);
+    *line = value ? value : "";
+    return true;
+}
+
+void wincal_KeepUnreadLines(icalcomponent *parsed, std::string_view text) {
+    if (!parsed || icalcomponent_count_errors(parsed) == 0) return;
+    std::vector<std::unique_ptr<RawComponent>> raw = RawComponents(text);
+    if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT)
+        RepairChildren(parsed, raw);
+    else if (!raw.empty())
+        Repair(parsed, *raw.front());
+}
