@@ -1,4 +1,5 @@
-// kavo-bench-store --plugin SO --calendar ICS [--budget SECONDS] [benchmark flags]
+// kavo-bench-store --plugin SO --calendar ICS [--budget SECONDS] [--trace-level N]
+//                  [benchmark flags]
 //
 // One process, one calendar store, as in a host: copies the calendar into a
 // sandbox, loads the plug-in with dlopen and runs the libical floors and the
@@ -18,6 +19,7 @@ namespace {
 struct Options {
     std::string plugin, calendar;
     double budget = 120;
+    int trace_level = -1;  // -1: the plug-in's default
 };
 
 bool TakeOptions(int &argc, char **argv, Options &options) {
@@ -31,6 +33,8 @@ bool TakeOptions(int &argc, char **argv, Options &options) {
             options.calendar = argv[++i];
         else if (arg == "--budget" && has_value)
             options.budget = std::atof(argv[++i]);
+        else if (arg == "--trace-level" && has_value)
+            options.trace_level = std::atoi(argv[++i]);
         else
             rest.push_back(argv[i]);
     }
@@ -46,7 +50,7 @@ int main(int argc, char **argv) {
     if (!TakeOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: kavo-bench-store --plugin SO --calendar ICS [--budget SECONDS] "
-                     "[--benchmark_...]\n");
+                     "[--trace-level N] [--benchmark_...]\n");
         return 2;
     }
     benchmark::Initialize(&argc, argv);
@@ -54,7 +58,7 @@ int main(int argc, char **argv) {
     kavo::bench::BenchContext context;
     context.budget_seconds = options.budget;
     std::string error;
-    if (!context.sandbox.Create(options.calendar, error)) {
+    if (!context.sandbox.Create(options.calendar, error, options.trace_level)) {
         std::fprintf(stderr, "kavo-bench-store: %s\n", error.c_str());
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -27,7 +28,7 @@ CalendarSandbox::~CalendarSandbox() {
     }
 }
 
-bool CalendarSandbox::Create(const fs::path &source, std::string &error) {
+bool CalendarSandbox::Create(const fs::path &source, std::string &error, int trace_level) {
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
     std::string pattern = (ec ? fs::path("/tmp") : temp).string() + "/kavo-bench-XXXXXX";
@@ -54,7 +55,17 @@ bool CalendarSandbox::Create(const fs::path &source, std::string &error) {
         return false;
     }
     const fs::path registry = root_ / "registry.reg";
-    std::ofstream(registry) << "Windows Registry Editor Version 5.00\r\n";
+    {
+        std::ofstream out(registry);
+        out << "Windows Registry Editor Version 5.00\r\n";
+        if (trace_level >= 0 && trace_level <= 255) {
+            char value[16];
+            std::snprintf(value, sizeof value, "dword:%08x", trace_level);
+            out << "\r\n[HKEY_CURRENT_USER\\SOFTWARE\\Quentra\\QUENTRA Relvo Spy\\Protocol Trace "
+                   "Level 1]\r\n\"OPP\"="
+                << value << "\r\n";
+        }
+    }
     setenv("LOCALAPPDATA", root_.c_str(), 1);
     setenv("KAVO_REGISTRY", registry.c_str(), 1);
     setenv("TZ", "UTC", 1);

@@ -17,8 +17,11 @@ public:
     CalendarSandbox &operator=(const CalendarSandbox &) = delete;
 
     // Makes the folder, copies source into place and points LOCALAPPDATA,
-    // KAVO_REGISTRY and TZ at it. False with error set on failure.
-    bool Create(const std::filesystem::path &source, std::string &error);
+    // KAVO_REGISTRY and TZ at it. The registry holds only the trace level
+    // when one is given (0 to 255), else nothing, so every default applies.
+    // Must come before the plug-in is loaded: it reads the level at load.
+    // False with error set on failure.
+    bool Create(const std::filesystem::path &source, std::string &error, int trace_level = -1);
     // Puts the original bytes back (after a benchmark that wrote the file).
     bool RestoreCalendar();
     // A new, empty tracking folder, as UTF-16 text with a final '/'.
