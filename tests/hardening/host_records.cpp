@@ -1,0 +1,83 @@
+#include "tests/hardening/host_records.h"
+
+#include <cstring>
+
+namespace kavo::test {
+
+namespace {
+constexpr char kGuardByte = '\x5a';
+constexpr int kMaxChain = 10000;
+}  // namespace
+
+void OwnedHostRecord::Clear() {
+    for (tKAVO_PropNode *&head : rec_.fields) {
+        while (head != nullptr) {
+            tKAVO_PropNode *next = head->next;
+            for (tKAVO_PropText *list : {head->params, head->values}) {
+                while (list != nullptr) {
+                    tKAVO_PropText *after = list->next;
+                    if (list->text != nullptr) KAVO_Free(list->text);
+                    KAVO_Free(list);
+                    list = after;
+                }
+            }
+            KAVO_Free(head);
+            head = next;
+        }
+    }
+    rec_ = tKAVO_Object{};
+}
+
+tKAVO_PropNode *HostTextNode(const std::string &text) {
+    auto *node = static_cast<tKAVO_PropNode *>(KAVO_Alloc(sizeof(tKAVO_PropNode)));
+    auto *value = static_cast<tKAVO_PropText *>(KAVO_Alloc(sizeof(tKAVO_PropText)));
+    auto *bytes = static_cast<char *>(KAVO_Alloc(text.size() + 1));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    *value = tKAVO_PropText{bytes, 1, nullptr};
+    *node = tKAVO_PropNode{0, nullptr, value, nullptr, 0, nullptr};
+    return node;
+}
+
+std::string RecordFault(const tKAVO_Object &rec, uint8_t kind) {
+    if (rec.object_type != KAVO_OBJECT_TYPE_CALENDAR) return "object type";
+    if (std::memcmp(rec.version, "1.0", 4) != 0) return "version";
+    if (rec.item_kind != kind) return "item kind";
+    if (std::memchr(rec.id, '\0', sizeof rec.id) == nullptr) return "identifier not terminated";
+    for (int slot = 0; slot < KAVO_FIELD_SLOTS; ++slot) {
+        int nodes = 0;
+        for (const tKAVO_PropNode *n = rec.fields[slot]; n != nullptr; n = n->next) {
+            if (++nodes > kMaxChain) return "endless chain in slot " + std::to_string(slot + 1);
+            int entries = 0;
+            for (const tKAVO_PropText *t = n->values; t != nullptr; t = t->next) {
+                if (++entries > kMaxChain) return "endless values in slot " + std::to_string(slot + 1);
+                if (t->tag != 1) return "untagged value in slot " + std::to_string(slot + 1);
+            }
+            for (const tKAVO_PropText *t = n->params; t != nullptr; t = t->next) {
+                if (++entries > 2 * kMaxChain) return "endless parameters in slot " + std::to_string(slot + 1);
+                if (t->text == nullptr) return "empty parameter in slot " + std::to_string(slot + 1);
+            }
+        }
+    }
+    return {};
+}
+
+std::string SlotText(const tKAVO_Object &rec, int slot) {
+    const tKAVO_PropNode *node = rec.fields[slot - 1];
+    if (node == nullptr || node->values == nullptr || node->values->text == nullptr) return {};
+    return node->values->text;
+}
+
+GuardedId::GuardedId() {
+    std::memset(id, 'j', sizeof id);
+    std::memset(guard, kGuardByte, sizeof guard);
+}
+
+bool GuardedId::GuardIntact() const {
+    for (char c : guard)
+        if (c != kGuardByte) return false;
+    return true;
+}
+
+std::u16string Utf16(const std::string &ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+}  // namespace kavo::test
