@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <set>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "host/vcal/reader.h"
 #include "tests/host/vcal_test_util.h"
@@ -221,24 +223,69 @@ TEST_F(KavoHost, FailuresNameTheResultCode) {
     EXPECT_NE(r.output.find("KAVO_ERR_OBJECT_NOT_FOUND (6)"), std::string::npos) << r.output;
 }
 
-// Every vCalendar sample that reads: add, then list gives the same summaries
-// and legacy rules. Rules that the plug-in cannot read come back absent.
-struct VcsRow { const char *file; bool all_rules_back; };
+// Every vCalendar sample that reads: add, then list gives the same summaries,
+// in the same order, and the legacy rules that the trip through iCalendar
+// gives back. That trip keeps only what both forms share: a monthly rule
+// comes back on the start's day of the month, a yearly one on the start's
+// month and day ("YM<n> <month> #<count> MD1 <day> #1"), weekly weekdays in
+// libical's order (Monday first); a rule without a duration token counts 2
+// occurrences, which is not written back, and its end date is dropped;
+// minutely and unreadable rules come back as no rule at all.
+struct VcsRow {
+    const char *file;
+    std::vector<std::string> rules;  // of the listed items that have one, in list order
+};
+
+void PrintTo(const VcsRow &row, std::ostream *os) { *os << row.file; }
+
 const VcsRow kVcsRows[] = {
-    {"epoc-qp-iso-8859-1-summary.vcs", true},     {"gnome-calendar-pilot-version-1.1.4.vcs", true},
-    {"korganizer-3.4-all-legacy-rules.vcs", false}, {"korganizer-monthly-last-thursday-until.vcs", true},
-    {"korganizer-yearly-by-day-count.vcs", true}, {"malformed-junk-line-before-begin.vcs", true},
-    {"malformed-lowercase-version-empty-events.vcs", true}, {"nokia-9110-monthly-dalarm-aalarm.vcs", false},
-    {"nokia-9110-workdays-forever.vcs", true},    {"outlook-2000-long-qp-description.vcs", true},
-    {"outlook-2007-qp-soft-breaks.vcs", true},    {"palm-biweekly-four-days-until.vcs", true},
-    {"palm-todo-completed-qp-attach.vcs", true},  {"psion-epoc-er5-all-events.vcs", true},
-    {"qp-utf8-soft-line-breaks.vcs", true},       {"shift-jis-qp-description.vcs", true},
-    {"sony-ericsson-k770-yearly-forever.vcs", true}, {"sony-ericsson-todo-empty-due-alarms.vcs", true},
-    {"symbian-legacy-grammar-stress.vcs", false}, {"symbian-recurring-todo-exdate.vcs", true},
-    {"symbian-todos-due-completed.vcs", true},    {"web-export-qp-utf8-daily-until.vcs", true},
+    {"epoc-qp-iso-8859-1-summary.vcs", {}},
+    {"gnome-calendar-pilot-version-1.1.4.vcs", {}},
+    // Start 20 May 2005 (the by-day-of-year rule 21 May); the two
+    // "MAILTO:..." rules do not read.
+    {"korganizer-3.4-all-legacy-rules.vcs",
+     {"MD3 20 #17", "MD3 20 #17", "W2 TU TH #27", "MD3 20", "W2 MO WE FR", "D3 #50", "MD3 20 #17",
+      "YM2 5 #13 MD1 20 #1", "YM1 5 #17 MD1 21 #1", "D3", "MD3 20"}},
+    {"korganizer-monthly-last-thursday-until.vcs", {"MD3 20"}},
+    {"korganizer-yearly-by-day-count.vcs", {"YM1 5 #17 MD1 21 #1"}},
+    {"malformed-junk-line-before-begin.vcs", {}},
+    {"malformed-lowercase-version-empty-events.vcs", {}},
+    {"nokia-9110-monthly-dalarm-aalarm.vcs", {}},  // a minutely rule
+    {"nokia-9110-workdays-forever.vcs", {"W1 MO TU WE TH FR #0"}},
+    {"outlook-2000-long-qp-description.vcs", {}},
+    {"outlook-2007-qp-soft-breaks.vcs", {}},
+    {"palm-biweekly-four-days-until.vcs", {"W2 TU TH SA SU"}},
+    {"palm-todo-completed-qp-attach.vcs", {}},
+    // Start 10 January 2000.
+    {"psion-epoc-er5-all-events.vcs",
+     {"YM1 1 #0 MD1 10 #1", "D1 #0", "W1 MO #0", "MD1 10 #0", "MD1 10 #0", "MD12 10 #0", "YM1 1 #0 MD1 10 #1"}},
+    {"qp-utf8-soft-line-breaks.vcs", {}},
+    {"shift-jis-qp-description.vcs", {"W2 TU TH"}},
+    // Starts 27 December 1981 and 19 May 1985.
+    {"sony-ericsson-k770-yearly-forever.vcs", {"YM1 12 #0 MD1 27 #1", "YM1 5 #0 MD1 19 #1"}},
+    {"sony-ericsson-todo-empty-due-alarms.vcs", {}},
+    // One event with eight rules: only the first is carried. Start 21 February.
+    {"symbian-legacy-grammar-stress.vcs", {"MD1 21 #10"}},
+    {"symbian-recurring-todo-exdate.vcs", {"D1"}},
+    {"symbian-todos-due-completed.vcs", {}},
+    {"web-export-qp-utf8-daily-until.vcs", {"D1"}},
 };
 
 class KavoHostVcs : public KavoHost, public testing::WithParamInterface<VcsRow> {};
+
+std::vector<std::string> SummariesOf(const std::vector<vcal::ObjectPtr> &records) {
+    std::vector<std::string> summaries;
+    for (const auto &r : records) summaries.push_back(Squeezed(Decoded(r->fields[8])));
+    return summaries;
+}
+
+// Every rule node of every record, in order.
+std::vector<std::string> RulesOf(const std::vector<vcal::ObjectPtr> &records) {
+    std::vector<std::string> rules;
+    for (const auto &r : records)
+        for (const tKAVO_PropNode *n = r->fields[RuleSlot(*r) - 1]; n; n = n->next) rules.push_back(Squeezed(Decoded(n)));
+    return rules;
+}
 
 TEST_P(KavoHostVcs, AddsAndListsBack) {
     InstallEmptyCalendar();
@@ -252,21 +299,8 @@ TEST_P(KavoHostVcs, AddsAndListsBack) {
     ASSERT_EQ(list.status, 0) << list.output;
     auto output = RecordsOf(list.output);
     ASSERT_EQ(output.size(), input.size()) << list.output;
-    std::multiset<std::string> in_summaries, out_summaries, in_rules, out_rules;
-    for (const auto &r : input) {
-        in_summaries.insert(Squeezed(Decoded(r->fields[8])));
-        if (r->fields[RuleSlot(*r) - 1]) in_rules.insert(Squeezed(Decoded(r->fields[RuleSlot(*r) - 1])));
-    }
-    for (const auto &r : output) {
-        out_summaries.insert(Squeezed(Decoded(r->fields[8])));
-        if (r->fields[RuleSlot(*r) - 1]) out_rules.insert(Squeezed(Decoded(r->fields[RuleSlot(*r) - 1])));
-    }
-    EXPECT_EQ(in_summaries, out_summaries);
-    if (GetParam().all_rules_back) {
-        EXPECT_EQ(in_rules, out_rules);
-    } else {
-        for (const auto &rule : out_rules) EXPECT_TRUE(in_rules.count(rule)) << rule;
-    }
+    EXPECT_EQ(SummariesOf(output), SummariesOf(input));
+    EXPECT_EQ(RulesOf(output), GetParam().rules) << list.output;
 }
 
 std::string RowName(const std::string &file) {
