@@ -27,7 +27,7 @@ std::string winCal_ComponentFileText(icalcomponent *component) {
     std::string text;
     if (!component) return text;
     icalcomponent_kind kind = icalcomponent_isa(component);
-    const char *name = icalcomponent_kind_to_string(kind);
+    const char *name = wincal_ComponentName(component);
     bool own_lines = kind != ICAL_VCALENDAR_COMPONENT && name;
     if (own_lines) {
         text += "BEGIN:";
@@ -36,6 +36,7 @@ std::string winCal_ComponentFileText(icalcomponent *component) {
         for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
              property; property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
             std::string kept;
+            if (wincal_IsNameMarker(property)) continue;
             if (wincal_IsKeptLine(property, &kept))
                 text += kept + '\n';  // a line the parser could not read, as the file had it
             else

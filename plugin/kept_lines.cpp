@@ -12,6 +12,33 @@
 namespace {
 
 constexpr const char kKeptLineName[] = "X-KAVO-UNREAD-LINE";
+constexpr const char kNameMarker[] = "X-KAVO-COMPONENT-NAME";
+
+bool IsMarker(icalproperty *property, const char *marker) {
+    if (icalproperty_isa(property) != ICAL_X_PROPERTY) return false;
+    const char *name = icalproperty_get_x_name(property);
+    return name && strcmp(name, marker) == 0;
+}
+
+// True when some component of the tree holds a parser error or is an
+// extension component.
+bool NeedsRepair(icalcomponent *component) {
+    if (icalcomponent_isa(component) == ICAL_X_COMPONENT) return true;
+    if (icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY)) return true;
+    for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+         icalcompiter_deref(&it); icalcompiter_next(&it))
+        if (NeedsRepair(icalcompiter_deref(&it))) return true;
+    return false;
+}
+
+void KeepComponentName(icalcomponent *component, const std::string &name) {
+    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY))
+        if (IsMarker(p, kNameMarker)) return;
+    icalproperty *marker = icalproperty_new_x(name.c_str());
+    icalproperty_set_x_name(marker, kNameMarker);
+    icalcomponent_add_property(component, marker);
+}
 
 // One component of the file text: its kind name, its own content lines
 // (unfolded) and its nested components, in file order.
@@ -182,22 +209,33 @@ void Repair(icalcomponent *component, const RawComponent &raw) {
     // The calendar's own properties are never written, so they need nothing.
     if (icalcomponent_isa(component) != ICAL_VCALENDAR_COMPONENT && HasErrorProperty(component))
         RepairComponent(component, raw);
+    if (icalcomponent_isa(component) == ICAL_X_COMPONENT) KeepComponentName(component, raw.name);
     RepairChildren(component, raw.children);
 }
 
 }  // namespace
 
+bool wincal_IsNameMarker(icalproperty *property) { return IsMarker(property, kNameMarker); }
+
+const char *wincal_ComponentName(icalcomponent *component) {
+    icalcomponent_kind kind = icalcomponent_isa(component);
+    if (kind == ICAL_X_COMPONENT) {
+        for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY))
+            if (IsMarker(p, kNameMarker)) return icalproperty_get_x(p);
+    }
+    return icalcomponent_kind_to_string(kind);
+}
+
 bool wincal_IsKeptLine(icalproperty *property, std::string *line) {
-    if (icalproperty_isa(property) != ICAL_X_PROPERTY) return false;
-    const char *name = icalproperty_get_x_name(property);
-    if (!name || strcmp(name, kKeptLineName) != 0) return false;
+    if (!IsMarker(property, kKeptLineName)) return false;
     const char *value = icalproperty_get_x(property);
     *line = value ? value : "";
     return true;
 }
 
 void wincal_KeepUnreadLines(icalcomponent *parsed, std::string_view text) {
-    if (!parsed || icalcomponent_count_errors(parsed) == 0) return;
+    if (!parsed || !NeedsRepair(parsed)) return;
     std::vector<std::unique_ptr<RawComponent>> raw = RawComponents(text);
     if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT)
         RepairChildren(parsed, raw);

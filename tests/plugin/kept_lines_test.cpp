@@ -210,3 +210,24 @@ TEST_F(KeptLinesTest, CleanFileIsReadAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeptLinesTest, ExtensionComponentsKeepTheirNames) {
+    env_.PutCalendar(Crlf("BEGIN:VCALENDAR\nBEGIN:X-CALENDAR-NOTE\nX-TEXT:calendar level\n"
+                          "END:X-CALENDAR-NOTE\nBEGIN:VEVENT\nUID:e\nBEGIN:X-ATTACHED\nX-PART:inside\n"
+                          "END:X-ATTACHED\nEND:VEVENT\nEND:VCALENDAR\n"));
+    std::string written = Rewrite();
+    EXPECT_NE(written.find("BEGIN:X-CALENDAR-NOTE\r\nX-TEXT:calendar level\r\nEND:X-CALENDAR-NOTE\r\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("BEGIN:X-ATTACHED\r\nX-PART:inside\r\nEND:X-ATTACHED\r\n"), std::string::npos);
+    EXPECT_EQ(written.find("X-KAVO-"), std::string::npos);
+    EXPECT_EQ(Rewrite(), written);
+    ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
+    std::string current, stored;
+    wincal_RefreshHash(wincal_FindItemByUid("e"), &current, &stored);
+    EXPECT_EQ(current, stored);
+}
+
+}  // namespace
