@@ -20,7 +20,7 @@ struct CivilTime {
     int year, month, day, hour, minute;
 };
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+// Minutes since 1970-01-01 00:00 to a civil date and time (proleptic Gregorian).
 CivilTime CivilFromMinutes(int64_t minutes) {
     int64_t days = minutes / 1440;
     int minute_of_day = static_cast<int>(minutes % 1440);
