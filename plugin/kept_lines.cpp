@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -143,9 +144,80 @@ bool HasErrorProperty(icalcomponent *component) {
     return icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY) != nullptr;
 }
 
-// Rebuilds the component's properties from its lines when they account for
-// exactly what the parser made of them; otherwise leaves it as it is.
-void RepairComponent(icalcomponent *component, const RawComponent &raw) {
+// Gives the component the properties in the order listed, dropping the rest.
+void SetProperties(icalcomponent *component, const std::vector<icalproperty *> &wanted,
+                   const std::vector<icalproperty *> &present) {
+    std::vector<icalproperty *> keep(wanted);
+    std::sort(keep.begin(), keep.end());
+    for (icalproperty *p : present) {
+        icalcomponent_remove_property(component, p);
+        if (!std::binary_search(keep.begin(), keep.end(), p)) icalproperty_free(p);
+    }
+    for (icalproperty *p : wanted) icalcomponent_add_property(component, p);
+}
+
+icalproperty *KeptLine(const std::string &line) {
+    icalproperty *kept = icalproperty_new_x(line.c_str());
+    icalproperty_set_x_name(kept, kKeptLineName);
+    return kept;
+}
+
+bool IsParameterError(icalproperty *error) {
+    icalparameter *type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER);
+    if (!type) return false;
+    icalparameter_xlicerrortype value = icalparameter_get_xlicerrortype(type);
+    return value == ICAL_XLICERRORTYPE_PARAMETERNAMEPARSEERROR ||
+           value == ICAL_XLICERRORTYPE_PARAMETERVALUEPARSEERROR;
+}
+
+std::string LineName(const std::string &line) { return line.substr(0, line.find_first_of(";:")); }
+
+// The common case, without parsing anything again: the parser turns each
+// line into its property (when it could make one) followed by the error
+// properties of that line, in line order. When the component's lines line
+// up with its properties that way, the lines followed by errors are kept
+// and everything else stays as parsed. False (nothing changed) when they do
+// not line up, or the file itself held X-LIC-ERROR lines, which could not be
+// told from the parser's.
+bool RepairByAlignment(icalcomponent *component, const RawComponent &raw) {
+    for (const std::string &line : raw.lines)
+        if (IsXLicErrorLine(line)) return false;
+    std::vector<icalproperty *> present = Properties(component), wanted;
+    wanted.reserve(present.size());
+    auto give_up = [&] {
+        for (icalproperty *p : wanted)
+            if (std::find(present.begin(), present.end(), p) == present.end()) icalproperty_free(p);
+        return false;
+    };
+    size_t next = 0;
+    for (const std::string &line : raw.lines) {
+        icalproperty *made = nullptr;
+        if (next < present.size() && icalproperty_isa(present[next]) != ICAL_XLICERROR_PROPERTY) {
+            const char *name = icalproperty_get_property_name(present[next]);
+            if (name && strcasecmp(name, LineName(line).c_str()) == 0) made = present[next++];
+        }
+        // A parameter error follows the property it was found in; a line
+        // the parser could not make a property of leaves one other error.
+        bool errors = false;
+        while (next < present.size() && icalproperty_isa(present[next]) == ICAL_XLICERROR_PROPERTY) {
+            bool parameter_error = IsParameterError(present[next]);
+            if (made && !parameter_error) break;  // belongs to the next line
+            errors = true;
+            ++next;
+            if (!parameter_error) break;
+        }
+        if (!made && !errors) return give_up();  // a line that made nothing: not lined up
+        wanted.push_back(errors ? KeptLine(line) : made);
+    }
+    if (next != present.size()) return give_up();
+    SetProperties(component, wanted, present);
+    return true;
+}
+
+// Rebuilds the component's properties from its lines, reading each line on
+// its own, when they account for exactly what the parser made of them;
+// otherwise leaves it as it is.
+void RepairLineByLine(icalcomponent *component, const RawComponent &raw) {
     std::vector<std::unique_ptr<LineReading>> readings;
     std::vector<std::string> expected;  // what the parser should have kept, serialised
     for (const std::string &line : raw.lines) {
@@ -180,11 +252,13 @@ void RepairComponent(icalcomponent *component, const RawComponent &raw) {
             for (icalproperty *p : reading.properties) icalcomponent_add_property(component, p);
             reading.properties.clear();
         } else {
-            icalproperty *line = icalproperty_new_x(raw.lines[i].c_str());
-            icalproperty_set_x_name(line, kKeptLineName);
-            icalcomponent_add_property(component, line);
+            icalcomponent_add_property(component, KeptLine(raw.lines[i]));
         }
     }
+}
+
+void RepairComponent(icalcomponent *component, const RawComponent &raw) {
+    if (!RepairByAlignment(component, raw)) RepairLineByLine(component, raw);
 }
 
 void Repair(icalcomponent *component, const RawComponent &raw);
