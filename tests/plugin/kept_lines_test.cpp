@@ -144,13 +144,31 @@ const char *const kUnreadable[] = {
     "x-lower-case:kept as written",
 };
 
-std::string FixtureText() {
+std::string FixtureText(bool file_holds_error_line = true) {
     std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:event-1\nSUMMARY:First\n";
     for (const char *line : kUnreadable) text += std::string(line) + "\n";
-    text += "X-LIC-ERROR:held by the file itself\nDESCRIPTION:after the bad lines\n"
+    if (file_holds_error_line) text += "X-LIC-ERROR:held by the file itself\n";
+    text += "DESCRIPTION:after the bad lines\n"
             "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nREPEAT:\nEND:VALARM\nEND:VEVENT\n"
             "BEGIN:VTODO\nUID:task-1\nSUMMARY:Clean\nEND:VTODO\nEND:VCALENDAR\n";
     return Crlf(text);
+}
+
+TEST_F(KeptLinesTest, UnreadableLinesStayInPlaceWithoutErrorLinesOfTheFile) {
+    env_.PutCalendar(FixtureText(false));
+    std::string first = Rewrite();
+    std::vector<Component> components = Components(first);
+    ASSERT_EQ(components.size(), 3u);
+    std::vector<std::string> expected = {"UID:event-1", "SUMMARY:First"};
+    for (const char *line : kUnreadable) expected.push_back(line);
+    expected.push_back("DESCRIPTION:after the bad lines");
+    std::vector<std::string> event = components[0].lines;
+    event.erase(std::remove_if(event.begin(), event.end(),
+                               [](const std::string &l) { return l.rfind("X-BT-COMP-HASH", 0) == 0; }),
+                event.end());
+    EXPECT_EQ(event, expected);
+    EXPECT_EQ(first.find("X-LIC-ERROR"), std::string::npos);
+    EXPECT_EQ(Rewrite(), first);
 }
 
 TEST_F(KeptLinesTest, UnreadableLinesStayInPlaceThroughRewrites) {
