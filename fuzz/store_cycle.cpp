@@ -51,7 +51,11 @@ void AddCommitReopen(const std::vector<vcal::ObjectPtr> &records, size_t items_b
     uint32_t count = 0;
     const uint32_t counted = winCal_GetObjectCount(KAVO_STORE_CALENDAR, kAllKinds, &count);
     if (counted != KAVO_OK) Fail("count failed", counted);
-    if (count < items_before + added) Fail("items lost in the commit", count);
+    if (count < items_before + added) {
+        std::fprintf(stderr, "store road: %zu items and %zu added, %u after the commit\n",
+                     items_before, added, count);
+        Fail("items lost in the commit", count);
+    }
     EnumerateRecords();
     winCal_Close(KAVO_STORE_CALENDAR);
 }
