@@ -44,6 +44,8 @@ const RoadCase kCases[] = {
     // component. It is listed at the first open; after the commit neither
     // it nor the record added back is listed any more.
     {"ItemsUnderAnUnknownTopComponent", "BEGIN:VCAR\nBEGIN:VEVENT\nEND;\nEND:"},
+    // The same with a time-zone part (STANDARD) as the top component.
+    {"ItemsUnderATimeZonePart", "BEGIN:STANDARD\nBEGIN:VEVENT\nEND:\rEND:"},
 };
 
 class CalendarRoad : public testing::TestWithParam<RoadCase> {
