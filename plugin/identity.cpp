@@ -29,6 +29,7 @@ const char *wincal_GetUid(icalcomponent *item) {
     icalproperty *uid = icalproperty_new_uid(made.c_str());
     if (!uid) return nullptr;
     icalcomponent_add_property(item, uid);
+    wincal_NoteUidGiven(item);
     wincal_MarkChanged();
     return icalproperty_get_uid(uid);
 }
@@ -53,9 +54,7 @@ uint32_t winCal_GetObjectCount(uint32_t store, uint8_t mask, uint32_t *count) {
     if (store != KAVO_STORE_CALENDAR) return KAVO_ERR_STORE_NOT_SUPPORTED;
     if (!count) return KAVO_ERR_FAILED;
     *count = 0;
-    if (!wincal_Calendar()) return KAVO_OK;
-    for (icalcomponent *child = wincal_FirstChild(); child; child = wincal_NextChild())
-        if (wincal_ItemSelected(child, mask)) ++*count;
+    *count = wincal_CountItems(mask);
     return KAVO_OK;
 }
 

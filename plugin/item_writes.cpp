@@ -27,14 +27,6 @@ uint8_t MaskOfKind(icalcomponent_kind kind) {
     return kind == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
 }
 
-// The first item of the given kind whose UID matches id.
-icalcomponent *FindItemOfKind(icalcomponent_kind kind, const char *id) {
-    const uint8_t mask = MaskOfKind(kind);
-    for (icalcomponent *item = wincal_FirstItem(mask); item != nullptr; item = wincal_NextItem(mask))
-        if (wincal_UidEquals(item, id)) return item;
-    return nullptr;
-}
-
 // Copies an identifier into a host buffer of 512 bytes.
 void CopyIdentifier(char *out, const char *id) {
     size_t length = strnlen(id, KAVO_OBJECT_ID_SIZE - 1);
@@ -65,7 +57,7 @@ uint32_t AddObject(tKAVO_Object *rec, char *id, tKAVO_Anchor *anchor) {
 uint32_t ModifyObject(const char *id, tKAVO_Object *rec, tKAVO_Anchor *anchor) {
     const icalcomponent_kind kind = wincal_ItemKindOfRecord(rec);
     if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) return KAVO_ERR_OBJECT_NOT_FOUND;
-    icalcomponent *old_item = FindItemOfKind(kind, id);
+    icalcomponent *old_item = wincal_FindItemByUid(id, MaskOfKind(kind));
     if (old_item == nullptr) return KAVO_ERR_OBJECT_NOT_FOUND;
 
     OwnedComponent item(wincal_NewItemFromRecord(rec));

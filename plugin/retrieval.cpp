@@ -18,11 +18,6 @@ namespace {
 
 constexpr size_t kIdMax = KAVO_OBJECT_ID_SIZE - 1;
 
-uint8_t MaskOfKind(icalcomponent_kind kind)
-{
-    return kind == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
-}
-
 void CopyId(const char *uid, char *out)
 {
     size_t length = uid != nullptr ? strnlen(uid, kIdMax) : 0;
@@ -49,19 +44,24 @@ icaltimetype TargetStart(double date)
 
 }  // namespace
 
-bool wincal_PropertyTextEquals(icalcomponent *item, const char *name, const char *text)
+const char *wincal_PropertyMatchText(icalcomponent *item, const char *name)
 {
-    const char *wanted = text != nullptr ? text : "";
     for (icalproperty *p = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
         const char *property_name = icalproperty_get_property_name(p);
         if (property_name == nullptr || strcasecmp(property_name, name) != 0) continue;
         icalvalue *value = icalproperty_get_value(p);
-        if (value == nullptr || icalvalue_isa(value) != ICAL_TEXT_VALUE) return false;
+        if (value == nullptr || icalvalue_isa(value) != ICAL_TEXT_VALUE) return nullptr;
         const char *have = icalvalue_get_text(value);
-        return std::strcmp(have != nullptr ? have : "", wanted) == 0;
+        return have != nullptr ? have : "";
     }
-    return *wanted == '\0';
+    return "";
+}
+
+bool wincal_PropertyTextEquals(icalcomponent *item, const char *name, const char *text)
+{
+    const char *have = wincal_PropertyMatchText(item, name);
+    return have != nullptr && std::strcmp(have, text != nullptr ? text : "") == 0;
 }
 
 void wincal_FillRecordFromItem(icalcomponent *item, tKAVO_Object *rec)
@@ -126,14 +126,12 @@ uint32_t winCal_FindObject(uint32_t store, tKAVO_Object *rec, char *id)
     bool record_has_no_start = date == 0.0 || date == DATE_NONE;
     icaltimetype target = TargetStart(date);
 
-    uint8_t mask = MaskOfKind(kind);
-    for (icalcomponent *item = wincal_FirstItem(mask); item != nullptr; item = wincal_NextItem(mask)) {
-        if (icalproperty *p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY)) {
-            if (icaltime_compare(icalproperty_get_dtstart(p), target) != 0) continue;
-        } else if (!record_has_no_start) {
-            continue;
-        }
-        if (!wincal_PropertyTextEquals(item, "SUMMARY", summary.c_str())) continue;
+    icalcomponent *item = wincal_FindItemBySummary(kind, summary.c_str(), [&](icalcomponent *candidate) {
+        if (icalproperty *p = icalcomponent_get_first_property(candidate, ICAL_DTSTART_PROPERTY))
+            return icaltime_compare(icalproperty_get_dtstart(p), target) == 0;
+        return record_has_no_start;
+    });
+    if (item != nullptr) {
         if (id != nullptr) CopyId(wincal_GetUid(item), id);
         return KAVO_OK;
     }

@@ -13,6 +13,12 @@
 // property matches exactly the empty text.
 bool wincal_PropertyTextEquals(icalcomponent *item, const char *name, const char *text);
 
+// The text that wincal_PropertyTextEquals compares with: the value of the
+// item's first property named `name` (letter case ignored), "" when the
+// item has none, null when that property's value is not text (it then
+// equals no text). The text belongs to the item.
+const char *wincal_PropertyMatchText(icalcomponent *item, const char *name);
+
 // Converts an event or a task into the record, with its identifier (made
 // now when the item has none).
 void wincal_FillRecordFromItem(icalcomponent *item, tKAVO_Object *rec);

@@ -4,10 +4,41 @@
 
 #include "kavo/kavo.h"
 #include "plugin/identity.h"
+#include "plugin/item_index.h"
+#include "plugin/retrieval.h"
 
 namespace {
 
 winCal_StoreState g_store;
+
+// The index of the calendar's children and the shared position: an
+// iterator over children of any kind, on nothing before the first walk and
+// after the end.
+ItemIndex g_index;
+icalcompiter g_position = {ICAL_ANY_COMPONENT, nullptr};
+
+void PositionAtEnd() { g_position = {ICAL_ANY_COMPONENT, nullptr}; }
+
+// The calendar with its index up to date: a calendar the index does not
+// describe yet (a tree adopted, a calendar added to an empty root) is
+// indexed now, and the position starts on nothing.
+icalcomponent *IndexedCalendar() {
+    icalcomponent *calendar = wincal_Calendar();
+    if (g_index.Calendar() != calendar) {
+        g_index.Build(calendar);
+        PositionAtEnd();
+    }
+    return calendar;
+}
+
+// Leaves the position on the item found, or at the end without one.
+icalcomponent *PositionOn(icalcomponent *item) {
+    if (item)
+        g_position = g_index.PositionOf(item);
+    else
+        PositionAtEnd();
+    return item;
+}
 
 }  // namespace
 
@@ -17,8 +48,7 @@ bool wincal_StoreIsOpen() { return g_store.root != nullptr; }
 
 icalcomponent *wincal_Calendar() {
     if (!g_store.root) return nullptr;
-    // A separate iterator: the root's own position is nobody's business, and
-    // the calendar's shared position must not move here.
+    // A separate iterator: the root's own position is nobody's business.
     icalcompiter first = icalcomponent_begin_component(g_store.root, ICAL_ANY_COMPONENT);
     return icalcompiter_deref(&first);
 }
@@ -28,18 +58,21 @@ void wincal_MarkChanged() {
 }
 
 icalcomponent *wincal_FirstChild() {
-    icalcomponent *calendar = wincal_Calendar();
-    return calendar ? icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT) : nullptr;
+    icalcomponent *calendar = IndexedCalendar();
+    if (!calendar) return nullptr;
+    g_position = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
+    g_position.kind = ICAL_ANY_COMPONENT;  // an empty calendar gives the null iterator
+    return icalcompiter_deref(&g_position);
 }
 
 icalcomponent *wincal_NextChild() {
-    icalcomponent *calendar = wincal_Calendar();
-    return calendar ? icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT) : nullptr;
+    if (!IndexedCalendar()) return nullptr;
+    return icalcompiter_next(&g_position);
 }
 
 icalcomponent *wincal_CurrentChild() {
-    icalcomponent *calendar = wincal_Calendar();
-    return calendar ? icalcomponent_get_current_component(calendar) : nullptr;
+    if (!IndexedCalendar()) return nullptr;
+    return icalcompiter_deref(&g_position);
 }
 
 icalcomponent *wincal_FirstItem(uint8_t mask) {
@@ -54,26 +87,54 @@ icalcomponent *wincal_NextItem(uint8_t mask) {
     return nullptr;
 }
 
-icalcomponent *wincal_FindItemByUid(const char *id) {
-    for (icalcomponent *child = wincal_FirstChild(); child; child = wincal_NextChild())
-        if (wincal_ItemSelected(child, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS) &&
-            wincal_UidEquals(child, id))
-            return child;
-    return nullptr;
+icalcomponent *wincal_FindItemByUid(const char *id, uint8_t mask) {
+    if (!IndexedCalendar()) return nullptr;
+    return PositionOn(g_index.FirstWithUid(id, mask));
+}
+
+icalcomponent *wincal_FindItemBySummary(icalcomponent_kind kind, const char *summary,
+                                        const std::function<bool(icalcomponent *)> &start_matches) {
+    if (!IndexedCalendar()) return nullptr;
+    if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) return PositionOn(nullptr);
+    if (const std::vector<icalcomponent *> *candidates = g_index.WithSummary(kind, summary))
+        for (icalcomponent *item : *candidates)
+            if (wincal_PropertyTextEquals(item, "SUMMARY", summary) && start_matches(item))
+                return PositionOn(item);
+    return PositionOn(nullptr);
+}
+
+uint32_t wincal_CountItems(uint8_t mask) {
+    if (!IndexedCalendar()) return 0;
+    PositionAtEnd();
+    return g_index.Count(mask);
+}
+
+void wincal_NoteUidGiven(icalcomponent *item) {
+    if (IndexedCalendar()) g_index.NoteUidGiven(item);
 }
 
 bool wincal_AppendItem(icalcomponent *item) {
-    icalcomponent *calendar = wincal_Calendar();
+    icalcomponent *calendar = IndexedCalendar();
     if (!calendar || !item) return false;
     icalcomponent_add_component(calendar, item);
+    if (!g_index.NoteAdded(item)) {
+        // Not where libical puts new children: index the tree afresh, the
+        // position staying on the child it was on.
+        icalcomponent *current = icalcompiter_deref(&g_position);
+        g_index.Build(calendar);
+        g_position = g_index.PositionOf(current);
+    }
     wincal_MarkChanged();
     return true;
 }
 
 void wincal_RemoveItem(icalcomponent *item) {
-    icalcomponent *calendar = wincal_Calendar();
+    icalcomponent *calendar = IndexedCalendar();
     if (!calendar || !item) return;
-    // libical moves the calendar's position on when it stands on item.
+    // A position on the item moves on to the next child, as libical moves
+    // its own.
+    if (icalcompiter_deref(&g_position) == item) icalcompiter_next(&g_position);
+    g_index.NoteRemoving(item);
     icalcomponent_remove_component(calendar, item);
     icalcomponent_free(item);
     wincal_MarkChanged();
@@ -84,6 +145,7 @@ void wincal_StoreAdopt(icalcomponent *root, std::string path) {
     g_store.root = root;
     g_store.path = std::move(path);
     g_store.changed = false;
+    IndexedCalendar();
 }
 
 void wincal_StoreRelease() {
@@ -94,4 +156,6 @@ void wincal_StoreRelease() {
     g_store.hash_provider = false;
     g_store.id_cursor = nullptr;
     g_store.record_cursor = nullptr;
+    g_index.Build(nullptr);
+    PositionAtEnd();
 }

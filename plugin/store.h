@@ -4,15 +4,20 @@
 //
 // The tree: an XROOT component whose first child is the calendar (a
 // VCALENDAR); the calendar's VEVENT and VTODO children are the items.
-// All walks over the calendar's children go through the functions below, so
-// the position they share (libical's child iterator of the calendar) is
-// moved in one place only.
+// All walks over the calendar's children, and every change to them, go
+// through the functions below. The position they share is the store's own
+// iterator over the calendar's children (libical's internal one is not
+// used), and an index kept in step with the tree (plugin/item_index.h) lets
+// the lookups put it on the item found without walking.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <libical/ical.h>
+
+#include "kavo/kavo.h"
 
 // Process-wide; one calendar store per process.
 struct winCal_StoreState {
@@ -53,11 +58,27 @@ icalcomponent *wincal_CurrentChild();
 icalcomponent *wincal_FirstItem(uint8_t mask);
 icalcomponent *wincal_NextItem(uint8_t mask);
 
-// Walks from the first child and stops on the first item of any kind whose
-// first UID equals id without regard to letter case; the shared position
-// then stays on that item. Without a match the walk runs to the end. Items
-// without a UID never match and get none from this walk.
-icalcomponent *wincal_FindItemByUid(const char *id);
+// The first item that the kind mask selects whose first UID equals id
+// without regard to letter case, in calendar order; the shared position
+// then stays on that item, as a walk from the first child that stops there
+// would leave it. Without a match the position goes to the end. Items
+// without a UID never match and get none from this lookup.
+icalcomponent *wincal_FindItemByUid(const char *id,
+                                    uint8_t mask = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS);
+
+// The first item of the kind (VEVENT or VTODO), in calendar order, whose
+// SUMMARY equals summary under wincal_PropertyTextEquals and for which
+// start_matches holds. The shared position is left as by FindItemByUid.
+icalcomponent *wincal_FindItemBySummary(icalcomponent_kind kind, const char *summary,
+                                        const std::function<bool(icalcomponent *)> &start_matches);
+
+// How many items the kind mask selects. Counting walks to the end: the
+// shared position goes there.
+uint32_t wincal_CountItems(uint8_t mask);
+
+// Tells the store that an item of the calendar has just been given its
+// first UID, so that lookups find it by that identifier.
+void wincal_NoteUidGiven(icalcomponent *item);
 
 // Appends an item to the calendar and marks the tree changed. The calendar
 // takes ownership. False when there is no calendar (the item is then
