@@ -29,6 +29,26 @@ icalcomponent *AsRoot(icalcomponent *parsed) {
     return root;
 }
 
+// The calendar is the root's first VCALENDAR. A file without one (a lone
+// item, or a damaged file whose components libical could not put into a
+// calendar) gets an empty calendar after what it holds, so that its
+// components are not taken for items: the next commit writes them whole
+// inside the fixed calendar, where they would not be items either. The
+// file is not marked changed for this.
+icalcomponent *EnsureCalendar(icalcomponent *root) {
+    if (!root) return nullptr;
+    icalcompiter any = icalcomponent_begin_component(root, ICAL_ANY_COMPONENT);
+    icalcompiter found = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
+    if (!icalcompiter_deref(&any) || icalcompiter_deref(&found)) return root;
+    icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    if (!calendar) {
+        icalcomponent_free(root);
+        return nullptr;
+    }
+    icalcomponent_add_component(root, calendar);
+    return root;
+}
+
 // libical puts each VTIMEZONE added to a calendar in front of the other
 // children, so after parsing the time zones stand in reverse file order and
 // every rewrite would flip them again. Adding them once more, in their
@@ -89,7 +109,7 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
         icalerror_clear_errno();
         return nullptr;
     }
-    icalcomponent *root = AsRoot(parsed);
+    icalcomponent *root = EnsureCalendar(AsRoot(parsed));
     if (!root) return nullptr;
     for (icalcompiter it = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it))

@@ -73,18 +73,29 @@ bool StartsWithNoCase(const std::string &line, const char *prefix) {
     return strncasecmp(line.c_str(), prefix, strlen(prefix)) == 0;
 }
 
+// The parser takes every line named BEGIN or END (whatever follows the
+// name: ':' or ';') for a component boundary. Such a line is never a
+// content line, so it is never kept: written back, it would change the
+// shape of the tree that the next open reads.
+bool IsBoundary(const std::string &line, const char *name) {
+    size_t length = strlen(name);
+    return strncasecmp(line.c_str(), name, length) == 0 &&
+           (line.size() == length || line[length] == ':' || line[length] == ';');
+}
+
 // The components of the text as a forest (top level: the calendars).
 std::vector<std::unique_ptr<RawComponent>> RawComponents(std::string_view text) {
     std::vector<std::unique_ptr<RawComponent>> top;
     std::vector<RawComponent *> open;
     for (std::string &line : ContentLines(text)) {
-        if (StartsWithNoCase(line, "BEGIN:")) {
+        if (IsBoundary(line, "BEGIN")) {
             auto component = std::make_unique<RawComponent>();
-            component->name = line.substr(6);
+            size_t colon = line.find(':');
+            component->name = colon == std::string::npos ? std::string() : line.substr(colon + 1);
             RawComponent *raw = component.get();
             (open.empty() ? top : open.back()->children).push_back(std::move(component));
             open.push_back(raw);
-        } else if (StartsWithNoCase(line, "END:")) {
+        } else if (IsBoundary(line, "END")) {
             if (!open.empty()) open.pop_back();
         } else if (!open.empty() && !line.empty()) {
             open.back()->lines.push_back(std::move(line));

@@ -49,7 +49,10 @@ bool wincal_StoreIsOpen() { return g_store.root != nullptr; }
 icalcomponent *wincal_Calendar() {
     if (!g_store.root) return nullptr;
     // A separate iterator: the root's own position is nobody's business.
-    icalcompiter first = icalcomponent_begin_component(g_store.root, ICAL_ANY_COMPONENT);
+    // The calendar is the first VCALENDAR: libical puts a top-level
+    // VTIMEZONE of a damaged file in front of everything, and the children
+    // of such a component are not items (the commit writes it whole).
+    icalcompiter first = icalcomponent_begin_component(g_store.root, ICAL_VCALENDAR_COMPONENT);
     return icalcompiter_deref(&first);
 }
 

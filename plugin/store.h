@@ -2,8 +2,8 @@
 // mark, the enumeration cursors, and the one shared child position of the
 // calendar that every walk over the items moves.
 //
-// The tree: an XROOT component whose first child is the calendar (a
-// VCALENDAR); the calendar's VEVENT and VTODO children are the items.
+// The tree: an XROOT component whose first VCALENDAR child is the calendar;
+// the calendar's VEVENT and VTODO children are the items.
 // All walks over the calendar's children, and every change to them, go
 // through the functions below. The position they share is the store's own
 // iterator over the calendar's children (libical's internal one is not
@@ -35,7 +35,8 @@ winCal_StoreState &wincal_Store();
 // True while a calendar is held (between a successful open and the close).
 bool wincal_StoreIsOpen();
 
-// The calendar: the first child of the root, or null when closed or empty.
+// The calendar: the first VCALENDAR child of the root, or null when closed
+// or when there is none.
 icalcomponent *wincal_Calendar();
 
 // Marks the tree changed, so that the next commit writes the file.

@@ -2,6 +2,7 @@
 // enumerated and added back as a record, committed at close and opened
 // again. Nothing the host saw or added may vanish on the way.
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "host/vcal/record.h"
 #include "plugin/operations.h"
 #include "tests/plugin/store_test_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -35,8 +37,16 @@ std::vector<vcal::ObjectPtr> Records() {
 
 struct RoadCase {
     const char *name;
-    const char *calendar;
+    const char *calendar;     // the file's text, or
+    const char *input = nullptr;  // a file of tests/regressions/inputs
 };
+
+void PrintTo(const RoadCase &c, std::ostream *out) { *out << c.name; }
+
+std::string CalendarText(const RoadCase &c) {
+    if (!c.input) return c.calendar;
+    return kavo::test::ReadFile(std::string(KAVO_SOURCE_DIR) + "/tests/regressions/inputs/" + c.input);
+}
 
 // The fuzz target's minimised inputs.
 const RoadCase kCases[] = {
@@ -46,6 +56,14 @@ const RoadCase kCases[] = {
     {"ItemsUnderAnUnknownTopComponent", "BEGIN:VCAR\nBEGIN:VEVENT\nEND;\nEND:"},
     // The same with a time-zone part (STANDARD) as the top component.
     {"ItemsUnderATimeZonePart", "BEGIN:STANDARD\nBEGIN:VEVENT\nEND:\rEND:"},
+    // A top-level VTIMEZONE, which libical puts ahead of any calendar.
+    {"ItemsUnderATopTimeZone", "BEGIN:VTIMEZONE\nBEGIN:VEVENT\nEND:\nEND:"},
+    // Found as they stand: "END;STANDARD" is a component end to the parser;
+    // kept as an unread line and written back, it ended the time zone early
+    // and the items after it left the calendar.
+    {"EndLineWithParameters", nullptr, "end-line-with-parameters.ics"},
+    // Damaged components at the top level next to the calendar.
+    {"TopLevelComponents", nullptr, "top-level-components.ics"},
 };
 
 class CalendarRoad : public testing::TestWithParam<RoadCase> {
@@ -53,9 +71,8 @@ protected:
     kavo::test::CalendarEnv env_;
 };
 
-// Disabled until the store keeps such items: the commit currently loses them.
-TEST_P(CalendarRoad, DISABLED_AddedBackItemsSurviveTheCommit) {
-    env_.PutCalendar(GetParam().calendar);
+TEST_P(CalendarRoad, AddedBackItemsSurviveTheCommit) {
+    env_.PutCalendar(CalendarText(GetParam()));
     if (winCal_Open(KAVO_STORE_CALENDAR) != KAVO_OK) return;  // refused files lose nothing
     const uint32_t before = CountItems();
     const std::vector<vcal::ObjectPtr> records = Records();
@@ -68,7 +85,9 @@ TEST_P(CalendarRoad, DISABLED_AddedBackItemsSurviveTheCommit) {
     ASSERT_EQ(winCal_Close(KAVO_STORE_CALENDAR), KAVO_OK);
 
     ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK) << env_.CalendarBytes();
-    EXPECT_EQ(CountItems(), before + added) << env_.CalendarBytes();
+    // Components the parser left outside the calendar may join it once the
+    // file is written in the fixed form; nothing may go.
+    EXPECT_GE(CountItems(), before + added) << env_.CalendarBytes();
     winCal_Close(KAVO_STORE_CALENDAR);
 }
 
