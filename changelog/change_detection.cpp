@@ -1,6 +1,7 @@
 #include "changelog/change_detection.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "changelog/cl_entry.h"
 #include "changelog/cl_time.h"
@@ -46,13 +47,31 @@ int wincal_GetCurrentEntryList(std::vector<std::string> *list, uint8_t mask,
 void CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log,
                          std::vector<std::string> current, const std::string &stamp,
                          uint32_t *running) {
+    // Each object-log line takes away the first occurrence of its identifier
+    // that is still in the list, so after k lines of one identifier its first
+    // k occurrences are gone. Counting per identifier gives the same result
+    // as searching and erasing in the list, without a walk per line.
+    struct Occurrences {
+        size_t listed = 0;
+        size_t taken = 0;
+    };
+    std::unordered_map<std::string_view, Occurrences> by_uid;
+    by_uid.reserve(current.size());
+    for (const std::string &uid : current) ++by_uid[uid].listed;
+
     char line[CL_FIELD_KEEP + 1];
     while (FILE_ReadLine(line, sizeof line, object_log) == 0) {
-        auto found = std::find(current.begin(), current.end(), line);
-        if (found != current.end())
-            current.erase(found);
+        auto found = by_uid.find(line);
+        if (found != by_uid.end() && found->second.taken < found->second.listed)
+            ++found->second.taken;
         else
             AppendEntry(log, 'H', stamp, line, running);
     }
-    for (const std::string &uid : current) AppendEntry(log, 'M', stamp, uid, running);
+    for (const std::string &uid : current) {
+        Occurrences &occurrences = by_uid.find(uid)->second;
+        if (occurrences.taken > 0)
+            --occurrences.taken;
+        else
+            AppendEntry(log, 'M', stamp, uid, running);
+    }
 }

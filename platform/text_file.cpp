@@ -12,6 +12,10 @@ namespace kavo::platform {
 
 struct TextFile {
     std::FILE *stream = nullptr;
+    // True while the position is known to be the end of the file: set by
+    // SeekEnd and kept by the writes after it. A seek to the end then has
+    // nothing to do, and appending many lines does not flush after each.
+    bool at_end = false;
 };
 
 namespace {
@@ -58,6 +62,7 @@ int TextFile_Close(TextFile *file) {
 
 bool TextFile_ReadLine(TextFile *file, char *buffer, size_t size) {
     if (!file || !buffer || size == 0) return false;
+    file->at_end = false;
     size_t n = 0;
     bool read_any = false;
     while (n + 1 < size) {
@@ -81,8 +86,11 @@ bool TextFile_ReadLine(TextFile *file, char *buffer, size_t size) {
 bool TextFile_Write(TextFile *file, const char *text) {
     if (!file || !text) return false;
     for (const char *p = text; *p; ++p) {
-        if (*p == '\n' && std::putc('\r', file->stream) == EOF) return false;
-        if (std::putc(*p, file->stream) == EOF) return false;
+        if ((*p == '\n' && std::putc('\r', file->stream) == EOF) ||
+            std::putc(*p, file->stream) == EOF) {
+            file->at_end = false;  // the next seek to the end goes to the system again
+            return false;
+        }
     }
     return true;
 }
@@ -98,10 +106,17 @@ bool TextFile_Tell(TextFile *file, uint64_t *position) {
 }
 
 bool TextFile_Seek(TextFile *file, uint64_t position) {
-    return file && fseeko(file->stream, static_cast<off_t>(position), SEEK_SET) == 0;
+    if (!file) return false;
+    file->at_end = false;
+    return fseeko(file->stream, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
-bool TextFile_SeekEnd(TextFile *file) { return file && fseeko(file->stream, 0, SEEK_END) == 0; }
+bool TextFile_SeekEnd(TextFile *file) {
+    if (!file) return false;
+    if (file->at_end) return true;
+    file->at_end = fseeko(file->stream, 0, SEEK_END) == 0;
+    return file->at_end;
+}
 
 bool TextFile_Eof(TextFile *file) { return !file || std::feof(file->stream) != 0; }
 
