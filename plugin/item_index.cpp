@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "kavo/kavo.h"
 #include "plugin/identity.h"
@@ -78,9 +79,37 @@ void ItemIndex::Take(icalcomponent *child, pvl_elem element, int64_t order) {
     if (summaries_indexed_) TakeSummary(child);
 }
 
+size_t ItemIndex::StartKeyHash::operator()(const wincal_StartKey &key) const {
+    size_t hash = 0;
+    for (int field : {key.year, key.month, key.day, key.hour, key.minute, key.second})
+        hash = hash * 1000003u ^ std::hash<int>()(field);
+    return hash;
+}
+
+ItemIndex::ItemList *ItemIndex::SummaryGroup::ListFor(const std::optional<wincal_StartKey> &start) {
+    return start ? &by_start[*start] : &startless;
+}
+
+bool ItemIndex::Earlier(icalcomponent *a, icalcomponent *b) const {
+    return children_.at(a).order < children_.at(b).order;
+}
+
 void ItemIndex::TakeSummary(icalcomponent *item) {
     if (const char *summary = wincal_PropertyMatchText(item, kSummaryName))
-        InsertInOrder(&by_summary_[SummaryKey(icalcomponent_isa(item), summary)], item);
+        InsertInOrder(by_summary_[SummaryKey(icalcomponent_isa(item), summary)].ListFor(wincal_ItemStartKey(item)),
+                      item);
+}
+
+void ItemIndex::ForgetSummary(icalcomponent *item) {
+    const char *summary = wincal_PropertyMatchText(item, kSummaryName);
+    if (!summary) return;
+    auto group = by_summary_.find(SummaryKey(icalcomponent_isa(item), summary));
+    if (group == by_summary_.end()) return;
+    const std::optional<wincal_StartKey> start = wincal_ItemStartKey(item);
+    ItemList &list = *group->second.ListFor(start);
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    if (start && list.empty()) group->second.by_start.erase(*start);
+    if (group->second.Empty()) by_summary_.erase(group);
 }
 
 // Reading every item's summary costs a little per property, so it waits
@@ -138,9 +167,7 @@ void ItemIndex::NoteRemoving(icalcomponent *child) {
         icalcomponent_kind kind = icalcomponent_isa(child);
         --(kind == ICAL_VEVENT_COMPONENT ? events_ : tasks_);
         if (const char *uid = FirstUidText(child)) RemoveFrom(&by_uid_, FoldedUid(uid), child);
-        if (summaries_indexed_)
-            if (const char *summary = wincal_PropertyMatchText(child, kSummaryName))
-                RemoveFrom(&by_summary_, SummaryKey(kind, summary), child);
+        if (summaries_indexed_) ForgetSummary(child);
     }
     children_.erase(found);
 }
@@ -162,11 +189,20 @@ icalcomponent *ItemIndex::FirstWithUid(const char *id, uint8_t mask) const {
     return nullptr;
 }
 
-const std::vector<icalcomponent *> *ItemIndex::WithSummary(icalcomponent_kind kind,
-                                                           const char *summary) {
+std::vector<icalcomponent *> ItemIndex::WithSummaryAndStart(icalcomponent_kind kind, const char *summary,
+                                                          const wincal_StartKey &start, bool startless_too) {
     if (!summaries_indexed_) IndexSummaries();
-    auto found = by_summary_.find(SummaryKey(kind, summary ? summary : ""));
-    return found != by_summary_.end() ? &found->second : nullptr;
+    auto group = by_summary_.find(SummaryKey(kind, summary ? summary : ""));
+    if (group == by_summary_.end()) return {};
+    static const ItemList kNone;
+    auto started = group->second.by_start.find(start);
+    const ItemList &with_start = started != group->second.by_start.end() ? started->second : kNone;
+    const ItemList &without = startless_too ? group->second.startless : kNone;
+    ItemList merged;
+    merged.reserve(with_start.size() + without.size());
+    std::merge(with_start.begin(), with_start.end(), without.begin(), without.end(), std::back_inserter(merged),
+               [this](icalcomponent *a, icalcomponent *b) { return Earlier(a, b); });
+    return merged;
 }
 
 uint32_t ItemIndex::Count(uint8_t mask) const {

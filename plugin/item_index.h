@@ -5,7 +5,8 @@
 // For every child it keeps the child's element in libical's child list (an
 // icalcompiter can be set to it directly) and its place in calendar order;
 // for the items (VEVENT, VTODO) it keeps them by case-folded first UID and
-// by kind and summary, each list in calendar order, and a count per kind.
+// by kind, summary and start key, each list in calendar order, and a count
+// per kind.
 // The index only knows what the store tells it: every change to the
 // calendar's children, and every first UID given to an item, goes through
 // the store.
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include <libical/ical.h>
+
+#include "plugin/retrieval.h"
 
 class ItemIndex {
 public:
@@ -48,9 +51,12 @@ public:
     icalcomponent *FirstWithUid(const char *id, uint8_t mask) const;
 
     // The items of the kind whose SUMMARY offers exactly this text for
-    // comparison (wincal_PropertyMatchText), in calendar order; null when
-    // there are none. The summaries are indexed at the first call (one walk).
-    const std::vector<icalcomponent *> *WithSummary(icalcomponent_kind kind, const char *summary);
+    // comparison (wincal_PropertyMatchText) and whose start key
+    // (wincal_ItemStartKey) is `start`, with the items without DTSTART
+    // merged in when startless_too holds; in calendar order. The summaries
+    // and starts are indexed at the first call (one walk).
+    std::vector<icalcomponent *> WithSummaryAndStart(icalcomponent_kind kind, const char *summary,
+                                                     const wincal_StartKey &start, bool startless_too);
 
     // How many items the kind mask selects.
     uint32_t Count(uint8_t mask) const;
@@ -61,10 +67,22 @@ private:
         int64_t order;     // increases in calendar order
     };
     using ItemList = std::vector<icalcomponent *>;  // in calendar order
+    struct StartKeyHash {
+        size_t operator()(const wincal_StartKey &key) const;
+    };
+    // The items of one kind and summary, by start key.
+    struct SummaryGroup {
+        std::unordered_map<wincal_StartKey, ItemList, StartKeyHash> by_start;
+        ItemList startless;  // no DTSTART
+        ItemList *ListFor(const std::optional<wincal_StartKey> &start);
+        bool Empty() const { return by_start.empty() && startless.empty(); }
+    };
 
     void Forget();
     void Take(icalcomponent *child, pvl_elem element, int64_t order);
     void TakeSummary(icalcomponent *item);
+    void ForgetSummary(icalcomponent *item);
+    bool Earlier(icalcomponent *a, icalcomponent *b) const;
     void IndexSummaries();
     void InsertInOrder(ItemList *list, icalcomponent *item);
     void RemoveFrom(std::unordered_map<std::string, ItemList> *lists, const std::string &key,
@@ -76,7 +94,7 @@ private:
     int64_t last_order_ = -1;  // order of the last child
     std::unordered_map<icalcomponent *, Child> children_;
     std::unordered_map<std::string, ItemList> by_uid_;      // key: folded first UID
-    std::unordered_map<std::string, ItemList> by_summary_;  // key: kind letter + summary
+    std::unordered_map<std::string, SummaryGroup> by_summary_;  // key: kind letter + summary
     bool summaries_indexed_ = false;
     uint32_t events_ = 0;
     uint32_t tasks_ = 0;

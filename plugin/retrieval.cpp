@@ -42,7 +42,41 @@ icaltimetype TargetStart(double date)
     return icaltime_from_string(DATE_ToText(date, true, true, true).c_str());
 }
 
+bool SameDate(icaltimetype a, icaltimetype b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+bool IsMidnight(icaltimetype t) { return t.hour == 0 && t.minute == 0 && t.second == 0; }
+
 }  // namespace
+
+bool wincal_StartMatches(icaltimetype item_start, icaltimetype target)
+{
+    if (icaltime_compare(item_start, target) == 0) return true;
+    // icaltime_compare never finds a date equal to a date-time, yet the
+    // record of an all-day item asks for midnight of its date.
+    return item_start.is_date && !target.is_date && SameDate(item_start, target) && IsMidnight(target);
+}
+
+// icaltime_compare converts both sides to UTC when their zones differ:
+// a floating time keeps its fields, a zoned one is shifted, a date is left
+// alone; it then compares year to second, a date only to the day. The
+// target is floating, so converting every start the same way gives keys
+// that are equal whenever the comparison is.
+wincal_StartKey wincal_StartKeyOf(icaltimetype start)
+{
+    icaltimetype utc = icaltime_convert_to_zone(start, icaltimezone_get_utc_timezone());
+    if (utc.is_date) return {utc.year, utc.month, utc.day, 0, 0, 0};
+    return {utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second};
+}
+
+std::optional<wincal_StartKey> wincal_ItemStartKey(icalcomponent *item)
+{
+    icalproperty *p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
+    if (p == nullptr) return std::nullopt;
+    return wincal_StartKeyOf(icalproperty_get_dtstart(p));
+}
 
 const char *wincal_PropertyMatchText(icalcomponent *item, const char *name)
 {
@@ -126,11 +160,12 @@ uint32_t winCal_FindObject(uint32_t store, tKAVO_Object *rec, char *id)
     bool record_has_no_start = date == 0.0 || date == DATE_NONE;
     icaltimetype target = TargetStart(date);
 
-    icalcomponent *item = wincal_FindItemBySummary(kind, summary.c_str(), [&](icalcomponent *candidate) {
-        if (icalproperty *p = icalcomponent_get_first_property(candidate, ICAL_DTSTART_PROPERTY))
-            return icaltime_compare(icalproperty_get_dtstart(p), target) == 0;
-        return record_has_no_start;
-    });
+    icalcomponent *item = wincal_FindItemBySummaryAndStart(
+        kind, summary.c_str(), wincal_StartKeyOf(target), record_has_no_start, [&](icalcomponent *candidate) {
+            if (icalproperty *p = icalcomponent_get_first_property(candidate, ICAL_DTSTART_PROPERTY))
+                return wincal_StartMatches(icalproperty_get_dtstart(p), target);
+            return record_has_no_start;
+        });
     if (item != nullptr) {
         if (id != nullptr) CopyId(wincal_GetUid(item), id);
         return KAVO_OK;

@@ -95,14 +95,13 @@ icalcomponent *wincal_FindItemByUid(const char *id, uint8_t mask) {
     return PositionOn(g_index.FirstWithUid(id, mask));
 }
 
-icalcomponent *wincal_FindItemBySummary(icalcomponent_kind kind, const char *summary,
-                                        const std::function<bool(icalcomponent *)> &start_matches) {
+icalcomponent *wincal_FindItemBySummaryAndStart(icalcomponent_kind kind, const char *summary,
+                                                const wincal_StartKey &start, bool startless_too,
+                                                const std::function<bool(icalcomponent *)> &start_matches) {
     if (!IndexedCalendar()) return nullptr;
     if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) return PositionOn(nullptr);
-    if (const std::vector<icalcomponent *> *candidates = g_index.WithSummary(kind, summary))
-        for (icalcomponent *item : *candidates)
-            if (wincal_PropertyTextEquals(item, "SUMMARY", summary) && start_matches(item))
-                return PositionOn(item);
+    for (icalcomponent *item : g_index.WithSummaryAndStart(kind, summary, start, startless_too))
+        if (wincal_PropertyTextEquals(item, "SUMMARY", summary) && start_matches(item)) return PositionOn(item);
     return PositionOn(nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include <libical/ical.h>
 
 #include "kavo/kavo.h"
+#include "plugin/retrieval.h"
 
 // Process-wide; one calendar store per process.
 struct winCal_StoreState {
@@ -69,9 +70,13 @@ icalcomponent *wincal_FindItemByUid(const char *id,
 
 // The first item of the kind (VEVENT or VTODO), in calendar order, whose
 // SUMMARY equals summary under wincal_PropertyTextEquals and for which
-// start_matches holds. The shared position is left as by FindItemByUid.
-icalcomponent *wincal_FindItemBySummary(icalcomponent_kind kind, const char *summary,
-                                        const std::function<bool(icalcomponent *)> &start_matches);
+// start_matches holds. Only items whose start key is `start` are tried,
+// and with startless_too the items without DTSTART as well, so
+// start_matches must fail for every other item. The shared position is
+// left as by FindItemByUid.
+icalcomponent *wincal_FindItemBySummaryAndStart(icalcomponent_kind kind, const char *summary,
+                                                const wincal_StartKey &start, bool startless_too,
+                                                const std::function<bool(icalcomponent *)> &start_matches);
 
 // How many items the kind mask selects. Counting walks to the end: the
 // shared position goes there.
