@@ -63,7 +63,8 @@ bool wincal_StartMatches(icaltimetype item_start, icaltimetype target)
 // a floating time keeps its fields, a zoned one is shifted, a date is left
 // alone; it then compares year to second, a date only to the day. The
 // target is floating, so converting every start the same way gives keys
-// that are equal whenever the comparison is.
+// that are equal whenever the comparison is. (A DTSTART read back from the
+// tree is floating or UTC, so no start is actually shifted.)
 wincal_StartKey wincal_StartKeyOf(icaltimetype start)
 {
     icaltimetype utc = icaltime_convert_to_zone(start, icaltimezone_get_utc_timezone());
