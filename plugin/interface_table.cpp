@@ -6,30 +6,51 @@
 #include "plugin/store_check.h"
 
 namespace {
+
 constexpr const char *kWindowsCalendarKey = "SOFTWARE\\Clients\\Calendar\\Windows Calendar";
-}
+
+// What a slot answers when its operation fails with an exception (out of
+// memory in a container, say): no exception may reach the host.
+template <typename R> constexpr R kFailure = static_cast<R>(KAVO_ERR_FAILED);
+template <> constexpr uint8_t kFailure<uint8_t> = 0;
+
+// The function the table holds for an operation: the operation itself,
+// behind a boundary that turns an escaping exception into a failure.
+template <auto Operation> struct Slot;
+template <typename R, typename... Args, R (*Operation)(Args...)>
+struct Slot<Operation> {
+    static R Call(Args... args) noexcept {
+        try {
+            return Operation(args...);
+        } catch (...) {
+            return kFailure<R>;
+        }
+    }
+};
+
+}  // namespace
 
 void wincal_FillInterfaceTable(tKAVO_StoreInterface *table) {
-    table->Open = winCal_Open;
-    table->Close = winCal_Close;
-    table->IsSupported = winCal_IsSupported;
-    table->IsPresent = winCal_IsPresent;
-    table->GetObjectCount = winCal_GetObjectCount;
-    table->GetFirstObjectId = winCal_GetFirstObjectId;
-    table->GetNextObjectId = winCal_GetNextObjectId;
-    table->GetFirstObject = winCal_GetFirstObject;
-    table->GetNextObject = winCal_GetNextObject;
-    table->GetObjectById = winCal_GetObjectById;
-    table->DeleteObject = winCal_DeleteObject;
-    table->ModifyObject = winCal_ModifyObject;
-    table->AddObject = winCal_AddObject;
-    table->FindObject = winCal_FindObject;
-    table->CL_Open = winCal_CL_Open;
-    table->CL_Close = winCal_CL_Close;
-    table->CL_GetCurrentAnchor = winCal_CL_GetCurrentAnchor;
-    table->CL_GetFirstEntry = winCal_CL_GetFirstEntry;
-    table->CL_GetNextEntry = winCal_CL_GetNextEntry;
-    table->CL_GetDatabaseId = winCal_CL_GetDatabaseId;
+    table->Open = Slot<winCal_Open>::Call;
+    table->Close = Slot<winCal_Close>::Call;
+    table->IsSupported = Slot<winCal_IsSupported>::Call;
+    table->IsPresent = Slot<winCal_IsPresent>::Call;
+    table->GetObjectCount = Slot<winCal_GetObjectCount>::Call;
+    table->GetFirstObjectId = Slot<winCal_GetFirstObjectId>::Call;
+    table->GetNextObjectId = Slot<winCal_GetNextObjectId>::Call;
+    table->GetFirstObject = Slot<winCal_GetFirstObject>::Call;
+    table->GetNextObject = Slot<winCal_GetNextObject>::Call;
+    table->GetObjectById = Slot<winCal_GetObjectById>::Call;
+    table->DeleteObject = Slot<winCal_DeleteObject>::Call;
+    table->ModifyObject = Slot<winCal_ModifyObject>::Call;
+    table->AddObject = Slot<winCal_AddObject>::Call;
+    table->FindObject = Slot<winCal_FindObject>::Call;
+    table->CL_Open = Slot<winCal_CL_Open>::Call;
+    table->CL_Close = Slot<winCal_CL_Close>::Call;
+    table->CL_GetCurrentAnchor = Slot<winCal_CL_GetCurrentAnchor>::Call;
+    table->CL_GetFirstEntry = Slot<winCal_CL_GetFirstEntry>::Call;
+    table->CL_GetNextEntry = Slot<winCal_CL_GetNextEntry>::Call;
+    table->CL_GetDatabaseId = Slot<winCal_CL_GetDatabaseId>::Call;
 }
 
 uint8_t winCal_IsSupported(uint32_t store) {
