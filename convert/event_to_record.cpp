@@ -80,12 +80,9 @@ void wincal_FillVCalendarEvent(icalcomponent *event, tKAVO_Object *rec, const ch
             wincal_AppendWord(rec, EVENT_DTEND, text.c_str());
             break;
         }
-        case ICAL_PRIORITY_PROPERTY: {
-            char number[16];
-            std::snprintf(number, sizeof number, "%d", wincal_PriorityToVCal(icalproperty_get_priority(p)));
-            wincal_AppendWord(rec, EVENT_PRIORITY, number);
+        case ICAL_PRIORITY_PROPERTY:
+            wincal_AppendNumber(rec, EVENT_PRIORITY, wincal_PriorityToVCal(icalproperty_get_priority(p)));
             break;
-        }
         case ICAL_STATUS_PROPERTY:
             wincal_AppendWord(rec, EVENT_STATUS, wincal_EventStatusWord(icalproperty_get_status(p)));
             break;

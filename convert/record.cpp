@@ -1,5 +1,6 @@
 #include "convert/record.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/prop.h"
@@ -42,4 +43,11 @@ void wincal_AppendWord(tKAVO_Object *rec, int slot, const char *ansi)
 {
     tKAVO_PropNode *node = PROP_AddNode(wincal_Slot(rec, slot));
     if (node != nullptr && ansi != nullptr) PROP_SetValueAnsi(ansi, node, 0, 0);
+}
+
+void wincal_AppendNumber(tKAVO_Object *rec, int slot, int number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", number);
+    wincal_AppendWord(rec, slot, text);
 }

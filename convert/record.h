@@ -68,3 +68,5 @@ const char *wincal_RawFirstValue(const tKAVO_PropNode *node);
 // cannot be allocated is left out.
 void wincal_AppendText(tKAVO_Object *rec, int slot, const char *utf8);
 void wincal_AppendWord(tKAVO_Object *rec, int slot, const char *ansi);
+// Appends a decimal number as a word.
+void wincal_AppendNumber(tKAVO_Object *rec, int slot, int number);

@@ -39,12 +39,9 @@ void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char
         case ICAL_DTEND_PROPERTY: AppendTime(rec, TASK_DTEND, icalproperty_get_dtend(p)); break;
         case ICAL_DTSTART_PROPERTY: AppendTime(rec, TASK_DTSTART, icalproperty_get_dtstart(p)); break;
         case ICAL_DUE_PROPERTY: AppendTime(rec, TASK_DUE, icalproperty_get_due(p)); break;
-        case ICAL_PRIORITY_PROPERTY: {
-            char number[16];
-            std::snprintf(number, sizeof number, "%d", wincal_PriorityToVCal(icalproperty_get_priority(p)));
-            wincal_AppendWord(rec, TASK_PRIORITY, number);
+        case ICAL_PRIORITY_PROPERTY:
+            wincal_AppendNumber(rec, TASK_PRIORITY, wincal_PriorityToVCal(icalproperty_get_priority(p)));
             break;
-        }
         case ICAL_STATUS_PROPERTY:
             wincal_AppendWord(rec, TASK_STATUS, wincal_TaskStatusWord(icalproperty_get_status(p)));
             break;
