@@ -46,16 +46,25 @@ void SecondSync(benchmark::State &state, BenchContext &context) {
     state.counters["items"] = context.items;
 }
 
+// Every iteration closes a first synchronisation of the original file: the
+// store is reopened on the original bytes (untimed), so each close purges a
+// log of one entry per item, rewrites the calendar with its new hashes and
+// writes the object log. Without the reopen only the first iteration would
+// have anything to commit.
 void CloseAfterFirstSync(benchmark::State &state, BenchContext &context) {
     StoreSession session(state, context);
     const tKAVO_StoreInterface &t = context.plugin.Table();
+    bool open = session.IsOpen();
     for (auto _ : state) {
-        if (!session.IsOpen()) break;
+        if (!open) break;
         state.PauseTiming();
+        t.Close(kStore);
+        open = context.sandbox.RestoreCalendar() &&
+               ExpectResult(state, "winCal_Open", t.Open(kStore));
         const std::u16string folder = context.sandbox.FreshTrackingFolder();
-        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
+        const uint32_t opened = open ? t.CL_Open(kStore, kAllKinds, folder.c_str()) : KAVO_ERR_FAILED;
         state.ResumeTiming();
-        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
+        if (!open || !ExpectResult(state, "winCal_CL_Open", opened)) break;
         if (!ExpectResult(state, "winCal_CL_Close", t.CL_Close(kStore))) break;
     }
     state.counters["items"] = context.items;
