@@ -40,7 +40,7 @@ std::string winCal_ComponentFileText(icalcomponent *component) {
             if (wincal_IsKeptLine(property, &kept))
                 text += kept + '\n';  // a line the parser could not read, as the file had it
             else
-                text += wincal_PropertyText(property);
+                wincal_AppendPropertyText(text, property);
         }
     }
     // Children through an iterator of our own: writing the file must not

@@ -1,5 +1,6 @@
 #include "plugin/ical_text.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -10,17 +11,35 @@ struct IcalBufferFree {
 
 }  // namespace
 
+void wincal_AppendLineFeeds(std::string &out, const char *text) {
+    if (!text) return;
+    // Whole runs up to each CR LF at a time: these texts are every line of
+    // the calendar, written at each commit and hashed at each synchronisation.
+    for (;;) {
+        const char *cr = std::strchr(text, '\r');
+        if (!cr) {
+            out.append(text);
+            return;
+        }
+        out.append(text, cr);
+        if (cr[1] != '\n') out.push_back('\r');
+        text = cr + 1;
+    }
+}
+
 std::string wincal_ToLineFeeds(const char *text) {
     std::string out;
-    if (!text) return out;
-    for (const char *c = text; *c; ++c) {
-        if (c[0] == '\r' && c[1] == '\n') continue;
-        out.push_back(*c);
-    }
+    wincal_AppendLineFeeds(out, text);
     return out;
 }
 
-std::string wincal_PropertyText(icalproperty *property) {
+void wincal_AppendPropertyText(std::string &out, icalproperty *property) {
     std::unique_ptr<char, IcalBufferFree> text(icalproperty_as_ical_string_r(property));
-    return wincal_ToLineFeeds(text.get());
+    wincal_AppendLineFeeds(out, text.get());
+}
+
+std::string wincal_PropertyText(icalproperty *property) {
+    std::string out;
+    wincal_AppendPropertyText(out, property);
+    return out;
 }

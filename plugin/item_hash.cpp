@@ -29,7 +29,7 @@ bool wincal_ItemHashText(icalcomponent *item, std::string *out) {
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
         if (icalproperty_isa(property) == ICAL_X_PROPERTY) continue;
-        text += wincal_PropertyText(property);
+        wincal_AppendPropertyText(text, property);
     }
     for (icalcompiter child = icalcomponent_begin_component(item, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&child); icalcompiter_next(&child))
