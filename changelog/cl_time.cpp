@@ -4,26 +4,40 @@
 
 #include "common/date.h"
 #include "platform/clock.h"
-#include "platform/local_time.h"
+
+namespace {
+
+// A synchronisation writes many entries within one second of the clock;
+// the text of the last second asked for is kept.
+struct LastStamp {
+    std::time_t second = -1;
+    std::string text;
+};
+
+}  // namespace
 
 std::string CL_UtcStampNow(int extra_seconds) {
-    // The clock read as local time, then written in its UTC form.
+    static LastStamp last;
     std::time_t now = static_cast<std::time_t>(kavo::platform::Clock_UnixSeconds() + extra_seconds);
-    std::tm fields{};
-    if (gmtime_r(&now, &fields) == nullptr) return {};
-    kavo::platform::CivilTime utc{fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
-                                  fields.tm_hour,        fields.tm_min,     fields.tm_sec};
-    kavo::platform::CivilTime local;
-    if (!kavo::platform::LocalTime_FromUtc(utc, &local)) return {};
+    if (now == last.second) return last.text;
 
-    DATE_Parts parts;
-    parts.year = static_cast<uint16_t>(local.year);
-    parts.month = static_cast<uint16_t>(local.month);
-    parts.day = static_cast<uint16_t>(local.day);
-    parts.hour = static_cast<uint16_t>(local.hour);
-    parts.minute = static_cast<uint16_t>(local.minute);
-    parts.second = static_cast<uint16_t>(local.second);
-    DATE_Value date = DATE_FromParts(parts);
+    // The clock read as local time, then written in its UTC form.
+    std::tm fields{};
+    if (gmtime_r(&now, &fields) == nullptr || fields.tm_year + 1900 > 65535 || fields.tm_year + 1900 < 0)
+        return {};
+    DATE_Parts utc;
+    utc.year = static_cast<uint16_t>(fields.tm_year + 1900);
+    utc.month = static_cast<uint16_t>(fields.tm_mon + 1);
+    utc.day = static_cast<uint16_t>(fields.tm_mday);
+    utc.hour = static_cast<uint16_t>(fields.tm_hour);
+    utc.minute = static_cast<uint16_t>(fields.tm_min);
+    utc.second = static_cast<uint16_t>(fields.tm_sec);
+    DATE_Parts local;
+    if (!DATE_UtcToLocal(utc, &local)) return {};
+    DATE_Value date = DATE_FromParts(local);
     if (date.status != DATE_Status::Valid) return {};
-    return DATE_ToText(date.date, true, true, false);
+
+    last.text = DATE_ToText(date.date, true, true, false);
+    last.second = last.text.empty() ? -1 : now;
+    return last.text;
 }
