@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "changelog/tracking_state.h"
 #include "common/trace.h"
 
 namespace {
@@ -64,22 +66,35 @@ uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry) {
 
 int KAVO_WriteClEntry(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
     if (stream == nullptr || entry == nullptr) return 1;
-    if (FILE_SeekEnd(stream) != 0) return 1;
-    return FILE_WriteLine(stream, CL_FormatEntry(*entry).c_str());
+    const int result = FILE_SeekEnd(stream) != 0 ? 1 : FILE_WriteLine(stream, CL_FormatEntry(*entry).c_str());
+    CL_State().log_index.NoteAppend(stream, result == 0);
+    return result;
 }
 
-uint32_t KAVO_ReadClEntry(FILE_Stream *stream, tKAVO_ClEntry *entry) {
+uint32_t CL_ReadEntryLine(FILE_Stream *stream, tKAVO_ClEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
     char line[CL_LINE_CHARS + 1];
-    if (FILE_ReadLine(line, sizeof line, stream) != 0) {
-        if (FILE_Eof(stream)) return KAVO_ERR_NO_MORE_ENTRIES;
-        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  KAVO_ReadClEntry - error reading Change Log file");
-        return KAVO_ERR_FAILED;
-    }
+    if (FILE_ReadLine(line, sizeof line, stream) != 0)
+        return FILE_Eof(stream) ? KAVO_ERR_NO_MORE_ENTRIES : KAVO_ERR_FAILED;
     return CL_ParseEntry(line, entry);
 }
 
+uint32_t KAVO_ReadClEntry(FILE_Stream *stream, tKAVO_ClEntry *entry) {
+    const uint32_t result = CL_ReadEntryLine(stream, entry);
+    if (result == KAVO_ERR_FAILED && TRACE_Errors())
+        TRACE_Printf(0, "KAVO:  KAVO_ReadClEntry - error reading Change Log file");
+    return result;
+}
+
 bool KAVO_ClEntrySuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
+    CL_TrackingState &state = CL_State();
+    if (stream != nullptr && stream == state.log) {
+        if (std::optional<bool> indexed = state.log_index.Superseded(stream, *entry)) return *indexed;
+    }
+    return CL_ScanSuperseded(stream, entry);
+}
+
+bool CL_ScanSuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
     uint32_t position = 0;
     if (FILE_Tell(&position, stream) != 0) return false;
     bool superseded = false;

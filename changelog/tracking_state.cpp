@@ -21,6 +21,7 @@ int CL_TrackingPath(uint32_t store, const char *kind, char16_t *out) {
 
 void CL_CloseLog() {
     CL_TrackingState &state = CL_State();
+    state.log_index.Drop();
     if (state.log == nullptr) return;
     FILE_Close(state.log, state.log_path);
     state.log = nullptr;

@@ -1,10 +1,12 @@
 // The process-wide change-tracking state: the tracking directory saved by
 // the last winCal_CL_Open and the open change-log stream. The change log
-// counts as open exactly while the stream exists.
+// counts as open exactly while the stream exists; the stream's index lives
+// and dies with it.
 #pragma once
 
 #include <cstdint>
 
+#include "changelog/cl_log_index.h"
 #include "changelog/tracking_files.h"
 #include "common/file.h"
 
@@ -12,6 +14,7 @@ struct CL_TrackingState {
     char16_t directory[CL_PATH_UNITS] = {};
     FILE_Stream *log = nullptr;
     char16_t log_path[CL_PATH_UNITS] = {};  // the open log's path
+    CL_LogIndex log_index;                   // of the open log, built when first needed
 };
 
 CL_TrackingState &CL_State();
@@ -26,5 +29,5 @@ int CL_SaveDirectory(const char16_t *dir);
 // winCal_GetFilename.
 int CL_TrackingPath(uint32_t store, const char *kind, char16_t *out);
 
-// Closes the change-log stream when one is open.
+// Closes the change-log stream when one is open, and drops its index.
 void CL_CloseLog();
