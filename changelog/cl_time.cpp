@@ -25,13 +25,8 @@ std::string CL_UtcStampNow(int extra_seconds) {
     std::tm fields{};
     if (gmtime_r(&now, &fields) == nullptr || fields.tm_year + 1900 > 65535 || fields.tm_year + 1900 < 0)
         return {};
-    DATE_Parts utc;
-    utc.year = static_cast<uint16_t>(fields.tm_year + 1900);
-    utc.month = static_cast<uint16_t>(fields.tm_mon + 1);
-    utc.day = static_cast<uint16_t>(fields.tm_mday);
-    utc.hour = static_cast<uint16_t>(fields.tm_hour);
-    utc.minute = static_cast<uint16_t>(fields.tm_min);
-    utc.second = static_cast<uint16_t>(fields.tm_sec);
+    DATE_Parts utc = DATE_MakeParts(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+                                    fields.tm_hour, fields.tm_min, fields.tm_sec);
     DATE_Parts local;
     if (!DATE_UtcToLocal(utc, &local)) return {};
     DATE_Value date = DATE_FromParts(local);

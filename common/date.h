@@ -22,6 +22,10 @@ struct DATE_Parts {
     uint16_t hour = 0, minute = 0, second = 0, milliseconds = 0;
 };
 
+// Broken-down time from calendar fields, each cut to 16 bits; day of week
+// and milliseconds 0.
+DATE_Parts DATE_MakeParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
 // Sets a value from broken-down time; Invalid unless the round trip gives
 // the same year, month, day, hour, minute and second.
 DATE_Value DATE_FromParts(const DATE_Parts &parts);

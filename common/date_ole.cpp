@@ -66,14 +66,7 @@ bool ToCivil(const DATE_Parts &p, kavo::platform::CivilTime *t) {
 // does not fit it.
 bool FromCivil(const kavo::platform::CivilTime &t, DATE_Parts *p) {
     if (t.year < 0 || t.year > 65535) return false;
-    DATE_Parts out;
-    out.year = static_cast<uint16_t>(t.year);
-    out.month = static_cast<uint16_t>(t.month);
-    out.day = static_cast<uint16_t>(t.day);
-    out.hour = static_cast<uint16_t>(t.hour);
-    out.minute = static_cast<uint16_t>(t.minute);
-    out.second = static_cast<uint16_t>(t.second);
-    *p = out;
+    *p = DATE_MakeParts(t.year, t.month, t.day, t.hour, t.minute, t.second);
     return true;
 }
 
@@ -92,16 +85,21 @@ bool DATE_ToParts(double date, DATE_Parts *parts) {
     long year, month, day;
     CivilFromDays(days + kEpochOffset, &year, &month, &day);
     if (year < 100 || year > 9999) return false;
-    DATE_Parts out;
-    out.year = static_cast<uint16_t>(year);
-    out.month = static_cast<uint16_t>(month);
-    out.day = static_cast<uint16_t>(day);
+    DATE_Parts out = DATE_MakeParts(year, month, day, seconds / 3600, seconds / 60 % 60, seconds % 60);
     out.day_of_week = static_cast<uint16_t>(((days % 7) + 7 + 6) % 7);  // day 0 was a Saturday
-    out.hour = static_cast<uint16_t>(seconds / 3600);
-    out.minute = static_cast<uint16_t>(seconds / 60 % 60);
-    out.second = static_cast<uint16_t>(seconds % 60);
     *parts = out;
     return true;
+}
+
+DATE_Parts DATE_MakeParts(int year, int month, int day, int hour, int minute, int second) {
+    DATE_Parts parts;
+    parts.year = static_cast<uint16_t>(year);
+    parts.month = static_cast<uint16_t>(month);
+    parts.day = static_cast<uint16_t>(day);
+    parts.hour = static_cast<uint16_t>(hour);
+    parts.minute = static_cast<uint16_t>(minute);
+    parts.second = static_cast<uint16_t>(second);
+    return parts;
 }
 
 DATE_Value DATE_FromParts(const DATE_Parts &parts) {

@@ -47,13 +47,7 @@ DATE_Value DATE_FromIso8601(const char *text) {
         return result;
     }
 
-    DATE_Parts parts;
-    parts.year = static_cast<uint16_t>(year);
-    parts.month = static_cast<uint16_t>(month);
-    parts.day = static_cast<uint16_t>(day);
-    parts.hour = static_cast<uint16_t>(hour);
-    parts.minute = static_cast<uint16_t>(minute);
-    parts.second = static_cast<uint16_t>(second);
+    DATE_Parts parts = DATE_MakeParts(year, month, day, hour, minute, second);
     if (zone == 'Z') {
         DATE_Parts local;
         if (!DATE_UtcToLocal(parts, &local)) {

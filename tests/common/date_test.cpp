@@ -20,14 +20,7 @@ void SetZone(const char *zone) {
 }
 
 DATE_Parts Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    DATE_Parts p;
-    p.year = static_cast<uint16_t>(y);
-    p.month = static_cast<uint16_t>(mo);
-    p.day = static_cast<uint16_t>(d);
-    p.hour = static_cast<uint16_t>(h);
-    p.minute = static_cast<uint16_t>(mi);
-    p.second = static_cast<uint16_t>(s);
-    return p;
+    return DATE_MakeParts(y, mo, d, h, mi, s);
 }
 
 std::string Local(double date) { return DATE_ToText(date, true, true, true); }
