@@ -14,18 +14,6 @@ void FreeTexts(tKAVO_PropText *entry) {
     }
 }
 
-void FreeNodes(tKAVO_PropNode *node) {
-    while (node) {
-        tKAVO_PropNode *next = node->next;
-        FreeTexts(node->params);
-        FreeTexts(node->values);
-        // wide_value is not made by this library or the plug-in; a host that
-        // sets it owns it.
-        KAVO_Free(node);
-        node = next;
-    }
-}
-
 bool AppendText(tKAVO_PropText **list, std::string_view text) {
     auto *entry = static_cast<tKAVO_PropText *>(KAVO_Alloc(sizeof(tKAVO_PropText)));
     if (!entry) return false;
@@ -45,6 +33,18 @@ bool AppendText(tKAVO_PropText **list, std::string_view text) {
 }
 
 }  // namespace
+
+void FreeNodes(tKAVO_PropNode *node) {
+    while (node) {
+        tKAVO_PropNode *next = node->next;
+        FreeTexts(node->params);
+        FreeTexts(node->values);
+        // wide_value is not made by this library or the plug-in; a host that
+        // sets it owns it.
+        KAVO_Free(node);
+        node = next;
+    }
+}
 
 tKAVO_Object *NewObject() {
     auto *rec = static_cast<tKAVO_Object *>(KAVO_Alloc(sizeof(tKAVO_Object)));

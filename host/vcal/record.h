@@ -13,6 +13,9 @@ namespace vcal {
 // A zeroed record from KAVO_Alloc; nullptr when the allocator fails.
 tKAVO_Object *NewObject();
 
+// Releases a chain of nodes with their parameters and values.
+void FreeNodes(tKAVO_PropNode *node);
+
 // Releases every node, parameter and value hanging from the slots and sets
 // the slots to null; the record itself stays. Null is ignored.
 void ClearObject(tKAVO_Object *rec);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/vcal/record.h"
 #include "platform/system.h"
 
 namespace kavo::test {
@@ -19,15 +20,6 @@ tKAVO_PropNode *TextNode(const std::string &text) {
     return node;
 }
 
-void FreeTexts(tKAVO_PropText *text) {
-    while (text != nullptr) {
-        tKAVO_PropText *next = text->next;
-        KAVO_Free(text->text);
-        KAVO_Free(text);
-        text = next;
-    }
-}
-
 }  // namespace
 
 HostRecord::HostRecord(uint8_t item_kind, const std::string &summary) {
@@ -39,17 +31,7 @@ HostRecord::HostRecord(uint8_t item_kind, const std::string &summary) {
     if (item_kind == KAVO_ITEM_EVENT) rec_.fields[5 - 1] = TextNode("20261228T110000");  // DTEND
 }
 
-HostRecord::~HostRecord() {
-    for (tKAVO_PropNode *&node : rec_.fields) {
-        while (node != nullptr) {
-            tKAVO_PropNode *next = node->next;
-            FreeTexts(node->params);
-            FreeTexts(node->values);
-            KAVO_Free(node);
-            node = next;
-        }
-    }
-}
+HostRecord::~HostRecord() { vcal::ClearObject(&rec_); }
 
 std::vector<std::string> SplitLines(const std::string &bytes) {
     std::vector<std::string> lines;

@@ -7,28 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "host/vcal/record.h"
 #include "kavo/kavo.h"
 
 namespace kavo::test {
 
-inline void FreeList(tKAVO_PropText *entry) {
-    while (entry) {
-        tKAVO_PropText *next = entry->next;
-        if (entry->text) KAVO_Free(entry->text);
-        KAVO_Free(entry);
-        entry = next;
-    }
-}
-
-inline void FreeNodes(tKAVO_PropNode *node) {
-    while (node) {
-        tKAVO_PropNode *next = node->next;
-        FreeList(node->params);
-        FreeList(node->values);
-        KAVO_Free(node);
-        node = next;
-    }
-}
+// Releases a node chain the way the host does.
+inline void FreeNodes(tKAVO_PropNode *node) { vcal::FreeNodes(node); }
 
 inline std::vector<std::string> Texts(const tKAVO_PropText *entry) {
     std::vector<std::string> out;

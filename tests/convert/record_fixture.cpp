@@ -6,35 +6,11 @@
 #include <sstream>
 
 #include "common/prop.h"
+#include "host/vcal/record.h"
 
 namespace kavo::test {
 
-namespace {
-void FreeTexts(tKAVO_PropText *entry)
-{
-    while (entry != nullptr) {
-        tKAVO_PropText *next = entry->next;
-        KAVO_Free(entry->text);
-        KAVO_Free(entry);
-        entry = next;
-    }
-}
-}  // namespace
-
-void FreeRecordNodes(tKAVO_Object *rec)
-{
-    for (tKAVO_PropNode *&head : rec->fields) {
-        tKAVO_PropNode *node = head;
-        while (node != nullptr) {
-            tKAVO_PropNode *next = node->next;
-            FreeTexts(node->params);
-            FreeTexts(node->values);
-            KAVO_Free(node);
-            node = next;
-        }
-        head = nullptr;
-    }
-}
+void FreeRecordNodes(tKAVO_Object *rec) { vcal::ClearObject(rec); }
 
 void PutRaw(tKAVO_Object *rec, int slot, const char *text)
 {

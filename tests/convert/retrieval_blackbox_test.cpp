@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/vcal/record.h"
 #include "kavo/kavo.h"
 #include "kavo/kavolib_test.h"
 #include "platform/system.h"
@@ -23,24 +24,7 @@ using kavo::test::PluginLoader;
 // host allocator.
 struct HostRecord {
     tKAVO_Object rec{};
-    ~HostRecord()
-    {
-        for (tKAVO_PropNode *node : rec.fields) {
-            while (node != nullptr) {
-                tKAVO_PropNode *next = node->next;
-                for (tKAVO_PropText *list : {node->params, node->values}) {
-                    while (list != nullptr) {
-                        tKAVO_PropText *after = list->next;
-                        KAVO_Free(list->text);
-                        KAVO_Free(list);
-                        list = after;
-                    }
-                }
-                KAVO_Free(node);
-                node = next;
-            }
-        }
-    }
+    ~HostRecord() { vcal::ClearObject(&rec); }
     std::string Raw(int slot) const
     {
         const tKAVO_PropNode *node = rec.fields[slot - 1];

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/vcal/record.h"
+
 namespace kavo::test {
 
 namespace {
@@ -10,21 +12,7 @@ constexpr int kMaxChain = 10000;
 }  // namespace
 
 void OwnedHostRecord::Clear() {
-    for (tKAVO_PropNode *&head : rec_.fields) {
-        while (head != nullptr) {
-            tKAVO_PropNode *next = head->next;
-            for (tKAVO_PropText *list : {head->params, head->values}) {
-                while (list != nullptr) {
-                    tKAVO_PropText *after = list->next;
-                    if (list->text != nullptr) KAVO_Free(list->text);
-                    KAVO_Free(list);
-                    list = after;
-                }
-            }
-            KAVO_Free(head);
-            head = next;
-        }
-    }
+    vcal::ClearObject(&rec_);
     rec_ = tKAVO_Object{};
 }
 

@@ -6,19 +6,10 @@
 #include <vector>
 
 #include "common/prop.h"
+#include "host/vcal/record.h"
 #include "kavo/kavo.h"
 
 namespace recur_test {
-
-inline void FreeTexts(tKAVO_PropText *text)
-{
-    while (text != nullptr) {
-        tKAVO_PropText *next = text->next;
-        KAVO_Free(text->text);
-        KAVO_Free(text);
-        text = next;
-    }
-}
 
 // Owns a recurrence field chain.
 struct Field {
@@ -31,14 +22,7 @@ struct Field {
     }
     ~Field()
     {
-        while (first != nullptr) {
-            tKAVO_PropNode *next = first->next;
-            FreeTexts(first->params);
-            FreeTexts(first->values);
-            KAVO_Free(first->wide_value);
-            KAVO_Free(first);
-            first = next;
-        }
+        vcal::FreeNodes(first);
     }
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;
