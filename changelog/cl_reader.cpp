@@ -1,8 +1,10 @@
 #include "changelog/cl_reader.h"
 
 #include <cstring>
+#include <new>
 
 #include "changelog/cl_entry.h"
+#include "changelog/tracking_state.h"
 #include "common/date.h"
 
 uint32_t CL_ReadCurrentAnchor(FILE_Stream *log, tKAVO_Anchor *anchor) {
@@ -15,9 +17,21 @@ uint32_t CL_ReadCurrentAnchor(FILE_Stream *log, tKAVO_Anchor *anchor) {
     return KAVO_OK;
 }
 
+uint32_t CL_CurrentAnchor(FILE_Stream *log, tKAVO_Anchor *anchor) {
+    CL_TrackingState &state = CL_State();
+    if (log != nullptr && log == state.log) {
+        try {
+            if (state.log_index.CurrentAnchor(log, anchor)) return KAVO_OK;
+        } catch (const std::bad_alloc &) {
+            state.log_index.Drop();  // the scan below needs no memory
+        }
+    }
+    return CL_ReadCurrentAnchor(log, anchor);
+}
+
 uint32_t CL_LastEntryNumber(FILE_Stream *log) {
     tKAVO_Anchor last{};
-    CL_ReadCurrentAnchor(log, &last);
+    CL_CurrentAnchor(log, &last);
     return last.number;
 }
 

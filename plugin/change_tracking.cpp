@@ -101,7 +101,7 @@ uint32_t winCal_CL_GetCurrentAnchor(uint32_t store, tKAVO_Anchor *anchor) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_CL_GetCurrentAnchor");
     if (uint32_t check = CheckLogReady(store); check != KAVO_OK) return check;
     if (anchor == nullptr) return KAVO_ERR_FAILED;
-    return CL_ReadCurrentAnchor(CL_State().log, anchor);
+    return CL_CurrentAnchor(CL_State().log, anchor);
 }
 
 uint32_t winCal_CL_GetFirstEntry(uint32_t store, const tKAVO_Anchor *anchor, tKAVO_ClEntry *entry) {
