@@ -43,6 +43,9 @@ std::string EncodeQuotedPrintable(std::string_view raw) {
 void AppendSoftBroken(std::string &out, std::string_view line, size_t value_start) {
     while (line.size() > kMaxLine && line.size() > value_start + 1) {
         size_t cut = std::max(kMaxLine - 1, value_start + 1);  // room for the '='
+        // A line that starts with a blank reads as a folded line to readers
+        // that unfold before they decode: the blank stays on this line.
+        while (cut > value_start + 1 && (line[cut] == ' ' || line[cut] == '\t')) --cut;
         // Step back so that the cut does not fall inside an "=XX" triple.
         for (size_t back = 1; back <= 2 && back <= cut; ++back)
             if (line[cut - back] == '=') {

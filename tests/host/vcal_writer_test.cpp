@@ -58,6 +58,23 @@ TEST(VcalWriter, LongQuotedPrintableValuesGetSoftBreaksThatReadBack) {
     EXPECT_EQ(SlotValues(*again, 3), std::vector<std::string>{encoded});
 }
 
+TEST(VcalWriter, NoSoftBrokenLineStartsWithABlank) {
+    // Blanks at every position a cut could fall on.
+    std::string encoded;
+    for (int i = 0; i < 40; ++i) encoded += "ab =3D ";
+    auto rec = ReadOne("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDESCRIPTION;ENCODING=QUOTED-PRINTABLE:" + encoded +
+                       "\nEND:VEVENT\nEND:VCALENDAR\n");
+    ASSERT_TRUE(rec);
+    std::string written = vcal::WriteVCalendar({rec.get()});
+    for (size_t at = written.find("=\r\n"); at != std::string::npos; at = written.find("=\r\n", at + 1)) {
+        ASSERT_LT(at + 3, written.size());
+        EXPECT_NE(written[at + 3], ' ') << written;
+    }
+    auto again = ReadOne(written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(SlotValues(*again, 3), std::vector<std::string>{encoded});
+}
+
 TEST(VcalWriter, RawLineBreakInAPlainValueIsEncoded) {
     vcal::ObjectPtr rec(vcal::NewObject());
     ASSERT_TRUE(rec);
