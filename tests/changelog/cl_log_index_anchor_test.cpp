@@ -17,6 +17,8 @@
 
 namespace {
 
+using kavo::test::Entry;
+
 using kavo::test::TextLines;
 
 // The change log of the tracking state, opened on these bytes as
@@ -43,15 +45,6 @@ private:
     std::string path_;
     std::u16string wide_;
 };
-
-tKAVO_ClEntry Entry(char kind, uint32_t number, const std::string &id) {
-    tKAVO_ClEntry entry{};
-    entry.kind = kind;
-    entry.number = number;
-    std::strcpy(entry.timestamp, "20261222T120000Z");
-    CL_CopyField(entry.object_id, sizeof entry.object_id, id.c_str());
-    return entry;
-}
 
 // An anchor whose every byte is set, so that a byte written or not
 // written by either answer shows.

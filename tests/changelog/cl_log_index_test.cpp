@@ -15,16 +15,9 @@
 
 namespace {
 
-using kavo::test::LogFile;
+using kavo::test::Entry;
 
-tKAVO_ClEntry Entry(char kind, uint32_t number, const std::string &id) {
-    tKAVO_ClEntry entry{};
-    entry.kind = kind;
-    entry.number = number;
-    std::strcpy(entry.timestamp, "20261222T120000Z");
-    CL_CopyField(entry.object_id, sizeof entry.object_id, id.c_str());
-    return entry;
-}
+using kavo::test::LogFile;
 
 // Every identifier that a read of the log gives, plus one that none does.
 std::set<std::string> IdentifiersRead(FILE_Stream *log) {

@@ -1,5 +1,9 @@
 #include "tests/changelog/log_fixture.h"
 
+#include <cstring>
+
+#include "changelog/cl_entry.h"
+
 namespace kavo::test {
 
 std::string TextLines(const std::vector<std::string> &lines) {
@@ -9,6 +13,15 @@ std::string TextLines(const std::vector<std::string> &lines) {
 }
 
 std::u16string Wide(const std::string &ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+tKAVO_ClEntry Entry(char kind, uint32_t number, const std::string &id) {
+    tKAVO_ClEntry entry{};
+    entry.kind = kind;
+    entry.number = number;
+    std::strcpy(entry.timestamp, "20261222T120000Z");
+    CL_CopyField(entry.object_id, sizeof entry.object_id, id.c_str());
+    return entry;
+}
 
 LogFile::LogFile(const std::vector<std::string> &lines)
     : path_(dir_.File("wincal_cal_change.log")), wide_path_(Wide(path_)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/file.h"
+#include "kavo/kavo.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavo::test {
@@ -13,6 +14,8 @@ namespace kavo::test {
 // The bytes of a text-mode file holding these lines (CR LF line ends).
 std::string TextLines(const std::vector<std::string> &lines);
 std::u16string Wide(const std::string &ascii);
+// An entry with a fixed time stamp.
+tKAVO_ClEntry Entry(char kind, uint32_t number, const std::string &id);
 
 class LogFile {
 public:
