@@ -173,6 +173,55 @@ icalproperty *KeptLine(const std::string &line) {
     return kept;
 }
 
+std::string LineName(const std::string &line) { return line.substr(0, line.find_first_of(";:")); }
+
+// The line with its line ends taken out again: what a property's text
+// unfolds to.
+std::string Unfolded(const std::string &text) {
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            line.push_back(text[i]);
+        } else if (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) {
+            ++i;  // a fold: the line goes on
+        }
+    }
+    return line;
+}
+
+// libical refuses an extension property whose name begins with a lower-case
+// "x-". Read again with the prefix in upper case and given its own name
+// back, the line becomes an extension property like any other (the content
+// hash property, looked up without regard to case, among them). It is taken
+// only when it is written back exactly as it stood; null otherwise.
+icalproperty *LowerCaseExtension(const std::string &component_name, const std::string &line) {
+    if (line.size() < 3 || line[0] != 'x' || line[1] != '-') return nullptr;
+    std::string text = "BEGIN:" + component_name + "\nX-" + line.substr(2) + "\nEND:" + component_name + "\n";
+    icalcomponent *alone = icalparser_parse_string(text.c_str());
+    icalerror_clear_errno();
+    if (!alone) return nullptr;
+    icalproperty *read = icalcomponent_get_first_property(alone, ICAL_ANY_PROPERTY);
+    icalproperty *property = nullptr;
+    if (read && icalproperty_isa(read) == ICAL_X_PROPERTY &&
+        !icalcomponent_get_next_property(alone, ICAL_ANY_PROPERTY)) {
+        property = icalproperty_new_clone(read);
+        icalproperty_set_x_name(property, LineName(line).c_str());
+        if (Unfolded(wincal_PropertyText(property)) != line) {
+            icalproperty_free(property);
+            property = nullptr;
+        }
+    }
+    icalcomponent_free(alone);
+    return property;
+}
+
+// What takes an unread line's place: the property it is after all, or the
+// line kept as it stood.
+icalproperty *UnreadLine(const std::string &component_name, const std::string &line) {
+    if (icalproperty *property = LowerCaseExtension(component_name, line)) return property;
+    return KeptLine(line);
+}
+
 bool IsParameterError(icalproperty *error) {
     icalparameter *type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER);
     if (!type) return false;
@@ -181,7 +230,6 @@ bool IsParameterError(icalproperty *error) {
            value == ICAL_XLICERRORTYPE_PARAMETERVALUEPARSEERROR;
 }
 
-std::string LineName(const std::string &line) { return line.substr(0, line.find_first_of(";:")); }
 
 // The common case, without parsing anything again: the parser turns each
 // line into its property (when it could make one) followed by the error
@@ -218,7 +266,7 @@ bool RepairByAlignment(icalcomponent *component, const RawComponent &raw) {
             if (!parameter_error) break;
         }
         if (!made && !errors) return give_up();  // a line that made nothing: not lined up
-        wanted.push_back(errors ? KeptLine(line) : made);
+        wanted.push_back(errors ? UnreadLine(raw.name, line) : made);
     }
     if (next != present.size()) return give_up();
     SetProperties(component, wanted, present);
@@ -263,7 +311,7 @@ void RepairLineByLine(icalcomponent *component, const RawComponent &raw) {
             for (icalproperty *p : reading.properties) icalcomponent_add_property(component, p);
             reading.properties.clear();
         } else {
-            icalcomponent_add_property(component, KeptLine(raw.lines[i]));
+            icalcomponent_add_property(component, UnreadLine(raw.name, raw.lines[i]));
         }
     }
 }

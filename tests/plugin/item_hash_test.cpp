@@ -114,6 +114,23 @@ TEST_F(ItemHashTest, LowerCaseStoredHashIsReadAndReplacedByOneUpperCaseLastPrope
     EXPECT_STREQ(icalproperty_get_x_name(last), "X-BT-COMP-HASH");
 }
 
+TEST_F(ItemHashTest, LowerCaseStoredHashInTheFileIsReadAndReplaced) {
+    winCal_Close(KAVO_STORE_CALENDAR);
+    env_.PutCalendar("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:lower\r\nx-bt-comp-hash:abc\r\n"
+                     "SUMMARY:Lunch\r\nx-other:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
+    icalcomponent *item = wincal_FindItemByUid("lower");
+    ASSERT_NE(item, nullptr);
+    std::string stored;
+    wincal_GetStoredHash(item, &stored);
+    EXPECT_EQ(stored, "abc");
+    wincal_StampHash(item);
+    winCal_Close(KAVO_STORE_CALENDAR);
+    const std::string bytes = env_.CalendarBytes();
+    EXPECT_EQ(bytes.find("x-bt-comp-hash"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("SUMMARY:Lunch\r\nx-other:kept\r\nX-BT-COMP-HASH:"), std::string::npos) << bytes;
+}
+
 TEST_F(ItemHashTest, StoredHashReachesTheFileAndReadsBack) {
     wincal_StampHash(event_);
     std::string hash = Hash();
