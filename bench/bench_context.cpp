@@ -1,5 +1,7 @@
 #include "bench/bench_context.h"
 
+#include "host/plugin/result_names.h"
+
 #include <cstdio>
 
 namespace kavo::bench {
@@ -7,7 +9,7 @@ namespace kavo::bench {
 bool ExpectResult(benchmark::State &state, const char *operation, uint32_t result,
                   uint32_t expected) {
     if (result == expected) return true;
-    state.SkipWithError((std::string(operation) + " returned " + ResultName(result)).c_str());
+    state.SkipWithError((std::string(operation) + " returned " + kavohost::ResultName(result)).c_str());
     return false;
 }
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "bench/host/calendar_sandbox.h"
-#include "bench/host/plugin_library.h"
+#include "host/plugin/plugin_loader.h"
 
 namespace kavo::bench {
 
 struct BenchContext {
-    PluginLibrary plugin;
+    kavohost::Plugin plugin;
     CalendarSandbox sandbox;
     std::string calendar_bytes;
     uint32_t items = 0;           // VEVENT and VTODO children of the calendar

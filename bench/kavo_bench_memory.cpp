@@ -14,7 +14,8 @@
 #include <string>
 
 #include "bench/host/calendar_sandbox.h"
-#include "bench/host/plugin_library.h"
+#include "host/plugin/plugin_loader.h"
+#include "host/plugin/result_names.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int MeasureLibical(const std::string &calendar) {
 int MeasurePlugin(const std::string &mode, const std::string &calendar,
                   const std::string &plugin_path) {
     kavo::bench::CalendarSandbox sandbox;
-    kavo::bench::PluginLibrary plugin;
+    kavohost::Plugin plugin;
     std::string error;
     if (!sandbox.Create(calendar, error)) return Report(mode, error);
     if (!plugin.Load(plugin_path, error)) return Report(mode, error);
@@ -67,7 +68,7 @@ int MeasurePlugin(const std::string &mode, const std::string &calendar,
     const uint32_t opened = plugin.Table().Open(KAVO_STORE_CALENDAR);
     const int rc = Report(mode, opened == KAVO_OK ? "ok"
                                                   : "winCal_Open returned " +
-                                                        kavo::bench::ResultName(opened));
+                                                        kavohost::ResultName(opened));
     if (opened == KAVO_OK) plugin.Table().Close(KAVO_STORE_CALENDAR);
     return rc;
 }

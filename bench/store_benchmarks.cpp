@@ -37,7 +37,7 @@ void OpenModifyClose(benchmark::State &state, BenchContext &context) {
     const bool loaded = RequirePlugin(state, context);
     for (auto _ : state) {
         if (!loaded) break;
-        HostRecord record(context.plugin);
+        HostRecord record;
         const fs::file_time_type before = fs::last_write_time(file);
         if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
         const uint32_t read = t.GetFirstObject(kStore, kAllKinds, record.Get());
@@ -65,7 +65,7 @@ void EnumerateRecords(benchmark::State &state, BenchContext &context) {
     for (auto _ : state) {
         if (!session.IsOpen()) break;
         PassBudget budget(context.budget_seconds);
-        HostRecord record(context.plugin);
+        HostRecord record;
         seen = 0;
         uint32_t result = t.GetFirstObject(kStore, kAllKinds, record.Get());
         while (result == KAVO_OK) {
@@ -123,7 +123,7 @@ void ReadAllById(benchmark::State &state, BenchContext &context) {
                           KAVO_ERR_NO_MORE_OBJECTS))
             break;
         PassBudget budget(context.budget_seconds);
-        HostRecord record(context.plugin);
+        HostRecord record;
         read = 0;
         bool failed = false;
         for (const std::string &each : ids) {
@@ -150,7 +150,7 @@ void FindAll(benchmark::State &state, BenchContext &context) {
     const tKAVO_StoreInterface &t = context.plugin.Table();
     std::vector<HostRecord> records;
     if (session.IsOpen()) {
-        HostRecord record(context.plugin);
+        HostRecord record;
         uint32_t result = t.GetFirstObject(kStore, kAllKinds, record.Get());
         while (result == KAVO_OK) {
             records.push_back(std::move(record));

@@ -3,22 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "host/vcal/record.h"
+
 namespace kavo::bench {
 
-namespace {
-
-void ReleaseTexts(const PluginLibrary &plugin, tKAVO_PropText *entry) {
-    while (entry) {
-        tKAVO_PropText *next = entry->next;
-        plugin.Free(entry->text);
-        plugin.Free(entry);
-        entry = next;
-    }
-}
-
-}  // namespace
-
-HostRecord::HostRecord(HostRecord &&other) noexcept : plugin_(other.plugin_) {
+HostRecord::HostRecord(HostRecord &&other) noexcept {
     std::memcpy(&record_, &other.record_, sizeof record_);
     std::memset(&other.record_, 0, sizeof other.record_);
 }
@@ -26,7 +15,6 @@ HostRecord::HostRecord(HostRecord &&other) noexcept : plugin_(other.plugin_) {
 HostRecord &HostRecord::operator=(HostRecord &&other) noexcept {
     if (this != &other) {
         Clear();
-        plugin_ = other.plugin_;
         std::memcpy(&record_, &other.record_, sizeof record_);
         std::memset(&other.record_, 0, sizeof other.record_);
     }
@@ -34,17 +22,7 @@ HostRecord &HostRecord::operator=(HostRecord &&other) noexcept {
 }
 
 void HostRecord::Clear() {
-    for (tKAVO_PropNode *&slot : record_.fields) {
-        tKAVO_PropNode *node = std::exchange(slot, nullptr);
-        while (node) {
-            tKAVO_PropNode *next = node->next;
-            ReleaseTexts(*plugin_, node->params);
-            ReleaseTexts(*plugin_, node->values);
-            plugin_->Free(node->wide_value);
-            plugin_->Free(node);
-            node = next;
-        }
-    }
+    vcal::ClearObject(&record_);
     std::memset(&record_, 0, sizeof record_);
 }
 

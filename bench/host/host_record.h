@@ -3,13 +3,13 @@
 // KAVO_Free when the record is cleared or destroyed.
 #pragma once
 
-#include "bench/host/plugin_library.h"
+#include "kavo/kavo.h"
 
 namespace kavo::bench {
 
 class HostRecord {
 public:
-    explicit HostRecord(const PluginLibrary &plugin) : plugin_(&plugin) {}
+    HostRecord() = default;
     ~HostRecord() { Clear(); }
     HostRecord(HostRecord &&other) noexcept;
     HostRecord &operator=(HostRecord &&other) noexcept;
@@ -22,7 +22,6 @@ public:
     void Clear();
 
 private:
-    const PluginLibrary *plugin_;
     tKAVO_Object record_{};
 };
 

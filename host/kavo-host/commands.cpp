@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/kavo-host/result_names.h"
+#include "host/plugin/result_names.h"
 #include "host/kavo-host/text_util.h"
 #include "host/vcal/reader.h"
 #include "host/vcal/writer.h"

@@ -8,7 +8,7 @@
 
 #include "host/kavo-host/commands.h"
 #include "host/kavo-host/demo.h"
-#include "host/kavo-host/plugin_loader.h"
+#include "host/plugin/plugin_loader.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The plug-in as a host sees it: a shared object opened with dlopen, its
 // one export called to fill the operation table.
-#ifndef KAVO_HOST_KAVO_HOST_PLUGIN_LOADER_H
-#define KAVO_HOST_KAVO_HOST_PLUGIN_LOADER_H
+#ifndef KAVO_HOST_PLUGIN_PLUGIN_LOADER_H
+#define KAVO_HOST_PLUGIN_PLUGIN_LOADER_H
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Names of the result codes, for messages such as
 // "KAVO_ERR_OBJECT_NOT_FOUND (6)".
-#ifndef KAVO_HOST_KAVO_HOST_RESULT_NAMES_H
-#define KAVO_HOST_KAVO_HOST_RESULT_NAMES_H
+#ifndef KAVO_HOST_PLUGIN_RESULT_NAMES_H
+#define KAVO_HOST_PLUGIN_RESULT_NAMES_H
 
 #include <cstdint>
 #include <string>

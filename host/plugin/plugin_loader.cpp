@@ -1,10 +1,10 @@
-#include "host/kavo-host/plugin_loader.h"
+#include "host/plugin/plugin_loader.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 
-#include "host/kavo-host/result_names.h"
+#include "host/plugin/result_names.h"
 
 namespace kavohost {
 

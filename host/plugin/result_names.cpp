@@ -1,4 +1,4 @@
-#include "host/kavo-host/result_names.h"
+#include "host/plugin/result_names.h"
 
 #include "kavo/kavo.h"
 
