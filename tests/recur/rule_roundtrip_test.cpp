@@ -253,4 +253,39 @@ TEST(RoundTrip, TheTwoNormalisations)
     }
 }
 
+// Duration 2 is spelled out only where the end date after the deepest level
+// would otherwise be read as its duration or as one of its items.
+TEST(RoundTrip, DefaultDurationIsWrittenWhereTheEndDateWouldBeMisread)
+{
+    struct Case {
+        const char *in, *out;
+    };
+    const Case cases[] = {
+        {"D1 20111231T000000Z", "D1 20111231T000000Z"},
+        {"W1 MO 20111231T000000Z", "W1 MO 20111231T000000Z"},
+        {"W1 MO 0900 WE5 #2 TH111231T0000&0Z", "W1 MO 0900 WE #2 TH111231T0000&0Z"},
+        {"W1 #2 SU111231T000000", "W1 #2 SU111231T000000"},
+        {"MP1 1+ #2 MO111231T000000", "MP1 1+ #2 MO111231T000000"},
+        {"YM1 #2 00011231T000000", "YM1 #2 00011231T000000"},
+        {"YD1 60 #2 00000101T000000", "YD1 60 #2 00000101T000000"},
+        {"D1 #2 #1234567T000000", "D1 #2 #1234567T000000"},
+        {"M1 #2 #1234567T000000", "M1 #2 #1234567T000000"},
+        {"YM2 6 #0 MD1 15 W1 MO 0900 WE5 #2 TH111231T0000&0Z",
+         "YM2 6 #0 MD1 15 W1 MO 0900 WE #2 TH111231T0000&0Z"},
+        {"YM1 6 #2 MD1 15 #2 00011231T000000", "YM1 6 MD1 15 00011231T000000"},
+    };
+    for (const Case &c : cases) {
+        ERG_Rule rule;
+        ASSERT_EQ(ERG_Parse(c.in, &rule), ERG_OK) << c.in;
+        char out[ERG_TEXT_SIZE];
+        EXPECT_EQ(ERG_Generate(&rule, out), ERG_OK);
+        EXPECT_STREQ(out, c.out) << c.in;
+        ERG_Rule again;
+        ASSERT_EQ(ERG_Parse(out, &again), ERG_OK) << out;
+        EXPECT_EQ(recur_test::Dump(again), recur_test::Dump(rule)) << c.in;
+        ERG_FreeRule(&again);
+        ERG_FreeRule(&rule);
+    }
+}
+
 }  // namespace
