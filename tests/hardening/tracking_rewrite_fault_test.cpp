@@ -19,6 +19,7 @@
 #include "platform/file_system.h"
 #include "tests/hardening/host_records.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -40,14 +41,6 @@ ssize_t FailAfterWrites(int fd, const void *data, size_t size) {
 ssize_t ShortWrites(int fd, const void *data, size_t size) {
     ++g_writes_seen;
     return ::write(fd, data, size < 4096 ? size : 4096);
-}
-int FailFsync(int) {
-    errno = EIO;
-    return -1;
-}
-int FailRename(const char *, const char *) {
-    errno = EACCES;
-    return -1;
 }
 
 std::vector<std::string> Names(const std::string &folder) {
@@ -115,7 +108,7 @@ TEST_P(TrackingRewriteFault, EveryFailingWriteFsyncAndRenameKeepsTheOldFile) {
         EXPECT_EQ(kavo::test::ReadFile(path_), rewrite_.before);
         EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{rewrite_.file});
     }
-    for (auto arm : {+[] { File_Ops().fsync = FailFsync; }, +[] { File_Ops().rename = FailRename; }}) {
+    for (auto arm : {+[] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, +[] { File_Ops().rename = kavo::test::FailRename<EACCES>; }}) {
         ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before));
         arm();
         EXPECT_EQ(rewrite_.run(wide_), 1);

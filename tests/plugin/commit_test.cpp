@@ -16,6 +16,7 @@
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_faults.h"
 
 namespace {
 
@@ -47,14 +48,6 @@ ssize_t FailAfterWrites(int fd, const void *data, size_t size) {
         return -1;
     }
     return ::write(fd, data, size);
-}
-int FailFsync(int) {
-    errno = EIO;
-    return -1;
-}
-int FailRename(const char *, const char *) {
-    errno = EACCES;
-    return -1;
 }
 
 TEST(ComponentFileText, CalendarGivesOnlyItsChildrenOthersComeWhole) {
@@ -103,8 +96,8 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
         {"header write", [] { g_writes_left = 0; File_Ops().write = FailAfterWrites; }, "write Header: "},
         {"calendar body write", [] { g_writes_left = 1; File_Ops().write = FailAfterWrites; }, "write: "},
         {"footer write", [] { g_writes_left = 2; File_Ops().write = FailAfterWrites; }, "write Footer: "},
-        {"fsync", [] { File_Ops().fsync = FailFsync; }, "commit: "},
-        {"rename", [] { File_Ops().rename = FailRename; }, "commit: "},
+        {"fsync", [] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, "commit: "},
+        {"rename", [] { File_Ops().rename = kavo::test::FailRename<EACCES>; }, "commit: "},
     };
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     OpenChanged(bytes);
@@ -128,7 +121,7 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
 TEST_F(CommitTest, CloseRetriesOnceAndStillReturnsOk) {
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     OpenChanged(bytes);
-    File_Ops().rename = FailRename;
+    File_Ops().rename = kavo::test::FailRename<EACCES>;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(winCal_Close(KAVO_STORE_CALENDAR), KAVO_OK);
     std::string messages = ::testing::internal::GetCapturedStderr();

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/uuid.h"
 #include "tests/plugin/store_test_env.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -48,14 +49,6 @@ ssize_t ShortWrite(int fd, const void *data, size_t size) {
         return -1;
     }
     return ::write(fd, data, size > 1 ? size / 2 : size);
-}
-int FailFsync(int) {
-    errno = EIO;
-    return -1;
-}
-int FailRename(const char *, const char *) {
-    errno = EXDEV;
-    return -1;
 }
 
 TEST_F(AtomicRewriteTest, ReplacesContentAndKeepsPermissionBits) {
@@ -105,8 +98,8 @@ TEST_F(AtomicRewriteTest, EveryFailingStepLeavesTheOldFile) {
         {"first write", [] { g_writes_left = 0; File_Ops().write = WriteThenFail; }, ENOSPC},
         {"second write", [] { g_writes_left = 1; File_Ops().write = WriteThenFail; }, ENOSPC},
         {"short writes", [] { g_writes_left = 2; File_Ops().write = ShortWrite; }, ENOSPC},
-        {"fsync", [] { File_Ops().fsync = FailFsync; }, EIO},
-        {"rename", [] { File_Ops().rename = FailRename; }, EXDEV},
+        {"fsync", [] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, EIO},
+        {"rename", [] { File_Ops().rename = kavo::test::FailRename<EXDEV>; }, EXDEV},
     };
     std::string target = dir_.File("cal.ics");
     for (const Case &c : cases) {
