@@ -1,4 +1,5 @@
 // Legacy rule text of a host record to iCalendar RRULE value text.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,7 @@ private:
     {
         if (flag) LeaveOut();
     }
+    void AppendInterval(std::string &text, int32_t interval, int32_t lowest);
     void AddPositions(const ERG_OccurrenceGroup *groups, ByList &by_day);
     void AddDayNumbers(const ERG_Number *items, ByList &by_month_day);
     void AddNumbers(const ERG_Number *items, ByList &list);
@@ -92,6 +94,19 @@ private:
     const ERG_ParseNotes &notes_;
     bool left_out_ = false;
 };
+
+// Daily and weekly rules write every interval from 1, the others from 2.
+// libical holds an interval in 16 bits and refuses a whole RRULE with a
+// larger one, so a larger interval is written as the largest it holds.
+void RRuleBuilder::AppendInterval(std::string &text, int32_t interval, int32_t lowest)
+{
+    if (interval < lowest) return;
+    if (interval > SHRT_MAX) {
+        LeaveOut();
+        interval = SHRT_MAX;
+    }
+    AppendNumber(text, ";INTERVAL=%d", interval);
+}
 
 // Positions 1 to 5 from either end of the month, each with every weekday
 // of its group, ordinal by ordinal.
@@ -206,7 +221,7 @@ std::string RRuleBuilder::Build()
         const auto *r = static_cast<const ERG_Daily *>(rule_.record);
         text = "FREQ=DAILY";
         duration = r->duration;
-        if (r->interval != 0) AppendNumber(interval, ";INTERVAL=%d", r->interval);
+        AppendInterval(interval, r->interval, 1);
         NoteTimes(r->times);
         if (r->nested != nullptr) LeaveOut();
         break;
@@ -215,7 +230,7 @@ std::string RRuleBuilder::Build()
         const auto *r = static_cast<const ERG_Weekly *>(rule_.record);
         text = "FREQ=WEEKLY";
         duration = r->duration;
-        if (r->interval != 0) AppendNumber(interval, ";INTERVAL=%d", r->interval);
+        AppendInterval(interval, r->interval, 1);
         for (const ERG_WeekdayGroup *g = r->groups; g != nullptr; g = g->next) {
             NoteFlag(g->flag);
             NoteTimes(g->times);
@@ -228,7 +243,7 @@ std::string RRuleBuilder::Build()
         const auto *r = static_cast<const ERG_MonthlyPos *>(rule_.record);
         text = "FREQ=MONTHLY";
         duration = r->duration;
-        if (r->interval > 1) AppendNumber(interval, ";INTERVAL=%d", r->interval);
+        AppendInterval(interval, r->interval, 2);
         AddPositions(r->groups, by_day);
         if (r->nested != nullptr) LeaveOut();
         break;
@@ -239,7 +254,7 @@ std::string RRuleBuilder::Build()
         const auto *r = static_cast<const ERG_NumberLevel *>(rule_.record);
         text = rule_.kind == ERG_KIND_MONTHLY_DAY ? "FREQ=MONTHLY" : "FREQ=YEARLY";
         duration = r->duration;
-        if (r->interval > 1) AppendNumber(interval, ";INTERVAL=%d", r->interval);
+        AppendInterval(interval, r->interval, 2);
         if (rule_.kind == ERG_KIND_MONTHLY_DAY) {
             AddDayNumbers(r->items, by_month_day);
             if (r->nested != nullptr) LeaveOut();

@@ -75,6 +75,9 @@ const ToICalCase kToICal[] = {
     {"MP #0", "FREQ=MONTHLY"},
     {"D1 #-3", "FREQ=DAILY;INTERVAL=1"},
     {"MD1 #-3", "FREQ=MONTHLY"},
+    // libical refuses an RRULE whose interval does not fit 16 bits.
+    {"D100000 #0", "FREQ=DAILY;INTERVAL=32767"},
+    {"MD99999999999 1 #0", "FREQ=MONTHLY;INTERVAL=32767;BYMONTHDAY=1"},
     {"YM1 6 #-1", "FREQ=YEARLY;BYMONTH=6"},
     {"W1", "FREQ=WEEKLY;COUNT=2;INTERVAL=1"},
     {"W1 MO 0900 FR$ #0 20061231T000000", "FREQ=WEEKLY;INTERVAL=1;BYDAY=MO,FR;UNTIL=20061231T000000"},
@@ -115,6 +118,7 @@ TEST(LegacyToICalLeftOut, TracesTheRulesThatLoseParts)
              Case{"YM1 #0 MD1 15 #1", true},
              Case{"YM1 6 #0 MD2 15 #1", true},
              Case{"YM1 6 #0 MD1 15 #1 D1", true},
+             Case{"D40000 #0", true},
              Case{"MD1 1 15 #0", false},
              Case{"YM1 6 MD1 15 #1", false},
              Case{"YM1 11 #0 MP1 4+ TH", false},
