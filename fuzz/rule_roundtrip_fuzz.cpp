@@ -1,12 +1,18 @@
 // Legacy rule texts: whatever parses is written back, and what is written
-// parses again to the same tree and is written the same way.
+// parses again to the same tree and is written the same way. The RRULE
+// text mapped from a rule is one that libical reads, and that recurrence
+// maps back to legacy text without leaking.
 #include <cstdlib>
 #include <cstdio>
 #include <string>
 
+#include <libical/ical.h>
+
 #include "kavo/kavolib_test.h"
+#include "recur/rrule_map.h"
 #include "recur/rule_generate.h"
 #include "recur/rule_parse.h"
+#include "tests/recur/prop_chain.h"
 #include "tests/recur/rule_dump.h"
 
 namespace {
@@ -41,5 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ERG_FreeRule(&rule);
     }
     if (KAVO_TestLiveBlocks() != live) Fail("rule blocks leaked", text, "");
+
+    {
+        recur_test::Field field(text.c_str());
+        std::string rrule;
+        if (wincal_FilliCalendarRRule(rrule, field.first) == 1 && !rrule.empty()) {
+            icalerror_clear_errno();
+            const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rrule.c_str());
+            if (recurrence.freq == ICAL_NO_RECURRENCE) Fail("mapped RRULE unreadable", text, rrule);
+            icalerror_clear_errno();
+            recur_test::Field back;
+            wincal_FillVCalendarRRule(icaltime_from_string("20260615T093000"), recurrence, &back.first);
+        }
+    }
+    if (KAVO_TestLiveBlocks() != live) Fail("mapping blocks leaked", text, "");
     return 0;
 }

@@ -1,5 +1,5 @@
 // Legacy recurrence rule generator: writes the token forms the parser reads.
-// "LD" comes out as "1-", and duration 2 (the default) is left out, except
+// "LD" comes out as "1-" unless the caller asks for "LD", and duration 2 (the default) is left out, except
 // at the deepest level when the end date after it would otherwise be read
 // as that level's duration or as one of its items.
 #include "recur/rule_generate.h"
@@ -128,9 +128,11 @@ bool TakenBeforeEndDate(int32_t kind, std::string_view token)
     }
 }
 
-// The record whose duration is written even when it is the default 2.
+// The record whose duration is written even when it is the default 2, and
+// the spelling of the last day.
 struct Spelling {
     const void *default_duration_of = nullptr;
+    ERG_LastDay last_day = ERG_LastDay::kMinusOne;
 };
 
 void WriteLevel(TextWriter &w, Level level, const char *lead, Spelling spell);
@@ -205,7 +207,11 @@ void WriteLevel(TextWriter &w, Level level, const char *lead, Spelling spell)
         const auto *r = static_cast<const ERG_NumberLevel *>(record);
         w.Append("%sMD%d", lead, r->interval);
         for (const ERG_Number *n = r->items; n != nullptr; n = n->next) {
-            w.Append(" %lld%s%s", Magnitude(n->value), n->value < 0 ? "-" : "", Flag(n->flag));
+            if (n->value == -1 && !n->flag && spell.last_day == ERG_LastDay::kLD) {
+                w.Append(" LD");
+            } else {
+                w.Append(" %lld%s%s", Magnitude(n->value), n->value < 0 ? "-" : "", Flag(n->flag));
+            }
         }
         WriteDuration(w, r->duration, record, spell);
         break;
@@ -229,6 +235,11 @@ void WriteLevel(TextWriter &w, Level level, const char *lead, Spelling spell)
 
 int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE])
 {
+    return ERG_Generate(rule, out, ERG_LastDay::kMinusOne);
+}
+
+int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE], ERG_LastDay last_day)
+{
     TextWriter writer(out);
     if (rule == nullptr || rule->kind < ERG_KIND_MINUTELY || rule->kind > ERG_KIND_YEARLY_DAY ||
         rule->record == nullptr) {
@@ -237,6 +248,7 @@ int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE])
     const Level top{rule->kind, rule->record};
     const std::string_view end_date(rule->end_date, strnlen(rule->end_date, ERG_END_DATE_MAX));
     Spelling spell;
+    spell.last_day = last_day;
     if (const Level deepest = DeepestLevel(top);
         !end_date.empty() && TakenBeforeEndDate(deepest.kind, end_date)) {
         spell.default_duration_of = deepest.record;

@@ -41,6 +41,7 @@ private:
 struct ParseContext {
     TokenReader tokens;
     ERG_Rule *rule;
+    ERG_ParseNotes *notes;
 };
 
 int ParseLevel(ParseContext &ctx, int32_t kind, void *record);
@@ -84,6 +85,9 @@ int ParseMinutely(ParseContext &ctx, ERG_Minutely *record)
         if (!have_duration && recur::ReadDuration(token, &duration)) {
             record->duration = duration;
             have_duration = true;
+            if (record == ctx.rule->record) {
+                ctx.notes->duration_written = true;
+            }
         } else if (!have_end_date && recur::ReadEndDate(token)) {
             StoreEndDate(ctx.rule, token);
             have_end_date = true;
@@ -325,6 +329,9 @@ int ParseLevel(ParseContext &ctx, int32_t kind, void *record)
         return ERG_OK;
     }
     if (recur::ReadDuration(token, fields.duration)) {
+        if (record == ctx.rule->record) {
+            ctx.notes->duration_written = true;
+        }
         if (!ctx.tokens.Next(&token)) {
             return ERG_OK;
         }
@@ -354,11 +361,18 @@ int ParseLevel(ParseContext &ctx, int32_t kind, void *record)
 
 int ERG_Parse(const char *text, ERG_Rule *rule)
 {
+    ERG_ParseNotes notes;
+    return ERG_Parse(text, rule, &notes);
+}
+
+int ERG_Parse(const char *text, ERG_Rule *rule, ERG_ParseNotes *notes)
+{
     *rule = ERG_Rule{};
+    *notes = ERG_ParseNotes{};
     if (text == nullptr || text[0] == '\0') {
         return ERG_OK;
     }
-    ParseContext ctx{TokenReader(text), rule};
+    ParseContext ctx{TokenReader(text), rule, notes};
     std::string_view token;
     int32_t kind = 0, interval = 0;
     if (!ctx.tokens.Next(&token) || !recur::ReadFrequency(token, &kind, &interval)) {

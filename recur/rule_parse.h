@@ -8,3 +8,11 @@
 // the tree is already released. An end-date token longer than
 // ERG_END_DATE_MAX characters is not taken as an end date.
 int ERG_Parse(const char *text, ERG_Rule *rule);
+
+// What the text said that the tree cannot show.
+struct ERG_ParseNotes {
+    bool duration_written = false;  // the top level had a duration token
+};
+
+// ERG_Parse, and fills notes (cleared first) on any result.
+int ERG_Parse(const char *text, ERG_Rule *rule, ERG_ParseNotes *notes);

@@ -225,12 +225,12 @@ TEST_F(KavoHost, FailuresNameTheResultCode) {
 
 // Every vCalendar sample that reads: add, then list gives the same summaries,
 // in the same order, and the legacy rules that the trip through iCalendar
-// gives back. That trip keeps only what both forms share: a monthly rule
-// comes back on the start's day of the month, a yearly one on the start's
-// month and day ("YM<n> <month> #<count> MD1 <day> #1"), weekly weekdays in
-// libical's order (Monday first); a rule without a duration token counts 2
-// occurrences, which is not written back, and its end date is dropped;
-// minutely and unreadable rules come back as no rule at all.
+// gives back. The trip keeps the days of every rule that both forms can
+// say: a yearly rule by month comes back with its day level on the start's
+// day ("YM<n> <month> #<count> MD1 <day> #1"), weekly weekdays in libical's
+// order (Monday first); a rule without a duration token runs until its end
+// date; a duration token wins over an end date; times are dropped; minutely
+// and unreadable rules come back as no rule at all.
 struct VcsRow {
     const char *file;
     std::vector<std::string> rules;  // of the listed items that have one, in list order
@@ -244,31 +244,33 @@ const VcsRow kVcsRows[] = {
     // Start 20 May 2005 (the by-day-of-year rule 21 May); the two
     // "MAILTO:..." rules do not read.
     {"korganizer-3.4-all-legacy-rules.vcs",
-     {"MD3 20 #17", "MD3 20 #17", "W2 TU TH #27", "MD3 20", "W2 MO WE FR", "D3 #50", "MD3 20 #17",
-      "YM2 5 #13 MD1 20 #1", "YM1 5 #17 MD1 21 #1", "D3", "MD3 20"}},
-    {"korganizer-monthly-last-thursday-until.vcs", {"MD3 20"}},
-    {"korganizer-yearly-by-day-count.vcs", {"YM1 5 #17 MD1 21 #1"}},
+     {"MP3 2- FR #17", "MD3 20 #17", "W2 TU TH #27", "MD3 20 20060630T000000", "W2 MO WE FR 20050630T000000",
+      "D3 #50", "MP3 3+ FR #17", "YM2 5 #13 MD1 20 #1", "YD1 141 #17", "D3 20050630T000000",
+      "MP3 1- TH 20061231T000000"}},
+    {"korganizer-monthly-last-thursday-until.vcs", {"MP3 1- TH 20061231T000000"}},
+    {"korganizer-yearly-by-day-count.vcs", {"YD1 141 #17"}},
     {"malformed-junk-line-before-begin.vcs", {}},
     {"malformed-lowercase-version-empty-events.vcs", {}},
     {"nokia-9110-monthly-dalarm-aalarm.vcs", {}},  // a minutely rule
     {"nokia-9110-workdays-forever.vcs", {"W1 MO TU WE TH FR #0"}},
     {"outlook-2000-long-qp-description.vcs", {}},
     {"outlook-2007-qp-soft-breaks.vcs", {}},
-    {"palm-biweekly-four-days-until.vcs", {"W2 TU TH SA SU"}},
+    {"palm-biweekly-four-days-until.vcs", {"W2 TU TH SA SU 19991130T000000"}},
     {"palm-todo-completed-qp-attach.vcs", {}},
     // Start 10 January 2000.
     {"psion-epoc-er5-all-events.vcs",
-     {"YM1 1 #0 MD1 10 #1", "D1 #0", "W1 MO #0", "MD1 10 #0", "MD1 10 #0", "MD12 10 #0", "YM1 1 #0 MD1 10 #1"}},
+     {"YM1 1 #0 MD1 10 #1", "D1 #0", "W1 MO #0", "MD1 10 #0", "MP1 2+ MO #0", "MP12 2+ MO #0",
+      "YM1 1 #0 MD1 10 #1"}},
     {"qp-utf8-soft-line-breaks.vcs", {}},
     {"shift-jis-qp-description.vcs", {"W2 TU TH"}},
     // Starts 27 December 1981 and 19 May 1985.
     {"sony-ericsson-k770-yearly-forever.vcs", {"YM1 12 #0 MD1 27 #1", "YM1 5 #0 MD1 19 #1"}},
     {"sony-ericsson-todo-empty-due-alarms.vcs", {}},
     // One event with eight rules: only the first is carried. Start 21 February.
-    {"symbian-legacy-grammar-stress.vcs", {"MD1 21 #10"}},
-    {"symbian-recurring-todo-exdate.vcs", {"D1"}},
+    {"symbian-legacy-grammar-stress.vcs", {"MP1 3+ 4- MO TU WE #10"}},
+    {"symbian-recurring-todo-exdate.vcs", {"D1 20050525T143000"}},
     {"symbian-todos-due-completed.vcs", {}},
-    {"web-export-qp-utf8-daily-until.vcs", {"D1"}},
+    {"web-export-qp-utf8-daily-until.vcs", {"D1 20100228T083000Z"}},
 };
 
 class KavoHostVcs : public KavoHost, public testing::WithParamInterface<VcsRow> {};

@@ -94,6 +94,16 @@ TEST(Generate, LeavesOutWhatHasNoForm)
     }
 }
 
+TEST(Generate, LastDayAsLDOnRequest)
+{
+    OwnedRule r(ERG_KIND_YEARLY_MONTH,
+                NumberLevel(1, 0, Numbers({{1}}), ERG_KIND_MONTHLY_DAY, NumberLevel(1, 3, Numbers({{-1}, {-1, true}, {-2}}))));
+    char out[ERG_TEXT_SIZE];
+    EXPECT_EQ(ERG_Generate(&r.rule, out, ERG_LastDay::kLD), ERG_OK);
+    EXPECT_STREQ(out, "YM1 1 #0 MD1 LD 1-$ 2- #3");
+    EXPECT_EQ(Generate(r.rule), "YM1 1 #0 MD1 1- 1-$ 2- #3");
+}
+
 TEST(Generate, KindWithoutRuleFailsWithEmptyText)
 {
     for (int32_t kind : {0, 8, -1}) {

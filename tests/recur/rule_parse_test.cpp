@@ -103,6 +103,24 @@ const ParseCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ParseTable, ::testing::ValuesIn(kCases));
 
+TEST(Parse, NotesWhetherTheTopLevelWroteItsDuration)
+{
+    struct Case {
+        const char *text;
+        bool written;
+    };
+    for (const Case &c : {Case{"D1 #2 20111231T000000Z", true}, Case{"D1 20111231T000000Z", false},
+                          Case{"YM1 6 MD1 15 #1", false}, Case{"YM1 6 #0 MD1 15 #1", true},
+                          Case{"M15 #3", true}, Case{"M15", false}, Case{"", false}}) {
+        ERG_Rule rule;
+        ERG_ParseNotes notes;
+        notes.duration_written = !c.written;
+        ASSERT_EQ(ERG_Parse(c.text, &rule, &notes), ERG_OK) << c.text;
+        EXPECT_EQ(notes.duration_written, c.written) << c.text;
+        ERG_FreeRule(&rule);
+    }
+}
+
 TEST(Parse, AbsentTextIsNoRule)
 {
     ERG_Rule rule;
