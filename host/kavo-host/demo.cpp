@@ -115,11 +115,11 @@ int RunDemo(const tKAVO_StoreInterface &t, const std::string &keep_dir, Io io) {
     Heading(io, "5. add add-event.vcs (legacy rule W1 TH #4, quoted-printable UTF-8 summary)");
     io.out << WithoutCarriageReturns(std::string(demo_files::add_event));
     std::string added_id;
-    if (int s = Step(RunAdd(t, add_file.string(), sync_dir, io, &added_id), io, "add")) return s;
+    if (int s = Step(RunAdd(t, add_file.string(), sync_dir, true, io, &added_id), io, "add")) return s;
 
     Heading(io, std::string("6. modify ") + kModifiedId + " with modify-event.vcs");
     io.out << WithoutCarriageReturns(std::string(demo_files::modify_event));
-    if (int s = Step(RunModify(t, kModifiedId, modify_file.string(), sync_dir, io), io, "modify")) return s;
+    if (int s = Step(RunModify(t, kModifiedId, modify_file.string(), sync_dir, true, io), io, "modify")) return s;
 
     Heading(io, std::string("7. delete ") + kDeletedId);
     if (int s = Step(RunDelete(t, kDeletedId, sync_dir, io), io, "delete")) return s;

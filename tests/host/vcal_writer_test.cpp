@@ -133,8 +133,12 @@ void ExpectWrittenWellAndReadBack(const std::string &raw, const std::string &lab
             size_t end = written.find("\r\n", start);
             ASSERT_NE(end, std::string::npos) << label;
             std::string_view line(written.data() + start, end - start);
-            if (cut) EXPECT_LE(line.size(), 76u) << label << ": " << line;
-            if (after_soft_break && !line.empty()) EXPECT_TRUE(line[0] != ' ' && line[0] != '\t') << label;
+            if (cut) {
+                EXPECT_LE(line.size(), 76u) << label << ": " << line;
+            }
+            if (after_soft_break && !line.empty()) {
+                EXPECT_TRUE(line[0] != ' ' && line[0] != '\t') << label;
+            }
             after_soft_break = !line.empty() && line.back() == '=';
             start = end + 2;
         }
