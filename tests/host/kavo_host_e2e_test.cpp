@@ -74,6 +74,17 @@ protected:
         InstallCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n");
     }
     std::string Calendar() const { return vcaltest::ReadFile(calendar_.string()); }
+    // A file in the temporary folder; its path.
+    std::string WriteFile(const std::string &name, const std::string &text) {
+        std::string path = (root_ / name).string();
+        FILE *f = fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr) << path;
+        if (f) {
+            fwrite(text.data(), 1, text.size(), f);
+            fclose(f);
+        }
+        return path;
+    }
 
     static std::string Sample(const std::string &rel) { return std::string(KAVO_SAMPLES_DIR) + "/" + rel; }
 
@@ -221,6 +232,148 @@ TEST_F(KavoHost, FailuresNameTheResultCode) {
     r = Run({"delete", "no-such-item"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("KAVO_ERR_OBJECT_NOT_FOUND (6)"), std::string::npos) << r.output;
+}
+
+TEST_F(KavoHost, SyncIntoAMissingFolderCreatesItPrivateToTheUser) {
+    InstallEmptyCalendar();
+    const fs::path dir = root_ / "state/kavo/sync";
+    RunResult sync = Run({"sync", dir.string()});
+    ASSERT_EQ(sync.status, 0) << sync.output;
+    EXPECT_NE(sync.output.find("created the tracking folder " + dir.string()), std::string::npos) << sync.output;
+    EXPECT_NE(sync.output.find("\n0 changes\n"), std::string::npos) << sync.output;
+    for (const fs::path &made : {root_ / "state", root_ / "state/kavo", dir})
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+    EXPECT_FALSE(fs::is_empty(dir));
+    // --sync of a change does the same.
+    const fs::path other = root_ / "other/sync";
+    RunResult add = Run({"add", Sample("vcs/palm-biweekly-four-days-until.vcs"), "--sync", other.string()});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_TRUE(fs::is_directory(other));
+    RunResult again = Run({"sync", other.string()});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("\n1 change\n"), std::string::npos) << again.output;
+}
+
+TEST_F(KavoHost, ATrackingFolderThatCannotBeMadeIsNamedWithTheReason) {
+    InstallEmptyCalendar();
+    const std::string before = Calendar();
+    const std::string file = WriteFile("plain-file", "x");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"sync", file + "/sync"},
+          std::vector<std::string>{"add", Sample("vcs/palm-biweekly-four-days-until.vcs"), "--sync", file + "/sync"},
+          std::vector<std::string>{"sync", file}}) {
+        RunResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(file), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Not a directory"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("created"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(Calendar(), before);
+}
+
+TEST_F(KavoHost, PhoneExportWithABrokenLineIsImportedAndTheRepairReported) {
+    InstallEmptyCalendar();
+    const std::string file = Sample("vcs/sony-ericsson-p990-daylight-monthly-pos.vcs");
+    RunResult add = Run({"add", file, "--sync", sync_dir_});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_NE(add.output.find(file + ": line 21: broken where a blank belongs; joined with line 22\n"),
+              std::string::npos)
+        << add.output;
+    size_t reports = 0;
+    for (size_t at = add.output.find(file + ": line"); at != std::string::npos; at = add.output.find(file + ": line", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << add.output;
+    RunResult list = Run({"list"});
+    auto records = RecordsOf(list.output);
+    ASSERT_EQ(records.size(), 1u) << list.output;
+    EXPECT_EQ(Decoded(records[0]->fields[8]), "Test appointment");
+}
+
+TEST_F(KavoHost, StrictRefusesTheBrokenExportAndChangesNothing) {
+    InstallEmptyCalendar();
+    const std::string before = Calendar();
+    RunResult r = Run({"add", Sample("vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"), "--strict", "--sync",
+                       sync_dir_});
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("line 21: property line without ':'"), std::string::npos) << r.output;
+    EXPECT_EQ(Calendar(), before);
+    EXPECT_TRUE(fs::is_empty(sync_dir_));
+}
+
+TEST_F(KavoHost, FilesWithNothingReadableAreRefused) {
+    InstallEmptyCalendar();
+    const std::string before = Calendar();
+    const std::string broken = WriteFile(
+        "broken.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY\r\nDTSTART\r\nEND:VEVENT\r\n"
+                      "END:VCALENDAR\r\n");
+    const std::string folder = (root_ / "a-folder.vcs").string();
+    fs::create_directory(folder);
+    const struct {
+        std::string file;
+        const char *message;
+    } rows[] = {
+        {broken, ": no VEVENT or VTODO in the file that could be read"},
+        {folder, " is a folder"},
+        {WriteFile("empty.vcs", ""), ": no VEVENT or VTODO in the file"},
+    };
+    for (const auto &row : rows) {
+        RunResult r = Run({"add", row.file});
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find(row.file + row.message), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(Calendar(), before);
+}
+
+TEST_F(KavoHost, SinceTakesOnlyTimeStamps) {
+    InstallEmptyCalendar();
+    const struct {
+        const char *since;
+        int status;
+    } rows[] = {
+        {"20261222T090000Z", 0}, {"20261222T090000", 0}, {"20261222", 0},           {"20240229", 0},
+        {"yesterday", 2},        {"", 2},                {"20261332", 2},           {"20230229", 2},
+        {"20261222T250000", 2},  {"20261222T0900", 2},   {"2026-12-22T09:00:00Z", 2}, {"20261222T090000ZZZ", 2},
+        {"20261222T0900001234567890", 2},
+    };
+    for (const auto &row : rows) {
+        RunResult r = Run({"sync", sync_dir_, "--since", row.since});
+        EXPECT_EQ(r.status, row.status) << row.since << ": " << r.output;
+        if (row.status == 2) {
+            EXPECT_NE(r.output.find("--since needs a time stamp"), std::string::npos) << r.output;
+        }
+    }
+}
+
+TEST_F(KavoHost, AllDayItemsSurviveGetThenModifyUnedited) {
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "all-day.vcs",
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Christmas Eve\r\nDTSTART:20261224\r\n"
+        "DTEND:20261225\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Holiday\r\nDTSTART:20261228\r\n"
+        "DTEND:20270102\r\nEND:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Buy a tree\r\nDTSTART:20261220\r\n"
+        "DUE:20261223\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    RunResult add = Run({"add", file});
+    ASSERT_EQ(add.status, 0) << add.output;
+    std::vector<std::string> ids;
+    std::regex added("added ([^ \n]+)");
+    for (std::sregex_iterator it(add.output.begin(), add.output.end(), added), end; it != end; ++it)
+        ids.push_back((*it)[1]);
+    ASSERT_EQ(ids.size(), 3u) << add.output;
+    for (const std::string &id : ids) {
+        RunResult first = Run({"get", id});
+        ASSERT_EQ(first.status, 0) << first.output;
+        EXPECT_EQ(first.output.find("T000000"), std::string::npos) << first.output;
+        RunResult modify = Run({"modify", id, WriteFile("item.vcs", first.output)});
+        ASSERT_EQ(modify.status, 0) << modify.output;
+        RunResult second = Run({"get", id});
+        EXPECT_EQ(second.output, first.output);
+    }
+}
+
+TEST_F(KavoHost, VersionIsPrinted) {
+    RunResult r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.output, std::regex("kavo-host [0-9]+\\.[0-9]+.*\n"))) << r.output;
 }
 
 // Every vCalendar sample that reads: add, then list gives the same summaries,
