@@ -100,7 +100,7 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
     std::string error;
     auto text = ReadWholeFile(file, error);
     if (!text) {
-        io.err << "kavo-host: " << error << "\n";
+        io.err << "kavo-host: " << error << " (give the path of a readable .vcs file)\n";
         return false;
     }
     vcal::ReadError read_error;
@@ -117,7 +117,7 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
     for (const vcal::ReadError &note : notes) io.err << file << ": " << note.Describe() << "\n";
     if (records.empty()) {
         io.err << "kavo-host: " << file << ": no VEVENT or VTODO in the file"
-               << (notes.empty() ? "" : " that could be read") << "\n";
+               << (notes.empty() ? "" : " that could be read") << " (give a vCalendar 1.0 file with events or tasks)\n";
         return false;
     }
     return true;

@@ -31,7 +31,7 @@ bool WriteFileCrLf(const fs::path &path, std::string_view text, Io io) {
         out << c;
     }
     out.close();
-    if (!out) io.err << "kavo-host: cannot write " << path.string() << "\n";
+    if (!out) io.err << "kavo-host: cannot write " << path.string() << " (check the free space and the folder's rights)\n";
     return static_cast<bool>(out);
 }
 
@@ -49,13 +49,16 @@ public:
                 return false;
             }
             fs::create_directories(path_, ec);
-            if (ec) io.err << "kavo-host: cannot create " << keep_dir << ": " << ec.message() << "\n";
+            if (ec)
+                io.err << "kavo-host: cannot create " << keep_dir << ": " << ec.message()
+                       << " (give --keep a folder that you can create)\n";
             return !ec;
         }
         const char *tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kavo-demo-XXXXXX";
         if (!mkdtemp(pattern.data())) {
-            io.err << "kavo-host: cannot create a temporary directory under " << pattern << "\n";
+            io.err << "kavo-host: cannot create a temporary directory under " << pattern
+                   << " (point TMPDIR at a folder that you can write to)\n";
             return false;
         }
         path_ = pattern;
