@@ -370,6 +370,30 @@ TEST_F(KavoHost, AllDayItemsSurviveGetThenModifyUnedited) {
     }
 }
 
+// A web calendar export whose description is mostly long runs of blanks:
+// list, get and sync finish and give the text back as it was.
+TEST_F(KavoHost, LongRunsOfBlanksAreListedAndReadBack) {
+    const std::string blanks = "starting with 78 spaces\n" + std::string(78, ' ') + "\n" + std::string(150, ' ') +
+                               "\n\t\t" + std::string(100, '\t') + "\nend";
+    std::string escaped;
+    for (char c : blanks) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    InstallCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
+                    "UID:blank-runs-1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261229T100000Z\r\n"
+                    "SUMMARY:Blanks\r\nDESCRIPTION:" + escaped + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"list"},
+                                                 std::vector<std::string>{"get", "blank-runs-1"}}) {
+        RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        auto records = RecordsOf(r.output);
+        ASSERT_EQ(records.size(), 1u) << r.output;
+        std::string text = Decoded(records[0]->fields[2]);
+        text = std::regex_replace(text, std::regex("\r\n"), "\n");
+        EXPECT_EQ(text, blanks) << r.output;
+    }
+    RunResult sync = Run({"sync", sync_dir_});
+    EXPECT_EQ(sync.status, 0) << sync.output;
+}
+
 TEST_F(KavoHost, VersionIsPrinted) {
     RunResult r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
