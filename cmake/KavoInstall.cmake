@@ -13,6 +13,8 @@ install(TARGETS kavo-host kavo-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 install(FILES ${CMAKE_SOURCE_DIR}/host/kavo-host/kavo-host.1 ${CMAKE_SOURCE_DIR}/host/trace/kavo-trace.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The name under which Debian looks for a package's licence.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # pkg-config: every folder is found from the .pc file's own place.
 configure_file(${CMAKE_SOURCE_DIR}/cmake/kavo.pc.in ${CMAKE_BINARY_DIR}/kavo.pc @ONLY)
