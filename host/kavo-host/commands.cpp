@@ -62,7 +62,7 @@ public:
         bool created = false;
         std::string why;
         if (!MakeTrackingFolder(dir, created, why)) {
-            io.err << "kavo-host: cannot create the tracking folder " << dir << ": " << why
+            io.err << "kavo-host: cannot make or use the tracking folder " << dir << ": " << why
                    << " (give a folder that you can create or write to)\n";
             return kExitFailed;
         }

@@ -254,18 +254,28 @@ TEST_F(KavoHost, SyncIntoAMissingFolderCreatesItPrivateToTheUser) {
     EXPECT_NE(again.output.find("\n1 change\n"), std::string::npos) << again.output;
 }
 
-TEST_F(KavoHost, ATrackingFolderThatCannotBeMadeIsNamedWithTheReason) {
+TEST_F(KavoHost, ATrackingFolderThatCannotBeUsedIsNamedWithTheReason) {
     InstallEmptyCalendar();
     const std::string before = Calendar();
     const std::string file = WriteFile("plain-file", "x");
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"sync", file + "/sync"},
-          std::vector<std::string>{"add", Sample("vcs/palm-biweekly-four-days-until.vcs"), "--sync", file + "/sync"},
-          std::vector<std::string>{"sync", file}}) {
-        RunResult r = Run(args);
+    // A folder where the change log should be: the plug-in cannot open it.
+    const std::string blocked = (root_ / "blocked").string();
+    fs::create_directories(root_ / "blocked/wincal_cal_change.log");
+    const std::string vcs = Sample("vcs/palm-biweekly-four-days-until.vcs");
+    const struct {
+        std::vector<std::string> args;
+        std::string folder, reason;
+    } rows[] = {
+        {{"sync", file + "/sync"}, file + "/sync", "Not a directory"},
+        {{"add", vcs, "--sync", file + "/sync"}, file + "/sync", "Not a directory"},
+        {{"sync", file}, file, "Not a directory"},
+        {{"sync", blocked}, blocked, "KAVO_ERR_CL_OPEN_FAILED (7)"},
+    };
+    for (const auto &row : rows) {
+        RunResult r = Run(row.args);
         EXPECT_EQ(r.status, 1) << r.output;
-        EXPECT_NE(r.output.find(file), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("Not a directory"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("tracking folder " + row.folder), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("created"), std::string::npos) << r.output;
     }
     EXPECT_EQ(Calendar(), before);
@@ -326,20 +336,35 @@ TEST_F(KavoHost, FilesWithNothingReadableAreRefused) {
 
 TEST_F(KavoHost, SinceTakesOnlyTimeStamps) {
     InstallEmptyCalendar();
+    RunResult add = Run({"add", Sample("vcs/palm-biweekly-four-days-until.vcs"), "--sync", sync_dir_});
+    ASSERT_EQ(add.status, 0) << add.output;
     const struct {
         const char *since;
-        int status;
+        const char *answer;  // the last line, or the start of the message
     } rows[] = {
-        {"20261222T090000Z", 0}, {"20261222T090000", 0}, {"20261222", 0},           {"20240229", 0},
-        {"yesterday", 2},        {"", 2},                {"20261332", 2},           {"20230229", 2},
-        {"20261222T250000", 2},  {"20261222T0900", 2},   {"2026-12-22T09:00:00Z", 2}, {"20261222T090000ZZZ", 2},
-        {"20261222T0900001234567890", 2},
+        {"20000101T090000Z", "1 change"},
+        {"20000101T090000", "1 change"},
+        {"20000101", "1 change"},
+        {"20991231T235959Z", "0 changes"},
+        {"20240229", "1 change"},
+        {"yesterday", "kavo-host: --since needs a time stamp"},
+        {"", "kavo-host: --since needs a time stamp"},
+        {"20261332", "kavo-host: --since needs a time stamp"},
+        {"20230229", "kavo-host: --since needs a time stamp"},
+        {"20261222T250000", "kavo-host: --since needs a time stamp"},
+        {"20261222T0900", "kavo-host: --since needs a time stamp"},
+        {"2026-12-22T09:00:00Z", "kavo-host: --since needs a time stamp"},
+        {"20261222T090000ZZZ", "kavo-host: --since needs a time stamp"},
+        {"20261222T0900001234567890", "kavo-host: --since needs a time stamp"},
     };
     for (const auto &row : rows) {
         RunResult r = Run({"sync", sync_dir_, "--since", row.since});
-        EXPECT_EQ(r.status, row.status) << row.since << ": " << r.output;
-        if (row.status == 2) {
-            EXPECT_NE(r.output.find("--since needs a time stamp"), std::string::npos) << r.output;
+        bool refused = std::string(row.answer).rfind("kavo-host:", 0) == 0;
+        EXPECT_EQ(r.status, refused ? 2 : 0) << row.since << ": " << r.output;
+        if (refused) {
+            EXPECT_EQ(r.output.rfind(row.answer, 0), 0u) << row.since << ": " << r.output;
+        } else {
+            EXPECT_NE(r.output.find(std::string("\n") + row.answer + "\n"), std::string::npos) << row.since << ": " << r.output;
         }
     }
 }
