@@ -117,7 +117,8 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
     for (const vcal::ReadError &note : notes) io.err << file << ": " << note.Describe() << "\n";
     if (records.empty()) {
         io.err << "kavo-host: " << file << ": no VEVENT or VTODO in the file"
-               << (notes.empty() ? "" : " that could be read") << " (give a vCalendar 1.0 file with events or tasks)\n";
+               << (notes.empty() ? "" : " that could be read")
+               << " (give a vCalendar 1.0 file with events or tasks)\n";
         return false;
     }
     return true;

@@ -31,7 +31,8 @@ bool WriteFileCrLf(const fs::path &path, std::string_view text, Io io) {
         out << c;
     }
     out.close();
-    if (!out) io.err << "kavo-host: cannot write " << path.string() << " (check the free space and the folder's rights)\n";
+    if (!out)
+        io.err << "kavo-host: cannot write " << path.string() << " (check the free space and the folder's rights)\n";
     return static_cast<bool>(out);
 }
 

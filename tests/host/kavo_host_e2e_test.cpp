@@ -290,7 +290,8 @@ TEST_F(KavoHost, PhoneExportWithABrokenLineIsImportedAndTheRepairReported) {
               std::string::npos)
         << add.output;
     size_t reports = 0;
-    for (size_t at = add.output.find(file + ": line"); at != std::string::npos; at = add.output.find(file + ": line", at + 1))
+    const std::string report = file + ": line";
+    for (size_t at = add.output.find(report); at != std::string::npos; at = add.output.find(report, at + 1))
         ++reports;
     EXPECT_EQ(reports, 1u) << add.output;
     RunResult list = Run({"list"});
@@ -364,7 +365,8 @@ TEST_F(KavoHost, SinceTakesOnlyTimeStamps) {
         if (refused) {
             EXPECT_EQ(r.output.rfind(row.answer, 0), 0u) << row.since << ": " << r.output;
         } else {
-            EXPECT_NE(r.output.find(std::string("\n") + row.answer + "\n"), std::string::npos) << row.since << ": " << r.output;
+            EXPECT_NE(r.output.find(std::string("\n") + row.answer + "\n"), std::string::npos)
+                << row.since << ": " << r.output;
         }
     }
 }

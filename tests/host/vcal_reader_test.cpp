@@ -168,7 +168,8 @@ LenientRead ReadLenient(const std::string &text) {
 
 TEST(VcalReader, PhoneExportWithALineBrokenAtABlankIsJoined) {
     LenientRead read =
-        ReadLenient(vcaltest::ReadFile(std::string(KAVO_SAMPLES_DIR) + "/vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"));
+        ReadLenient(vcaltest::ReadFile(std::string(KAVO_SAMPLES_DIR) +
+                                       "/vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"));
     ASSERT_EQ(read.records.size(), 1u);
     EXPECT_EQ(read.notes, std::vector<std::string>{"line 21: broken where a blank belongs; joined with line 22"});
     const tKAVO_PropNode *second = read.records[0]->fields[15] ? read.records[0]->fields[15]->next : nullptr;
@@ -197,7 +198,8 @@ TEST(VcalReader, UnreadableLinesAreSkippedWithANoteAndEmptiedItemsLeftOut) {
          {"kept"}, {"line 4: skipped, it cannot be read (property name with a character that names cannot hold)"}},
         {"joined where the next line is no property", head + "SUMMARY;X-A=B\nC:two words\n" + tail,
          {"two words"}, {"line 4: broken where a blank belongs; joined with line 5"}},
-        {"only broken lines", head + "ONE\nTWO\n" + tail + "BEGIN:VCALENDAR\nBEGIN:VTODO\nSUMMARY:task\nEND:VTODO\nEND:VCALENDAR\n",
+        {"only broken lines",
+         head + "ONE\nTWO\n" + tail + "BEGIN:VCALENDAR\nBEGIN:VTODO\nSUMMARY:task\nEND:VTODO\nEND:VCALENDAR\n",
          {"task"},
          {"line 4: skipped, it cannot be read (property line without ':')",
           "line 5: skipped, it cannot be read (property line without ':')",
