@@ -10,8 +10,20 @@ install(TARGETS kavolib EXPORT KavoTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS kavolib_wincal LIBRARY DESTINATION ${KAVO_INSTALL_PLUGINDIR})
 install(TARGETS kavo-host kavo-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/host/kavo-host/kavo-host.1 ${CMAKE_SOURCE_DIR}/host/trace/kavo-trace.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages go out compressed, as Debian keeps them (gzip -9n: no name or
+# time stamp inside, so the same source gives the same bytes).
+set(man_pages)
+foreach(page host/kavo-host/kavo-host.1 host/trace/kavo-trace.1)
+  get_filename_component(name ${page} NAME)
+  set(out ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${page} > ${out}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${page} COMMENT "Compressing ${name}" VERBATIM)
+  list(APPEND man_pages ${out})
+endforeach()
+add_custom_target(kavo_man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The name under which Debian looks for a package's licence.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

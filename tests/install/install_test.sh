@@ -30,8 +30,8 @@ check() {
   plugindir=$(pkg-config --variable=plugindir kavo)
 
   # What the install lists.
-  for f in include/kavo/kavo.h bin/kavo-host bin/kavo-trace share/man/man1/kavo-host.1 \
-           share/man/man1/kavo-trace.1 share/doc/kavo-wincal/README.md share/doc/kavo-wincal/LICENSE; do
+  for f in include/kavo/kavo.h bin/kavo-host bin/kavo-trace share/man/man1/kavo-host.1.gz \
+           share/man/man1/kavo-trace.1.gz share/doc/kavo-wincal/README.md share/doc/kavo-wincal/LICENSE; do
     [ -e "$prefix/$f" ] || fail "$prefix/$f is missing"
   done
   [ -e "$plugindir/libkavolib_wincal.so" ] || fail "no plug-in in plugindir $plugindir"
