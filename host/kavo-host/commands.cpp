@@ -1,14 +1,17 @@
 #include "host/kavo-host/commands.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "host/plugin/result_names.h"
+#include "host/kavo-host/failure_hints.h"
 #include "host/kavo-host/text_util.h"
+#include "host/kavo-host/tracking_folder.h"
+#include "host/plugin/result_names.h"
 #include "host/vcal/reader.h"
 #include "host/vcal/writer.h"
 
@@ -18,7 +21,7 @@ namespace {
 constexpr uint32_t kStore = KAVO_STORE_CALENDAR;
 
 int Failed(Io io, const std::string &what, uint32_t rc) {
-    io.err << "kavo-host: " << what << " failed: " << ResultName(rc) << "\n";
+    io.err << "kavo-host: " << what << " failed: " << ResultName(rc) << " (" << WhatToDo(rc) << ")\n";
     return kExitFailed;
 }
 
@@ -47,14 +50,33 @@ private:
 class TrackingSession {
 public:
     TrackingSession(const tKAVO_StoreInterface &t) : t_(t) {}
-    uint32_t Open(const std::string &dir, uint8_t mask, Io io, bool &bad_dir) {
+    // Creates the folder when it is missing. kExitOk, or the exit status
+    // after a message naming the folder and what is wrong with it.
+    int Open(const std::string &dir, uint8_t mask, Io io) {
         auto wide = Utf16FromUtf8(dir);
-        bad_dir = !wide;
         if (!wide) {
-            io.err << "kavo-host: the tracking directory is not UTF-8 text: " << dir << "\n";
-            return KAVO_ERR_CL_OPEN_FAILED;
+            io.err << "kavo-host: the tracking folder's name is not UTF-8 text: " << dir
+                   << " (give a folder whose name is UTF-8)\n";
+            return kExitUsage;
         }
-        return t_.CL_Open(kStore, mask, wide->c_str());
+        bool created = false;
+        std::string why;
+        if (!MakeTrackingFolder(dir, created, why)) {
+            io.err << "kavo-host: cannot make or use the tracking folder " << dir << ": " << why
+                   << " (give a folder that you can create or write to)\n";
+            return kExitFailed;
+        }
+        if (created) io.err << "kavo-host: created the tracking folder " << dir << " (mode 0700)\n";
+        uint32_t rc = t_.CL_Open(kStore, mask, wide->c_str());
+        if (rc == KAVO_OK) return kExitOk;
+        std::string problem = TrackingFolderProblem(dir);
+        io.err << "kavo-host: winCal_CL_Open failed: " << ResultName(rc)
+               << ": the plug-in cannot open its files in the tracking folder " << dir;
+        if (problem.empty())
+            io.err << " (" << WhatToDo(rc) << ")\n";
+        else
+            io.err << ": " << problem << " (give a folder that you can write to)\n";
+        return kExitFailed;
     }
     uint32_t Close() { return t_.CL_Close(kStore); }
 
@@ -68,20 +90,35 @@ std::string AnchorText(const tKAVO_Anchor &a) {
 }
 
 // Reads a .vcs file into records; a message naming the line otherwise.
-bool ReadRecords(const std::string &file, std::vector<vcal::ObjectPtr> &records, Io io) {
+// Unless strict, unreadable lines are repaired or skipped, each reported.
+bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectPtr> &records, Io io) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        io.err << "kavo-host: " << file << " is a folder (give a .vcs file)\n";
+        return false;
+    }
     std::string error;
     auto text = ReadWholeFile(file, error);
     if (!text) {
-        io.err << "kavo-host: " << error << "\n";
+        io.err << "kavo-host: " << error << " (give the path of a readable .vcs file)\n";
         return false;
     }
     vcal::ReadError read_error;
-    if (!vcal::ReadVCalendar(*text, records, read_error)) {
-        io.err << "kavo-host: " << file << ": " << read_error.Describe() << "\n";
+    std::vector<vcal::ReadError> notes;
+    if (!vcal::ReadVCalendar(*text, records, read_error, strict ? nullptr : &notes)) {
+        vcal::ReadError lenient_error;
+        bool lenient = strict && vcal::ReadVCalendar(*text, records, lenient_error, &notes);
+        records.clear();
+        io.err << "kavo-host: " << file << ": " << read_error.Describe()
+               << (lenient ? " (without --strict the lines that cannot be read are repaired or skipped)\n"
+                           : " (correct the file and try again)\n");
         return false;
     }
+    for (const vcal::ReadError &note : notes) io.err << file << ": " << note.Describe() << "\n";
     if (records.empty()) {
-        io.err << "kavo-host: " << file << ": no VEVENT or VTODO in the file\n";
+        io.err << "kavo-host: " << file << ": no VEVENT or VTODO in the file"
+               << (notes.empty() ? "" : " that could be read")
+               << " (give a vCalendar 1.0 file with events or tasks)\n";
         return false;
     }
     return true;
@@ -101,11 +138,9 @@ int WithSessions(const tKAVO_StoreInterface &t, const std::string &sync_dir, Io 
     TrackingSession tracking(t);
     tKAVO_Anchor anchor{};
     if (!sync_dir.empty()) {
-        bool bad_dir = false;
-        uint32_t rc = tracking.Open(sync_dir, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, io, bad_dir);
-        if (bad_dir) return kExitUsage;
-        if (rc != KAVO_OK) return Failed(io, "winCal_CL_Open", rc);
-        rc = t.CL_GetCurrentAnchor(kStore, &anchor);
+        if (int status = tracking.Open(sync_dir, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, io); status != kExitOk)
+            return status;
+        uint32_t rc = t.CL_GetCurrentAnchor(kStore, &anchor);
         if (rc != KAVO_OK) return Failed(io, "winCal_CL_GetCurrentAnchor", rc);
         io.out << "anchor before: " << AnchorText(anchor) << "\n";
     }
@@ -185,9 +220,9 @@ int RunGet(const tKAVO_StoreInterface &t, const std::string &id, Io io) {
     return kExitOk;
 }
 
-int RunFind(const tKAVO_StoreInterface &t, const std::string &file, Io io) {
+int RunFind(const tKAVO_StoreInterface &t, const std::string &file, bool strict, Io io) {
     std::vector<vcal::ObjectPtr> records;
-    if (!ReadRecords(file, records, io)) return kExitUsage;
+    if (!ReadRecords(file, strict, records, io)) return kExitUsage;
     StoreSession store(t);
     if (uint32_t rc = store.Open(); rc != KAVO_OK) return Failed(io, "winCal_Open", rc);
     int status = kExitOk;
@@ -206,10 +241,10 @@ int RunFind(const tKAVO_StoreInterface &t, const std::string &file, Io io) {
     return status;
 }
 
-int RunAdd(const tKAVO_StoreInterface &t, const std::string &file, const std::string &sync_dir, Io io,
-           std::string *added_id) {
+int RunAdd(const tKAVO_StoreInterface &t, const std::string &file, const std::string &sync_dir, bool strict,
+           Io io, std::string *added_id) {
     std::vector<vcal::ObjectPtr> records;
-    if (!ReadRecords(file, records, io)) return kExitUsage;
+    if (!ReadRecords(file, strict, records, io)) return kExitUsage;
     return WithSessions(t, sync_dir, io, [&](tKAVO_Anchor *anchor) {
         for (const auto &rec : records) {
             char id[KAVO_OBJECT_ID_SIZE] = {};
@@ -224,12 +259,12 @@ int RunAdd(const tKAVO_StoreInterface &t, const std::string &file, const std::st
 }
 
 int RunModify(const tKAVO_StoreInterface &t, const std::string &id, const std::string &file,
-              const std::string &sync_dir, Io io) {
+              const std::string &sync_dir, bool strict, Io io) {
     std::vector<vcal::ObjectPtr> records;
-    if (!ReadRecords(file, records, io)) return kExitUsage;
+    if (!ReadRecords(file, strict, records, io)) return kExitUsage;
     if (records.size() != 1) {
         io.err << "kavo-host: " << file << ": modify needs exactly one VEVENT or VTODO, the file has "
-               << records.size() << "\n";
+               << records.size() << " (put the one item to write in a file of its own)\n";
         return kExitUsage;
     }
     return WithSessions(t, sync_dir, io, [&](tKAVO_Anchor *anchor) {
@@ -256,11 +291,9 @@ int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const tKAVO_A
     StoreSession store(t);
     if (uint32_t rc = store.Open(); rc != KAVO_OK) return Failed(io, "winCal_Open", rc);
     TrackingSession tracking(t);
-    bool bad_dir = false;
-    uint32_t rc = tracking.Open(dir, mask, io, bad_dir);
-    if (bad_dir) return kExitUsage;
-    if (rc != KAVO_OK) return Failed(io, "winCal_CL_Open", rc);
+    if (int status = tracking.Open(dir, mask, io); status != kExitOk) return status;
 
+    uint32_t rc;
     char database_id[KAVO_DATABASE_ID_SIZE] = {};
     if (rc = t.CL_GetDatabaseId(kStore, database_id); rc != KAVO_OK)
         return Failed(io, "winCal_CL_GetDatabaseId", rc);

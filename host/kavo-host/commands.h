@@ -25,14 +25,19 @@ struct Io {
 int RunInfo(const tKAVO_StoreInterface &t, Io io);
 int RunList(const tKAVO_StoreInterface &t, uint8_t mask, Io io);
 int RunGet(const tKAVO_StoreInterface &t, const std::string &id, Io io);
-int RunFind(const tKAVO_StoreInterface &t, const std::string &file, Io io);
 
-// sync_dir empty: without change tracking. added_id receives the new
-// identifier of the last record added.
-int RunAdd(const tKAVO_StoreInterface &t, const std::string &file, const std::string &sync_dir, Io io,
-           std::string *added_id = nullptr);
+// The commands that read a .vcs file: strict refuses a file with a line
+// that cannot be read; otherwise such lines are repaired or skipped and
+// each is reported on err.
+int RunFind(const tKAVO_StoreInterface &t, const std::string &file, bool strict, Io io);
+
+// sync_dir empty: without change tracking, else the tracking folder, made
+// when missing. added_id receives the new identifier of the last record
+// added.
+int RunAdd(const tKAVO_StoreInterface &t, const std::string &file, const std::string &sync_dir, bool strict,
+           Io io, std::string *added_id = nullptr);
 int RunModify(const tKAVO_StoreInterface &t, const std::string &id, const std::string &file,
-              const std::string &sync_dir, Io io);
+              const std::string &sync_dir, bool strict, Io io);
 int RunDelete(const tKAVO_StoreInterface &t, const std::string &id, const std::string &sync_dir, Io io);
 
 // A whole synchronisation round; the entries after the anchor are listed.

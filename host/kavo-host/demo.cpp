@@ -31,7 +31,8 @@ bool WriteFileCrLf(const fs::path &path, std::string_view text, Io io) {
         out << c;
     }
     out.close();
-    if (!out) io.err << "kavo-host: cannot write " << path.string() << "\n";
+    if (!out)
+        io.err << "kavo-host: cannot write " << path.string() << " (check the free space and the folder's rights)\n";
     return static_cast<bool>(out);
 }
 
@@ -49,13 +50,16 @@ public:
                 return false;
             }
             fs::create_directories(path_, ec);
-            if (ec) io.err << "kavo-host: cannot create " << keep_dir << ": " << ec.message() << "\n";
+            if (ec)
+                io.err << "kavo-host: cannot create " << keep_dir << ": " << ec.message()
+                       << " (give --keep a folder that you can create)\n";
             return !ec;
         }
         const char *tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kavo-demo-XXXXXX";
         if (!mkdtemp(pattern.data())) {
-            io.err << "kavo-host: cannot create a temporary directory under " << pattern << "\n";
+            io.err << "kavo-host: cannot create a temporary directory under " << pattern
+                   << " (point TMPDIR at a folder that you can write to)\n";
             return false;
         }
         path_ = pattern;
@@ -115,11 +119,11 @@ int RunDemo(const tKAVO_StoreInterface &t, const std::string &keep_dir, Io io) {
     Heading(io, "5. add add-event.vcs (legacy rule W1 TH #4, quoted-printable UTF-8 summary)");
     io.out << WithoutCarriageReturns(std::string(demo_files::add_event));
     std::string added_id;
-    if (int s = Step(RunAdd(t, add_file.string(), sync_dir, io, &added_id), io, "add")) return s;
+    if (int s = Step(RunAdd(t, add_file.string(), sync_dir, true, io, &added_id), io, "add")) return s;
 
     Heading(io, std::string("6. modify ") + kModifiedId + " with modify-event.vcs");
     io.out << WithoutCarriageReturns(std::string(demo_files::modify_event));
-    if (int s = Step(RunModify(t, kModifiedId, modify_file.string(), sync_dir, io), io, "modify")) return s;
+    if (int s = Step(RunModify(t, kModifiedId, modify_file.string(), sync_dir, true, io), io, "modify")) return s;
 
     Heading(io, std::string("7. delete ") + kDeletedId);
     if (int s = Step(RunDelete(t, kDeletedId, sync_dir, io), io, "delete")) return s;

@@ -8,20 +8,24 @@
 
 #include "host/kavo-host/commands.h"
 #include "host/kavo-host/demo.h"
+#include "host/kavo-host/plugin_path.h"
+#include "host/kavo-host/text_util.h"
 #include "host/plugin/plugin_loader.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: kavo-host [--plugin PATH] COMMAND [ARGS]\n"
+    "       kavo-host --help | --version\n"
     "\n"
     "commands:\n"
     "  info                          store answers, calendar file, number of events and tasks\n"
     "  list [--events|--tasks]       every item as vCalendar 1.0\n"
     "  get ID                        one item as vCalendar 1.0\n"
-    "  find FILE.vcs                 identifier of the item each record describes\n"
-    "  add FILE.vcs [--sync DIR]     add every record of the file\n"
-    "  modify ID FILE.vcs [--sync DIR]\n"
+    "  find FILE.vcs [--strict]      identifier of the item each record describes\n"
+    "  add FILE.vcs [--sync DIR] [--strict]\n"
+    "                                add every record of the file\n"
+    "  modify ID FILE.vcs [--sync DIR] [--strict]\n"
     "                                replace an item by the one record of the file\n"
     "  delete ID [--sync DIR]        delete an item\n"
     "  sync DIR [--anchor N | --since TIMESTAMP] [--events|--tasks]\n"
@@ -31,11 +35,16 @@ const char kUsage[] =
     "                                LOCALAPPDATA (DIR, which must be new or empty)\n"
     "\n"
     "options:\n"
-    "  --plugin PATH   the plug-in to load (default: ../lib/libkavolib_wincal.so\n"
-    "                  next to this program)\n"
-    "  --sync DIR      run the change inside a change-tracking session in DIR and\n"
-    "                  print the anchor after it\n"
+    "  --plugin PATH   the plug-in to load (default: $KAVO_PLUGIN, else the plug-in\n"
+    "                  installed with this program)\n"
+    "  --sync DIR      run the change inside a change-tracking session in DIR (made,\n"
+    "                  private to you, when missing) and print the anchor after it\n"
+    "  --strict        refuse a .vcs file with a line that cannot be read; without it\n"
+    "                  such lines are repaired or skipped, each reported\n"
+    "  --since TIMESTAMP\n"
+    "                  YYYYMMDD or YYYYMMDDTHHMMSS, with Z for UTC\n"
     "  --help          this text\n"
+    "  --version       the version of kavo-host\n"
     "\n"
     "The calendar is $LOCALAPPDATA/Microsoft/Windows Calendar/Calendars/<user>'s Calendar.ics.\n"
     "Exit status: 0 on success, 1 when the plug-in reports a failure (its result\n"
@@ -48,6 +57,7 @@ struct Options {
     uint8_t mask = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
     bool kinds_given = false;
     bool have_anchor = false;
+    bool strict = false;
     tKAVO_Anchor anchor{};
     std::vector<std::string> words;  // command and its operands
 };
@@ -77,6 +87,11 @@ int Parse(int argc, char **argv, Options &o) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return kavohost::kExitOk;
+        } else if (arg == "--version") {
+            std::cout << "kavo-host " KAVO_VERSION "\n";
+            return kavohost::kExitOk;
+        } else if (arg == "--strict") {
+            o.strict = true;
         } else if (arg == "--plugin") {
             if (!value(o.plugin)) return UsageError("--plugin needs a path");
         } else if (arg == "--sync") {
@@ -96,8 +111,9 @@ int Parse(int argc, char **argv, Options &o) {
         } else if (arg == "--since") {
             std::string ts;
             if (o.have_anchor) return UsageError("give either --anchor or --since, once");
-            if (!value(ts) || ts.empty() || ts.size() > 18)
-                return UsageError("--since needs a time stamp such as 20261222T090000Z (at most 18 characters)");
+            if (!value(ts) || !kavohost::IsTimeStamp(ts))
+                return UsageError("--since needs a time stamp such as 20261222T090000Z (UTC), 20261222T090000 "
+                                  "(local time) or 20261222");
             std::memcpy(o.anchor.timestamp, ts.c_str(), ts.size() + 1);
             o.have_anchor = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -117,6 +133,7 @@ bool Allows(const std::string &command, const Options &o) {
     if (!o.sync_dir.empty() && !sync) return false;
     if (o.have_anchor && command != "sync") return false;
     if (!o.keep_dir.empty() && command != "demo") return false;
+    if (o.strict && command != "add" && command != "modify" && command != "find") return false;
     return true;
 }
 
@@ -140,9 +157,12 @@ int main(int argc, char **argv) {
 
     kavohost::Plugin plugin;
     std::string error;
-    std::string path = o.plugin.empty() ? kavohost::DefaultPluginPath() : o.plugin;
-    if (!plugin.Load(path, error)) {
-        std::cerr << "kavo-host: " << error << "\n";
+    kavohost::PluginChoice choice = kavohost::ChoosePlugin(o.plugin);
+    if (!plugin.Load(choice.path, error)) {
+        std::cerr << "kavo-host: " << error << "\n("
+                  << (choice.how == "default" ? "give the plug-in's path with --plugin PATH or in KAVO_PLUGIN"
+                                              : "check the path given in " + choice.how)
+                  << ")\n";
         return kavohost::kExitFailed;
     }
     const tKAVO_StoreInterface &t = plugin.Table();
@@ -151,9 +171,9 @@ int main(int argc, char **argv) {
     if (command == "info") return kavohost::RunInfo(t, io);
     if (command == "list") return kavohost::RunList(t, o.mask, io);
     if (command == "get") return kavohost::RunGet(t, w[1], io);
-    if (command == "find") return kavohost::RunFind(t, w[1], io);
-    if (command == "add") return kavohost::RunAdd(t, w[1], o.sync_dir, io);
-    if (command == "modify") return kavohost::RunModify(t, w[1], w[2], o.sync_dir, io);
+    if (command == "find") return kavohost::RunFind(t, w[1], o.strict, io);
+    if (command == "add") return kavohost::RunAdd(t, w[1], o.sync_dir, o.strict, io);
+    if (command == "modify") return kavohost::RunModify(t, w[1], w[2], o.sync_dir, o.strict, io);
     if (command == "delete") return kavohost::RunDelete(t, w[1], o.sync_dir, io);
     if (command == "sync") return kavohost::RunSync(t, w[1], o.anchor, o.mask, io);
     return kavohost::RunDemo(t, o.keep_dir, io);

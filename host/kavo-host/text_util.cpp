@@ -48,6 +48,28 @@ std::optional<std::string> ReadWholeFile(const std::string &path, std::string &e
     return buffer.str();
 }
 
+bool IsTimeStamp(const std::string &text) {
+    std::string body = !text.empty() && text.back() == 'Z' ? text.substr(0, text.size() - 1) : text;
+    bool with_time = body.size() == 15 && body[8] == 'T';
+    if (body.size() != 8 && !with_time) return false;
+    auto number = [&](size_t at, size_t digits, int &out) {
+        out = 0;
+        for (size_t i = at; i < at + digits; ++i) {
+            if (body[i] < '0' || body[i] > '9') return false;
+            out = out * 10 + (body[i] - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || !number(4, 2, month) || !number(6, 2, day)) return false;
+    if (with_time && (!number(9, 2, hour) || !number(11, 2, minute) || !number(13, 2, second))) return false;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1601 || month < 1 || month > 12 || day < 1) return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+    return hour <= 23 && minute <= 59 && second <= 59;
+}
+
 std::string WithoutCarriageReturns(const std::string &text) {
     std::string out;
     out.reserve(text.size());

@@ -13,6 +13,11 @@ std::optional<std::u16string> Utf16FromUtf8(const std::string &text);
 // Whole file as bytes; nullopt with a message when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string &path, std::string &error);
 
+// A time stamp as the change log compares them: a date "YYYYMMDD" or a
+// date and time "YYYYMMDDTHHMMSS", optionally ending in 'Z' (UTC), with
+// each field in its range.
+bool IsTimeStamp(const std::string &text);
+
 // CR LF to LF, for showing a file written in text mode.
 std::string WithoutCarriageReturns(const std::string &text);
 

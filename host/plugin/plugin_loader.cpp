@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-
 #include "host/plugin/result_names.h"
 
 namespace kavohost {
@@ -38,13 +36,6 @@ bool Plugin::Load(const std::string &path, std::string &error) {
             return false;
         }
     return true;
-}
-
-std::string DefaultPluginPath() {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "libkavolib_wincal.so";
-    return (self.parent_path().parent_path() / "lib" / "libkavolib_wincal.so").string();
 }
 
 }  // namespace kavohost

@@ -28,9 +28,6 @@ private:
     tKAVO_StoreInterface table_{};
 };
 
-// The default plug-in: libkavolib_wincal.so in ../lib next to this binary.
-std::string DefaultPluginPath();
-
 }  // namespace kavohost
 
 #endif

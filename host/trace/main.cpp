@@ -42,6 +42,7 @@ void Usage(FILE *out) {
         "  --count N          stop after N datagrams (malformed ones count)\n"
         "  --timeout SECONDS  stop after that many seconds\n"
         "  --help             this text\n"
+        "  --version          the version of kavo-trace\n"
         "\n"
         "Malformed datagrams are reported as \"malformed: ...\" lines. Control bytes in a\n"
         "text are shown as \\xNN. Exit status: 0 when stopped by --count, --timeout or\n"
@@ -59,7 +60,7 @@ bool ParseNumber(const char *text, double low, double high, double &out) {
     return true;
 }
 
-// 0 ok, 1 help shown, 2 bad option.
+// 0 ok, 1 help or version shown, 2 bad option.
 int ParseOptions(int argc, char **argv, Options &options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -67,6 +68,9 @@ int ParseOptions(int argc, char **argv, Options &options) {
         double number = 0;
         if (arg == "--help" || arg == "-h") {
             Usage(stdout);
+            return 1;
+        } else if (arg == "--version") {
+            std::fputs("kavo-trace " KAVO_VERSION "\n", stdout);
             return 1;
         } else if (arg == "--timestamps") {
             options.timestamps = true;

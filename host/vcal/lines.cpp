@@ -22,6 +22,27 @@ bool IsQuotedPrintable(std::string_view text) {
 
 }  // namespace
 
+std::string LeadingName(std::string_view text) {
+    std::string_view name = text.substr(0, text.find_first_of(";:"));
+    if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    return UpperAscii(name);
+}
+
+bool IsVCalendarPropertyName(std::string_view upper_name) {
+    static constexpr std::string_view kNames[] = {
+        "AALARM",   "ATTACH",  "ATTENDEE", "BEGIN",       "CATEGORIES",    "CLASS",    "COMPLETED",
+        "DALARM",   "DAYLIGHT", "DCREATED", "DESCRIPTION", "DTEND",         "DTSTART",  "DUE",
+        "END",      "EXDATE",  "EXRULE",   "GEO",         "LAST-MODIFIED", "LOCATION", "MALARM",
+        "PALARM",   "PRIORITY", "PRODID",  "RDATE",       "RELATED-TO",    "RESOURCES", "RNUM",
+        "RRULE",    "SEQUENCE", "STATUS",  "SUMMARY",     "TRANSP",        "TZ",       "UID",
+        "URL",      "VERSION"};
+    if (upper_name.substr(0, 2) == "X-") return true;
+    for (std::string_view name : kNames)
+        if (name == upper_name) return true;
+    return false;
+}
+
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
     for (char &c : out)

@@ -33,6 +33,14 @@ struct ContentLine {
 // no ':' or no name.
 bool ParseContentLine(const LogicalLine &in, ContentLine &out, std::string &error);
 
+// The property name that a line starts with, as far as it can be told:
+// the text before the first ';' or ':', group prefix removed, upper case.
+std::string LeadingName(std::string_view text);
+
+// Whether an upper-case name is a property of vCalendar 1.0 (calendar,
+// event and task properties, BEGIN and END) or an extension ("X-...").
+bool IsVCalendarPropertyName(std::string_view upper_name);
+
 // Upper-case copy (ASCII letters only).
 std::string UpperAscii(std::string_view text);
 

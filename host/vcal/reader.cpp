@@ -27,10 +27,30 @@ uint32_t FlagsOfParams(const std::vector<std::string> &params) {
     return flags;
 }
 
+// A date without a time ("20261224"), as vCalendar 1.0 phones write the
+// start of an all-day item.
+bool IsDateOnly(std::string_view value) {
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    return value.size() == 8 && value.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Lines i and i + 1 as one line broken in place of a blank: line i has no
+// ':' and line i + 1 does not start with a property name, and joined with a
+// blank they read as a property line.
+bool JoinBrokenLine(const std::vector<LogicalLine> &lines, size_t i, LogicalLine &joined) {
+    if (i + 1 >= lines.size() || lines[i].text.find(':') != std::string::npos) return false;
+    if (IsVCalendarPropertyName(LeadingName(lines[i + 1].text))) return false;
+    joined = LogicalLine{lines[i].line, lines[i].text + " " + lines[i + 1].text};
+    ContentLine probe;
+    std::string why;
+    return ParseContentLine(joined, probe, why);
+}
+
 // Builds the records of one pass over the content lines.
 class Reader {
 public:
-    Reader(std::vector<ObjectPtr> &out, ReadError &error) : out_(out), error_(error) {}
+    Reader(std::vector<ObjectPtr> &out, ReadError &error, std::vector<ReadError> *notes)
+        : out_(out), error_(error), notes_(notes) {}
 
     bool Run(std::string_view text) {
         if (text.find('\0') != std::string_view::npos) {
@@ -38,8 +58,26 @@ public:
             for (char c : text.substr(0, text.find('\0'))) line += c == '\n';
             return Fail(line, "NUL byte in the text");
         }
-        for (const LogicalLine &logical : SplitLogicalLines(text))
-            if (!Take(logical)) return false;
+        const std::vector<LogicalLine> lines = SplitLogicalLines(text);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const LogicalLine *line = &lines[i];
+            LogicalLine joined;
+            ContentLine probe;
+            std::string why;
+            if (notes_ && in_calendar_ && !ParseContentLine(*line, probe, why)) {
+                if (JoinBrokenLine(lines, i, joined)) {
+                    Note(line->line, "broken where a blank belongs; joined with line " +
+                                         std::to_string(lines[i + 1].line));
+                    line = &joined;
+                    ++i;
+                } else {
+                    Note(line->line, "skipped, it cannot be read (" + why + ")");
+                    if (item_ && skipped_.empty()) ++item_lines_skipped_;
+                    continue;
+                }
+            }
+            if (!Take(*line)) return false;
+        }
         if (item_) return Fail(item_line_, "BEGIN:" + item_name_ + " without END:" + item_name_);
         if (!skipped_.empty())
             return Fail(skipped_line_, "BEGIN:" + skipped_.back() + " without END:" + skipped_.back());
@@ -54,6 +92,8 @@ private:
         out_.clear();
         return false;
     }
+
+    void Note(int line, std::string message) { notes_->push_back(ReadError{line, std::move(message)}); }
 
     bool Take(const LogicalLine &logical) {
         // Outside any VCALENDAR only its BEGIN counts; mail headers and junk
@@ -76,7 +116,10 @@ private:
         if (content.name == "BEGIN") return Begin(content.line, value);
         if (content.name == "END") return End(content.line, value);
         if (!skipped_.empty()) return true;
-        if (item_) return Property(content);
+        if (item_) {
+            ++item_lines_read_;
+            return Property(content);
+        }
         if (content.name == "VERSION" && value.rfind("1.", 0) != 0)
             return Fail(content.line, "VERSION " + content.value +
                                           " is not vCalendar 1.0 (an iCalendar file needs an iCalendar reader)");
@@ -98,6 +141,7 @@ private:
         item_->item_kind = kind == "VEVENT" ? KAVO_ITEM_EVENT : KAVO_ITEM_TASK;
         item_name_ = kind;
         item_line_ = line;
+        item_lines_read_ = item_lines_skipped_ = 0;
         return true;
     }
 
@@ -112,6 +156,11 @@ private:
             if (kind != item_name_)
                 return Fail(line, "END:" + kind + " inside " + item_name_ + " begun at line " +
                                       std::to_string(item_line_));
+            if (item_lines_read_ == 0 && item_lines_skipped_ > 0) {
+                Note(item_line_, item_name_ + " left out: none of its lines could be read");
+                item_.reset();
+                return true;
+            }
             out_.push_back(std::move(item_));
             return true;
         }
@@ -129,6 +178,8 @@ private:
         }
         int slot = SlotOfProperty(item_->item_kind, content.name);
         if (slot < 0) return true;  // no slot for it in the record
+        if (content.name == "DTSTART" && item_->item_kind == KAVO_ITEM_EVENT && !item_->fields[slot])
+            item_->all_day = IsDateOnly(content.value) ? 1 : 0;
         tKAVO_PropNode *node = AppendNode(item_.get(), slot);
         if (!node) return Fail(content.line, "out of memory");
         node->flags = FlagsOfParams(content.params);
@@ -140,11 +191,14 @@ private:
 
     std::vector<ObjectPtr> &out_;
     ReadError &error_;
+    std::vector<ReadError> *notes_;  // null: every unreadable line fails the read
     bool in_calendar_ = false;
     int calendar_line_ = 0;
     ObjectPtr item_;
     std::string item_name_;
     int item_line_ = 0;
+    int item_lines_read_ = 0;
+    int item_lines_skipped_ = 0;
     std::vector<std::string> skipped_;  // unknown components being passed over
     int skipped_line_ = 0;
 };
@@ -156,10 +210,11 @@ std::string ReadError::Describe() const {
     return "line " + std::to_string(line) + ": " + message;
 }
 
-bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError &error) {
+bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError &error,
+                   std::vector<ReadError> *notes) {
     out.clear();
     error = ReadError{};
-    return Reader(out, error).Run(text);
+    return Reader(out, error, notes).Run(text);
 }
 
 }  // namespace vcal

@@ -36,28 +36,48 @@ std::string EncodeQuotedPrintable(std::string_view raw) {
     return out;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 // Appends a quoted-printable line, cut with soft line breaks ("=" at the end)
 // so that no line is longer than kMaxLine and no "=XX" is split. The name
 // and parameters (the first value_start characters) are never cut, since a
-// reader finds the encoding there.
+// reader finds the encoding there. A line that starts with a blank reads as
+// a folded line to readers that unfold before they decode, so a cut moves
+// back to the last non-blank before a run of blanks; where the run is too
+// long for that, the blank that would start the next line is written as
+// "=20" (a tab as "=09"), which decodes to the same text. Each cut looks at
+// most one line back, so the time is linear in the length of the line.
 void AppendSoftBroken(std::string &out, std::string_view line, size_t value_start) {
-    while (line.size() > kMaxLine && line.size() > value_start + 1) {
-        size_t cut = std::max(kMaxLine - 1, value_start + 1);  // room for the '='
-        // A line that starts with a blank reads as a folded line to readers
-        // that unfold before they decode: the blank stays on this line.
-        while (cut > value_start + 1 && (line[cut] == ' ' || line[cut] == '\t')) --cut;
-        // Step back so that the cut does not fall inside an "=XX" triple.
-        for (size_t back = 1; back <= 2 && back <= cut; ++back)
-            if (line[cut - back] == '=') {
-                cut -= back;
+    std::string lead;  // an encoded blank that opens the current output line
+    size_t begin = 0;  // the current output line goes on with line[begin]
+    for (;;) {
+        // Every line keeps at least one character of the value.
+        size_t min_cut = std::max(begin + 1, value_start + 1);
+        if (lead.size() + (line.size() - begin) <= kMaxLine || line.size() <= min_cut) break;
+        size_t cut = std::max(begin + (kMaxLine - 1 - lead.size()), min_cut);  // room for the '='
+        size_t back = cut;
+        while (back > min_cut && IsBlank(line[back])) --back;
+        if (!IsBlank(line[back])) cut = back;
+        // Keep an "=XX" triple whole: cut before it, or after it when the
+        // line could not keep anything else.
+        for (size_t k = 1; k <= 2 && k <= cut - begin; ++k)
+            if (line[cut - k] == '=') {
+                cut = cut - k >= min_cut ? cut - k : cut - k + 3;
                 break;
             }
-        out.append(line.substr(0, cut));
+        if (cut >= line.size()) break;
+        out += lead;
+        out.append(line.substr(begin, cut - begin));
         out += "=\r\n";
-        line.remove_prefix(cut);
-        value_start = 0;
+        lead.clear();
+        begin = cut;
+        if (IsBlank(line[begin])) {
+            lead = line[begin] == ' ' ? "=20" : "=09";
+            ++begin;
+        }
     }
-    out.append(line);
+    out += lead;
+    out.append(line.substr(begin));
     out += "\r\n";
 }
 

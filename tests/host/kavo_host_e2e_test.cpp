@@ -74,6 +74,17 @@ protected:
         InstallCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n");
     }
     std::string Calendar() const { return vcaltest::ReadFile(calendar_.string()); }
+    // A file in the temporary folder; its path.
+    std::string WriteFile(const std::string &name, const std::string &text) {
+        std::string path = (root_ / name).string();
+        FILE *f = fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr) << path;
+        if (f) {
+            fwrite(text.data(), 1, text.size(), f);
+            fclose(f);
+        }
+        return path;
+    }
 
     static std::string Sample(const std::string &rel) { return std::string(KAVO_SAMPLES_DIR) + "/" + rel; }
 
@@ -221,6 +232,199 @@ TEST_F(KavoHost, FailuresNameTheResultCode) {
     r = Run({"delete", "no-such-item"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("KAVO_ERR_OBJECT_NOT_FOUND (6)"), std::string::npos) << r.output;
+}
+
+TEST_F(KavoHost, SyncIntoAMissingFolderCreatesItPrivateToTheUser) {
+    InstallEmptyCalendar();
+    const fs::path dir = root_ / "state/kavo/sync";
+    RunResult sync = Run({"sync", dir.string()});
+    ASSERT_EQ(sync.status, 0) << sync.output;
+    EXPECT_NE(sync.output.find("created the tracking folder " + dir.string()), std::string::npos) << sync.output;
+    EXPECT_NE(sync.output.find("\n0 changes\n"), std::string::npos) << sync.output;
+    for (const fs::path &made : {root_ / "state", root_ / "state/kavo", dir})
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+    EXPECT_FALSE(fs::is_empty(dir));
+    // --sync of a change does the same.
+    const fs::path other = root_ / "other/sync";
+    RunResult add = Run({"add", Sample("vcs/palm-biweekly-four-days-until.vcs"), "--sync", other.string()});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_TRUE(fs::is_directory(other));
+    RunResult again = Run({"sync", other.string()});
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("\n1 change\n"), std::string::npos) << again.output;
+}
+
+TEST_F(KavoHost, ATrackingFolderThatCannotBeUsedIsNamedWithTheReason) {
+    InstallEmptyCalendar();
+    const std::string before = Calendar();
+    const std::string file = WriteFile("plain-file", "x");
+    // A folder where the change log should be: the plug-in cannot open it.
+    const std::string blocked = (root_ / "blocked").string();
+    fs::create_directories(root_ / "blocked/wincal_cal_change.log");
+    const std::string vcs = Sample("vcs/palm-biweekly-four-days-until.vcs");
+    const struct {
+        std::vector<std::string> args;
+        std::string folder, reason;
+    } rows[] = {
+        {{"sync", file + "/sync"}, file + "/sync", "Not a directory"},
+        {{"add", vcs, "--sync", file + "/sync"}, file + "/sync", "Not a directory"},
+        {{"sync", file}, file, "Not a directory"},
+        {{"sync", blocked}, blocked, "KAVO_ERR_CL_OPEN_FAILED (7)"},
+    };
+    for (const auto &row : rows) {
+        RunResult r = Run(row.args);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("tracking folder " + row.folder), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(row.reason), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("created"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(Calendar(), before);
+}
+
+TEST_F(KavoHost, PhoneExportWithABrokenLineIsImportedAndTheRepairReported) {
+    InstallEmptyCalendar();
+    const std::string file = Sample("vcs/sony-ericsson-p990-daylight-monthly-pos.vcs");
+    RunResult add = Run({"add", file, "--sync", sync_dir_});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_NE(add.output.find(file + ": line 21: broken where a blank belongs; joined with line 22\n"),
+              std::string::npos)
+        << add.output;
+    size_t reports = 0;
+    const std::string report = file + ": line";
+    for (size_t at = add.output.find(report); at != std::string::npos; at = add.output.find(report, at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << add.output;
+    RunResult list = Run({"list"});
+    auto records = RecordsOf(list.output);
+    ASSERT_EQ(records.size(), 1u) << list.output;
+    EXPECT_EQ(Decoded(records[0]->fields[8]), "Test appointment");
+}
+
+TEST_F(KavoHost, StrictRefusesTheBrokenExportAndChangesNothing) {
+    InstallEmptyCalendar();
+    const std::string before = Calendar();
+    RunResult r = Run({"add", Sample("vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"), "--strict", "--sync",
+                       sync_dir_});
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("line 21: property line without ':'"), std::string::npos) << r.output;
+    EXPECT_EQ(Calendar(), before);
+    EXPECT_TRUE(fs::is_empty(sync_dir_));
+}
+
+TEST_F(KavoHost, FilesWithNothingReadableAreRefused) {
+    InstallEmptyCalendar();
+    const std::string before = Calendar();
+    const std::string broken = WriteFile(
+        "broken.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY\r\nDTSTART\r\nEND:VEVENT\r\n"
+                      "END:VCALENDAR\r\n");
+    const std::string folder = (root_ / "a-folder.vcs").string();
+    fs::create_directory(folder);
+    const struct {
+        std::string file;
+        const char *message;
+    } rows[] = {
+        {broken, ": no VEVENT or VTODO in the file that could be read"},
+        {folder, " is a folder"},
+        {WriteFile("empty.vcs", ""), ": no VEVENT or VTODO in the file"},
+    };
+    for (const auto &row : rows) {
+        RunResult r = Run({"add", row.file});
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find(row.file + row.message), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(Calendar(), before);
+}
+
+TEST_F(KavoHost, SinceTakesOnlyTimeStamps) {
+    InstallEmptyCalendar();
+    RunResult add = Run({"add", Sample("vcs/palm-biweekly-four-days-until.vcs"), "--sync", sync_dir_});
+    ASSERT_EQ(add.status, 0) << add.output;
+    const struct {
+        const char *since;
+        const char *answer;  // the last line, or the start of the message
+    } rows[] = {
+        {"20000101T090000Z", "1 change"},
+        {"20000101T090000", "1 change"},
+        {"20000101", "1 change"},
+        {"20991231T235959Z", "0 changes"},
+        {"20240229", "1 change"},
+        {"yesterday", "kavo-host: --since needs a time stamp"},
+        {"", "kavo-host: --since needs a time stamp"},
+        {"20261332", "kavo-host: --since needs a time stamp"},
+        {"20230229", "kavo-host: --since needs a time stamp"},
+        {"20261222T250000", "kavo-host: --since needs a time stamp"},
+        {"20261222T0900", "kavo-host: --since needs a time stamp"},
+        {"2026-12-22T09:00:00Z", "kavo-host: --since needs a time stamp"},
+        {"20261222T090000ZZZ", "kavo-host: --since needs a time stamp"},
+        {"20261222T0900001234567890", "kavo-host: --since needs a time stamp"},
+    };
+    for (const auto &row : rows) {
+        RunResult r = Run({"sync", sync_dir_, "--since", row.since});
+        bool refused = std::string(row.answer).rfind("kavo-host:", 0) == 0;
+        EXPECT_EQ(r.status, refused ? 2 : 0) << row.since << ": " << r.output;
+        if (refused) {
+            EXPECT_EQ(r.output.rfind(row.answer, 0), 0u) << row.since << ": " << r.output;
+        } else {
+            EXPECT_NE(r.output.find(std::string("\n") + row.answer + "\n"), std::string::npos)
+                << row.since << ": " << r.output;
+        }
+    }
+}
+
+TEST_F(KavoHost, AllDayItemsSurviveGetThenModifyUnedited) {
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "all-day.vcs",
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Christmas Eve\r\nDTSTART:20261224\r\n"
+        "DTEND:20261225\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Holiday\r\nDTSTART:20261228\r\n"
+        "DTEND:20270102\r\nEND:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Buy a tree\r\nDTSTART:20261220\r\n"
+        "DUE:20261223\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    RunResult add = Run({"add", file});
+    ASSERT_EQ(add.status, 0) << add.output;
+    std::vector<std::string> ids;
+    std::regex added("added ([^ \n]+)");
+    for (std::sregex_iterator it(add.output.begin(), add.output.end(), added), end; it != end; ++it)
+        ids.push_back((*it)[1]);
+    ASSERT_EQ(ids.size(), 3u) << add.output;
+    for (const std::string &id : ids) {
+        RunResult first = Run({"get", id});
+        ASSERT_EQ(first.status, 0) << first.output;
+        EXPECT_EQ(first.output.find("T000000"), std::string::npos) << first.output;
+        RunResult modify = Run({"modify", id, WriteFile("item.vcs", first.output)});
+        ASSERT_EQ(modify.status, 0) << modify.output;
+        RunResult second = Run({"get", id});
+        EXPECT_EQ(second.output, first.output);
+    }
+}
+
+// A web calendar export whose description is mostly long runs of blanks:
+// list, get and sync finish and give the text back as it was.
+TEST_F(KavoHost, LongRunsOfBlanksAreListedAndReadBack) {
+    const std::string blanks = "starting with 78 spaces\n" + std::string(78, ' ') + "\n" + std::string(150, ' ') +
+                               "\n\t\t" + std::string(100, '\t') + "\nend";
+    std::string escaped;
+    for (char c : blanks) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    InstallCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
+                    "UID:blank-runs-1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261229T100000Z\r\n"
+                    "SUMMARY:Blanks\r\nDESCRIPTION:" + escaped + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"list"},
+                                                 std::vector<std::string>{"get", "blank-runs-1"}}) {
+        RunResult r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.output;
+        auto records = RecordsOf(r.output);
+        ASSERT_EQ(records.size(), 1u) << r.output;
+        std::string text = Decoded(records[0]->fields[2]);
+        text = std::regex_replace(text, std::regex("\r\n"), "\n");
+        EXPECT_EQ(text, blanks) << r.output;
+    }
+    RunResult sync = Run({"sync", sync_dir_});
+    EXPECT_EQ(sync.status, 0) << sync.output;
+}
+
+TEST_F(KavoHost, VersionIsPrinted) {
+    RunResult r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.output, std::regex("kavo-host [0-9]+\\.[0-9]+.*\n"))) << r.output;
 }
 
 // Every vCalendar sample that reads: add, then list gives the same summaries,

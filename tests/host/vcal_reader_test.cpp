@@ -151,6 +151,94 @@ TEST(VcalReader, MalformedInputNamesTheLine) {
     }
 }
 
+// Read with notes: repairs and skips instead of failures.
+struct LenientRead {
+    std::vector<vcal::ObjectPtr> records;
+    std::vector<std::string> notes;  // "line N: ..."
+};
+
+LenientRead ReadLenient(const std::string &text) {
+    LenientRead read;
+    vcal::ReadError error;
+    std::vector<vcal::ReadError> notes;
+    EXPECT_TRUE(vcal::ReadVCalendar(text, read.records, error, &notes)) << error.Describe();
+    for (const auto &note : notes) read.notes.push_back(note.Describe());
+    return read;
+}
+
+TEST(VcalReader, PhoneExportWithALineBrokenAtABlankIsJoined) {
+    LenientRead read =
+        ReadLenient(vcaltest::ReadFile(std::string(KAVO_SAMPLES_DIR) +
+                                       "/vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"));
+    ASSERT_EQ(read.records.size(), 1u);
+    EXPECT_EQ(read.notes, std::vector<std::string>{"line 21: broken where a blank belongs; joined with line 22"});
+    const tKAVO_PropNode *second = read.records[0]->fields[15] ? read.records[0]->fields[15]->next : nullptr;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Params(second), (std::vector<std::string>{"ROLE=ATTENDEE", "STATUS=NEEDS ACTION", "RSVP=YES",
+                                                        "EXPECT=FYI", "X-ROLE=REQ-PARTICIPANT",
+                                                        "X-STATUS=NEEDS-ACTION"}));
+    EXPECT_EQ(SlotValues(*read.records[0], 16),
+              (std::vector<std::string>{"havardw (a) wigtil.net", "test@example.com"}));
+}
+
+TEST(VcalReader, UnreadableLinesAreSkippedWithANoteAndEmptiedItemsLeftOut) {
+    const std::string head = "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\n";
+    const std::string tail = "END:VEVENT\nEND:VCALENDAR\n";
+    struct {
+        const char *name;
+        std::string text;
+        std::vector<std::string> summaries;  // of the records read
+        std::vector<std::string> notes;
+    } rows[] = {
+        {"broken before a property", head + "SUMMARY:kept\nNOTE without colon\nDTSTART:20261224T100000\n" + tail,
+         {"kept"}, {"line 5: skipped, it cannot be read (property line without ':')"}},
+        {"broken at the end of the item", head + "SUMMARY:kept\nDANGLING\n" + tail,
+         {"kept"}, {"line 5: skipped, it cannot be read (property line without ':')"}},
+        {"bad name", head + "SUM MARY:x\nSUMMARY:kept\n" + tail,
+         {"kept"}, {"line 4: skipped, it cannot be read (property name with a character that names cannot hold)"}},
+        {"joined where the next line is no property", head + "SUMMARY;X-A=B\nC:two words\n" + tail,
+         {"two words"}, {"line 4: broken where a blank belongs; joined with line 5"}},
+        {"only broken lines",
+         head + "ONE\nTWO\n" + tail + "BEGIN:VCALENDAR\nBEGIN:VTODO\nSUMMARY:task\nEND:VTODO\nEND:VCALENDAR\n",
+         {"task"},
+         {"line 4: skipped, it cannot be read (property line without ':')",
+          "line 5: skipped, it cannot be read (property line without ':')",
+          "line 3: VEVENT left out: none of its lines could be read"}},
+    };
+    for (const auto &row : rows) {
+        LenientRead read = ReadLenient(row.text);
+        std::vector<std::string> summaries;
+        for (const auto &r : read.records)
+            for (const auto &v : SlotValues(*r, 9)) summaries.push_back(v);
+        EXPECT_EQ(summaries, row.summaries) << row.name;
+        EXPECT_EQ(read.notes, row.notes) << row.name;
+    }
+    // Structure errors still fail the read.
+    std::vector<vcal::ObjectPtr> out;
+    vcal::ReadError error;
+    std::vector<vcal::ReadError> notes;
+    EXPECT_FALSE(vcal::ReadVCalendar(head + "END:VCALENDAR\n", out, error, &notes));
+    EXPECT_EQ(error.message, "END:VCALENDAR inside VEVENT begun at line 3");
+}
+
+TEST(VcalReader, AnEventThatStartsOnADateIsAllDay) {
+    struct {
+        const char *component;
+        const char *start;
+        uint8_t all_day;
+    } rows[] = {
+        {"VEVENT", "20261224", 1},         {"VEVENT", "20261224 ", 1},     {"VEVENT", "20261224T000000", 0},
+        {"VEVENT", "20261224T000000Z", 0}, {"VTODO", "20261224", 0},
+    };
+    for (const auto &row : rows) {
+        std::string kind = row.component;
+        auto records = ReadOk("BEGIN:VCALENDAR\nBEGIN:" + kind + "\nDTSTART:" + row.start + "\nEND:" + kind +
+                              "\nEND:VCALENDAR\n");
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->all_day, row.all_day) << kind << " " << row.start;
+    }
+}
+
 TEST(VcalReader, EveryAllocationFailureIsReportedAndNothingLeaks) {
     const std::string text =
         "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\nSUMMARY;CHARSET=UTF-8:x\nATTENDEE:a\n"
