@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "changelog/cl_reader.h"
 #include "common/file.h"
 #include "fuzz/fuzz_env.h"
