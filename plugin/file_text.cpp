@@ -17,8 +17,11 @@ constexpr const char kHeader[] =
     "PRODID:-//Tarvex Corporation//Linkmere Client\n";
 constexpr const char kFooter[] = "END:VCALENDAR\n";
 
-void ReportFailure(const char *what, int error) {
-    std::fprintf(stderr, "%s: %s\n", what, std::strerror(error ? error : EIO));
+// The message names the file, the step and the system's reason.
+int ReportFailure(const std::string &path, const char *what, int error) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not saved: %s: %s\n", path.c_str(), what,
+                 std::strerror(error ? error : EIO));
+    return 1;
 }
 
 }  // namespace
@@ -64,29 +67,15 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
     kavo::platform::AtomicRewrite file;
-    if (!file.Begin(state.path)) {
-        ReportFailure("open", file.Error());
-        return 1;
-    }
-    if (!file.Write(File_ToTextMode(kHeader))) {
-        ReportFailure("write Header", file.Error());
-        return 1;
-    }
+    if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
+    if (!file.Write(File_ToTextMode(kHeader))) return ReportFailure(state.path, "write Header", file.Error());
     for (icalcompiter child = icalcomponent_begin_component(state.root, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&child); icalcompiter_next(&child)) {
-        if (!file.Write(File_ToTextMode(winCal_ComponentFileText(icalcompiter_deref(&child))))) {
-            ReportFailure("write", file.Error());
-            return 1;
-        }
+        if (!file.Write(File_ToTextMode(winCal_ComponentFileText(icalcompiter_deref(&child)))))
+            return ReportFailure(state.path, "write", file.Error());
     }
-    if (!file.Write(File_ToTextMode(kFooter))) {
-        ReportFailure("write Footer", file.Error());
-        return 1;
-    }
-    if (!file.Commit()) {
-        ReportFailure("commit", file.Error());
-        return 1;
-    }
+    if (!file.Write(File_ToTextMode(kFooter))) return ReportFailure(state.path, "write Footer", file.Error());
+    if (!file.Commit()) return ReportFailure(state.path, "commit", file.Error());
     state.changed = false;
     return 0;
 }
