@@ -20,7 +20,11 @@ using Span = FileLines::Span;
 // The text cut into content lines, one at a time.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text) : text_(text) {}
+    // A byte-order mark in front of the first line is no part of it (the
+    // parser skips it too).
+    explicit LineCursor(std::string_view text) : text_(text) {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
+    }
     // The next content line (folds included, line end left out); false at
     // the end of the text.
     bool Next(Span *line) {
