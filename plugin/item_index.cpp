@@ -5,8 +5,7 @@
 #include <iterator>
 
 #include "kavo/kavo.h"
-#include "plugin/identity.h"
-#include "plugin/retrieval.h"
+#include "plugin/item_facts.h"
 
 namespace {
 
@@ -17,11 +16,6 @@ std::string FoldedUid(const char *uid) {
     std::string folded(uid);
     for (char &c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return folded;
-}
-
-const char *FirstUidText(icalcomponent *item) {
-    icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY);
-    return uid ? icalproperty_get_uid(uid) : nullptr;
 }
 
 std::string SummaryKey(icalcomponent_kind kind, const char *summary) {
@@ -75,7 +69,7 @@ void ItemIndex::Take(icalcomponent *child, pvl_elem element, int64_t order) {
     if (!IsItem(child)) return;
     icalcomponent_kind kind = icalcomponent_isa(child);
     ++(kind == ICAL_VEVENT_COMPONENT ? events_ : tasks_);
-    if (const char *uid = FirstUidText(child)) InsertInOrder(&by_uid_[FoldedUid(uid)], child);
+    if (const char *uid = wincal_FirstUidText(child)) InsertInOrder(&by_uid_[FoldedUid(uid)], child);
     if (summaries_indexed_) TakeSummary(child);
 }
 
@@ -94,10 +88,14 @@ bool ItemIndex::Earlier(icalcomponent *a, icalcomponent *b) const {
     return children_.at(a).order < children_.at(b).order;
 }
 
+// An item with a start stands in the list of each of its start keys.
 void ItemIndex::TakeSummary(icalcomponent *item) {
-    if (const char *summary = wincal_PropertyMatchText(item, kSummaryName))
-        InsertInOrder(by_summary_[SummaryKey(icalcomponent_isa(item), summary)].ListFor(wincal_ItemStartKey(item)),
-                      item);
+    const char *summary = wincal_PropertyMatchText(item, kSummaryName);
+    if (!summary) return;
+    SummaryGroup &group = by_summary_[SummaryKey(icalcomponent_isa(item), summary)];
+    const std::vector<wincal_StartKey> keys = wincal_ItemStartKeys(item);
+    if (keys.empty()) InsertInOrder(group.ListFor(std::nullopt), item);
+    for (const wincal_StartKey &key : keys) InsertInOrder(group.ListFor(key), item);
 }
 
 void ItemIndex::ForgetSummary(icalcomponent *item) {
@@ -105,10 +103,15 @@ void ItemIndex::ForgetSummary(icalcomponent *item) {
     if (!summary) return;
     auto group = by_summary_.find(SummaryKey(icalcomponent_isa(item), summary));
     if (group == by_summary_.end()) return;
-    const std::optional<wincal_StartKey> start = wincal_ItemStartKey(item);
-    ItemList &list = *group->second.ListFor(start);
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-    if (start && list.empty()) group->second.by_start.erase(*start);
+    // Out of every list of the group: a start key read as local time may
+    // differ from the one the item was filed under (the zone changed), and
+    // no list may keep an item that is about to go.
+    auto forget = [item](ItemList &list) { list.erase(std::remove(list.begin(), list.end(), item), list.end()); };
+    forget(group->second.startless);
+    for (auto it = group->second.by_start.begin(); it != group->second.by_start.end();) {
+        forget(it->second);
+        it = it->second.empty() ? group->second.by_start.erase(it) : std::next(it);
+    }
     if (group->second.Empty()) by_summary_.erase(group);
 }
 
@@ -166,7 +169,7 @@ void ItemIndex::NoteRemoving(icalcomponent *child) {
     if (IsItem(child)) {
         icalcomponent_kind kind = icalcomponent_isa(child);
         --(kind == ICAL_VEVENT_COMPONENT ? events_ : tasks_);
-        if (const char *uid = FirstUidText(child)) RemoveFrom(&by_uid_, FoldedUid(uid), child);
+        if (const char *uid = wincal_FirstUidText(child)) RemoveFrom(&by_uid_, FoldedUid(uid), child);
         if (summaries_indexed_) ForgetSummary(child);
     }
     children_.erase(found);
@@ -174,7 +177,7 @@ void ItemIndex::NoteRemoving(icalcomponent *child) {
 
 void ItemIndex::NoteUidGiven(icalcomponent *item) {
     if (!children_.count(item) || !IsItem(item)) return;
-    const char *uid = FirstUidText(item);
+    const char *uid = wincal_FirstUidText(item);
     if (!uid) return;
     ItemList &list = by_uid_[FoldedUid(uid)];
     if (std::find(list.begin(), list.end(), item) == list.end()) InsertInOrder(&list, item);

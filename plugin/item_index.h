@@ -13,13 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <libical/ical.h>
 
-#include "plugin/retrieval.h"
+#include "plugin/item_facts.h"
 
 class ItemIndex {
 public:
@@ -52,7 +53,7 @@ public:
 
     // The items of the kind whose SUMMARY offers exactly this text for
     // comparison (wincal_PropertyMatchText) and whose start key
-    // (wincal_ItemStartKey) is `start`, with the items without DTSTART
+    // (one of wincal_ItemStartKeys) is `start`, with the items without DTSTART
     // merged in when startless_too holds; in calendar order. The summaries
     // and starts are indexed at the first call (one walk).
     std::vector<icalcomponent *> WithSummaryAndStart(icalcomponent_kind kind, const char *summary,
