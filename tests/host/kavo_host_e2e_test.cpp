@@ -6,11 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,11 +156,56 @@ std::string Decoded(const tKAVO_PropNode *node) {
     return unescaped;
 }
 
-std::string Squeezed(std::string text) {
-    text = std::regex_replace(text, std::regex("\\s+"), " ");
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    return text;
+std::string Squeezed(const std::string &text) {
+    std::string squeezed;
+    for (char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c))) squeezed += c;
+        else if (!squeezed.empty() && squeezed.back() != ' ') squeezed += ' ';
+    }
+    while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+    return squeezed;
+}
+
+// The word (up to a blank or line end) after every occurrence of marker.
+std::vector<std::string> WordsAfter(const std::string &text, const std::string &marker) {
+    std::vector<std::string> words;
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        size_t begin = at + marker.size();
+        size_t end = text.find_first_of(" \n", begin);
+        if (end == std::string::npos) end = text.size();
+        if (end > begin) words.push_back(text.substr(begin, end - begin));
+    }
+    return words;
+}
+
+bool AllOf(const std::string &text, const char *allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+}
+
+// The lines "K NUMBER STAMP ID" of a sync listing, as "K ID".
+std::vector<std::string> ListedEntries(const std::string &listing) {
+    std::vector<std::string> entries;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind, number, stamp, id;
+        if (!(words >> kind >> number >> stamp) || !std::getline(words >> std::ws, id)) continue;
+        if ((kind == "M" || kind == "H" || kind == "D") && AllOf(number, "0123456789") &&
+            AllOf(stamp, "0123456789TZ") && !id.empty())
+            entries.push_back(kind + " " + id);
+    }
+    return entries;
+}
+
+// "anchor: N STAMP" with N > 0 and a UTC stamp.
+bool HasUtcAnchor(const std::string &output) {
+    size_t at = output.find("\nanchor: ");
+    if (at == std::string::npos) return false;
+    std::istringstream words(output.substr(at + 9));
+    std::string number, stamp;
+    if (!(words >> number >> stamp)) return false;
+    return AllOf(number, "0123456789") && number[0] != '0' && stamp.size() == 16 && stamp[8] == 'T' &&
+           stamp[15] == 'Z' && AllOf(stamp.substr(0, 8) + stamp.substr(9, 6), "0123456789");
 }
 
 int RuleSlot(const tKAVO_Object &rec) { return rec.item_kind == KAVO_ITEM_EVENT ? 14 : 13; }
@@ -167,18 +213,15 @@ int RuleSlot(const tKAVO_Object &rec) { return rec.item_kind == KAVO_ITEM_EVENT 
 TEST_F(KavoHost, DemoExitsZeroAndItsSecondSyncListsExactlyTheChanges) {
     RunResult r = Run({"demo"});
     ASSERT_EQ(r.status, 0) << r.output;
-    std::smatch added;
-    ASSERT_TRUE(std::regex_search(r.output, added, std::regex("\nadded ([^ \n]+)")));
+    std::vector<std::string> added = WordsAfter(r.output, "\nadded ");
+    ASSERT_FALSE(added.empty()) << r.output;
     size_t second = r.output.find("=== 8.");
     size_t file = r.output.find("=== 9.");
     ASSERT_NE(second, std::string::npos);
     ASSERT_NE(file, std::string::npos);
     std::string sync = r.output.substr(second, file - second);
-    std::vector<std::string> entries;
-    std::regex entry("\n([MHD]) [0-9]+ [0-9TZ]+ ([^\n]+)");
-    for (std::sregex_iterator it(sync.begin(), sync.end(), entry), end; it != end; ++it)
-        entries.push_back((*it)[1].str() + " " + (*it)[2].str());
-    EXPECT_EQ(entries, (std::vector<std::string>{"M " + added[1].str(), "M 6a1d3c0e-0001-4c55-9d2a-demo00000001",
+    std::vector<std::string> entries = ListedEntries(sync);
+    EXPECT_EQ(entries, (std::vector<std::string>{"M " + added[0], "M 6a1d3c0e-0001-4c55-9d2a-demo00000001",
                                                  "H 6a1d3c0e-0002-4c55-9d2a-demo00000002"}))
         << sync;
     std::string calendar_text = r.output.substr(file);
@@ -197,10 +240,10 @@ TEST_F(KavoHost, AddThenGetGivesTheSameFields) {
     fclose(f);
     RunResult add = Run({"add", vcs, "--sync", sync_dir_});
     ASSERT_EQ(add.status, 0) << add.output;
-    std::smatch id;
-    ASSERT_TRUE(std::regex_search(add.output, id, std::regex("added ([^ \n]+)")));
-    EXPECT_TRUE(std::regex_search(add.output, std::regex("\nanchor: [1-9][0-9]* [0-9]{8}T[0-9]{6}Z"))) << add.output;
-    RunResult get = Run({"get", id[1].str()});
+    std::vector<std::string> ids = WordsAfter(add.output, "added ");
+    ASSERT_FALSE(ids.empty()) << add.output;
+    EXPECT_TRUE(HasUtcAnchor(add.output)) << add.output;
+    RunResult get = Run({"get", ids[0]});
     ASSERT_EQ(get.status, 0) << get.output;
     auto records = RecordsOf(get.output);
     ASSERT_EQ(records.size(), 1u) << get.output;
@@ -381,10 +424,7 @@ TEST_F(KavoHost, AllDayItemsSurviveGetThenModifyUnedited) {
         "DUE:20261223\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     RunResult add = Run({"add", file});
     ASSERT_EQ(add.status, 0) << add.output;
-    std::vector<std::string> ids;
-    std::regex added("added ([^ \n]+)");
-    for (std::sregex_iterator it(add.output.begin(), add.output.end(), added), end; it != end; ++it)
-        ids.push_back((*it)[1]);
+    std::vector<std::string> ids = WordsAfter(add.output, "added ");
     ASSERT_EQ(ids.size(), 3u) << add.output;
     for (const std::string &id : ids) {
         RunResult first = Run({"get", id});
@@ -414,7 +454,7 @@ TEST_F(KavoHost, LongRunsOfBlanksAreListedAndReadBack) {
         auto records = RecordsOf(r.output);
         ASSERT_EQ(records.size(), 1u) << r.output;
         std::string text = Decoded(records[0]->fields[2]);
-        text = std::regex_replace(text, std::regex("\r\n"), "\n");
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
         EXPECT_EQ(text, blanks) << r.output;
     }
     RunResult sync = Run({"sync", sync_dir_});
@@ -424,7 +464,16 @@ TEST_F(KavoHost, LongRunsOfBlanksAreListedAndReadBack) {
 TEST_F(KavoHost, VersionIsPrinted) {
     RunResult r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.output, std::regex("kavo-host [0-9]+\\.[0-9]+.*\n"))) << r.output;
+    std::istringstream words(r.output);
+    std::string name, version;
+    words >> name >> version;
+    EXPECT_EQ(name, "kavo-host") << r.output;
+    size_t dot = version.find('.');
+    EXPECT_TRUE(dot != std::string::npos && dot > 0 && std::isdigit(static_cast<unsigned char>(version[0])) &&
+                dot + 1 < version.size() && std::isdigit(static_cast<unsigned char>(version[dot + 1])))
+        << r.output;
+    EXPECT_TRUE(!r.output.empty() && r.output.back() == '\n' && r.output.find('\n') == r.output.size() - 1)
+        << r.output;
 }
 
 // Every vCalendar sample that reads: add, then list gives the same summaries,
@@ -524,8 +573,13 @@ INSTANTIATE_TEST_SUITE_P(Samples, KavoHostVcs, testing::ValuesIn(kVcsRows),
 class KavoHostIcs : public KavoHost, public testing::WithParamInterface<const char *> {};
 
 size_t CountItems(const std::string &text) {
-    std::regex item("(^|\n)BEGIN:(VEVENT|VTODO)\r?\n");
-    return std::distance(std::sregex_iterator(text.begin(), text.end(), item), std::sregex_iterator());
+    size_t items = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        items += line == "BEGIN:VEVENT" || line == "BEGIN:VTODO";
+    }
+    return items;
 }
 
 TEST_P(KavoHostIcs, OpensListsSyncsAndWritesEveryItemBack) {
