@@ -17,6 +17,7 @@
 
 #include "tests/changelog/host_session.h"
 #include "tests/support/child_process.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,12 +21,14 @@
 #include "tests/hardening/host_records.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/child_process.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using kavo::platform::File_Ops;
 using kavo::platform::File_ResetOps;
+using kavo::test::BadLogLine;
 using kavo::test::ReadFile;
 
 constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
@@ -117,21 +118,6 @@ std::vector<std::string> ReadAfter(uint32_t number) {
     return ids;
 }
 
-// Empty when every line of the log is a whole entry line; else the first
-// one that is not.
-std::string BadLine(const std::string &bytes) {
-    static const std::regex kEntry("[MHD]x?:[0-9]{1,10}:[0-9]{8}T[0-9]{6}Z:[^\r\n]*");
-    if (!bytes.empty() && (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0))
-        return "no line end";
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t end = bytes.find("\r\n", at);
-        const std::string line = bytes.substr(at, end - at);
-        if (!std::regex_match(line, kEntry)) return line;
-        at = end + 2;
-    }
-    return {};
-}
-
 class ChangeLogFault : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -199,7 +185,7 @@ TEST_F(ChangeLogFault, AnAddsEntryCutAtEveryByte) {
 
         ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
         EXPECT_EQ(ReadAfter(last), std::vector<std::string>{"M:" + std::string(id)});
-        EXPECT_EQ(BadLine(Log()), "");
+        EXPECT_EQ(BadLogLine(Log()), "");
         ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
     }
 }
@@ -233,7 +219,7 @@ TEST_F(ChangeLogFault, ADetectionEntryCutAtEveryByte) {
         ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
         const uint32_t last = static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n'));
         EXPECT_EQ(ReadAfter(last), std::vector<std::string>{"M:event-2"});
-        EXPECT_EQ(BadLine(Log()), "");
+        EXPECT_EQ(BadLogLine(Log()), "");
         ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
         ASSERT_EQ(winCal_Close(kCal), KAVO_OK);
     }
@@ -262,7 +248,7 @@ TEST_F(ChangeLogFault, AFirstSynchronisationKilledAtEveryEntry) {
             ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
             ASSERT_EQ(winCal_CL_Open(kCal, kAll, wide.c_str()), KAVO_OK);
             const std::string log = ReadFile(dir.File("wincal_cal_change.log"));
-            EXPECT_EQ(BadLine(log), "");
+            EXPECT_EQ(BadLogLine(log), "");
             std::vector<std::string> read = ReadAfter(0);
             std::sort(read.begin(), read.end());
             std::vector<std::string> expected;
