@@ -48,7 +48,8 @@ bool ReadDescriptor(int fd, std::string *out, int *error) {
     return true;
 }
 
-bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error) {
+bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error,
+                   FileIdentity *identity) {
     out->clear();
     *error = 0;
     Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
@@ -56,7 +57,11 @@ bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *er
         *error = errno;
         return false;
     }
-    return ReadDescriptor(fd.get(), out, error);
+    FileIdentity before;
+    if (identity && !File_IdentifyDescriptor(fd.get(), &before, error)) return false;
+    if (!ReadDescriptor(fd.get(), out, error)) return false;
+    if (identity) *identity = before;
+    return true;
 }
 
 std::string FolderOf(const std::string &path) {
@@ -96,12 +101,13 @@ std::atomic<unsigned> g_temporary_counter{0};
 FileOps &File_Ops() { return g_ops; }
 void File_ResetOps() { g_ops = kSystemOps; }
 
-bool File_ReadAll(const std::string &path, std::string *out, int *error) {
-    return ReadWithFlags(path, O_RDONLY, out, error);
+bool File_ReadAll(const std::string &path, std::string *out, int *error, FileIdentity *identity) {
+    return ReadWithFlags(path, O_RDONLY, out, error, identity);
 }
 
-bool File_ReadAllWritable(const std::string &path, std::string *out, int *error) {
-    return ReadWithFlags(path, O_RDWR | O_CREAT, out, error);
+bool File_ReadAllWritable(const std::string &path, std::string *out, int *error,
+                          FileIdentity *identity) {
+    return ReadWithFlags(path, O_RDWR | O_CREAT, out, error, identity);
 }
 
 std::string File_ToTextMode(std::string_view text) {
@@ -146,6 +152,7 @@ bool AtomicRewrite::Fail(int error) {
 bool AtomicRewrite::Begin(const std::string &target) {
     Discard();
     error_ = 0;
+    finished_ = false;
     int error = 0;
     if (target.empty()) return Fail(ENOENT);
     if (!ResolveLinks(target, &target_, &error)) return Fail(error);
@@ -180,6 +187,7 @@ bool AtomicRewrite::Begin(const std::string &target) {
 
 bool AtomicRewrite::Write(std::string_view bytes) {
     if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
+    finished_ = false;  // what is written now needs its own fsync
     while (!bytes.empty()) {
         errno = 0;
         ssize_t wrote = g_ops.write(fd_, bytes.data(), bytes.size());
@@ -190,9 +198,19 @@ bool AtomicRewrite::Write(std::string_view bytes) {
     return true;
 }
 
-bool AtomicRewrite::Commit() {
+bool AtomicRewrite::Finish(FileIdentity *written) {
     if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
-    if (g_ops.fsync(fd_) != 0) return Fail(errno);
+    if (!finished_) {
+        if (g_ops.fsync(fd_) != 0) return Fail(errno);
+        finished_ = true;
+    }
+    int error = 0;
+    if (written && !File_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
+    return true;
+}
+
+bool AtomicRewrite::Commit() {
+    if (!Finish()) return false;
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(errno);
