@@ -3,9 +3,8 @@
 #include <utility>
 
 #include "kavo/kavo.h"
-#include "plugin/identity.h"
+#include "plugin/item_facts.h"
 #include "plugin/item_index.h"
-#include "plugin/retrieval.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <libical/ical.h>
 
 #include "kavo/kavo.h"
-#include "plugin/retrieval.h"
+#include "plugin/item_facts.h"
 
 // Process-wide; one calendar store per process.
 struct winCal_StoreState {
