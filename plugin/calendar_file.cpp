@@ -7,7 +7,7 @@
 #include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "plugin/file_text.h"
+#include "plugin/calendar_save.h"
 #include "plugin/kept_lines.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
@@ -83,15 +83,21 @@ int GetCalendarFileName(char *path, size_t size) {
     return 0;
 }
 
-icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, kavo::platform::FileFingerprint *as_read) {
     if (path.empty()) return nullptr;
     std::string bytes;
     int error = 0;
-    if (!kavo::platform::File_ReadAllWritable(path, &bytes, &error)) {
+    kavo::platform::FileIdentity identity;
+    if (!kavo::platform::File_ReadAllWritable(path, &bytes, &error, &identity)) {
         if (TRACE_Errors())
             TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), std::strerror(error));
         return nullptr;
     }
+    if (as_read && !kavo::platform::File_Fingerprint(identity, bytes, as_read)) return nullptr;
+    return wincal_ParseCalendarBytes(bytes, path);
+}
+
+icalcomponent *wincal_ParseCalendarBytes(const std::string &bytes, const std::string &path) {
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
 
     // The parser reads a zero-terminated text: a file with a NUL byte would
@@ -118,18 +124,28 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
     return root;
 }
 
+int wincal_CommitStore() {
+    winCal_StoreState &state = wincal_Store();
+    return wincal_SaveCalendar(state, [&state](const std::string &bytes) {
+        return wincal_ParseCalendarBytes(bytes, state.path);
+    });
+}
+
 uint32_t winCal_Open(uint32_t) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_Open");
     char path[kCalendarPathSize];
     int named = GetCalendarFileName(path, sizeof path);
     if (wincal_StoreIsOpen()) return KAVO_OK;
 
-    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path) : nullptr;
+    kavo::platform::FileFingerprint as_read;
+    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &as_read) : nullptr;
     if (!root) {
         winCal_Close(KAVO_STORE_CALENDAR);
         return KAVO_ERR_STORE_OPEN_FAILED;
     }
     wincal_StoreAdopt(root, path);
+    wincal_Store().file_as_read = as_read;
+    wincal_Store().file_as_read_known = true;
 
     if (!wincal_Calendar()) {
         icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
@@ -151,10 +167,9 @@ uint32_t winCal_Open(uint32_t) {
 
 uint32_t winCal_Close(uint32_t) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_Close");
-    winCal_StoreState &state = wincal_Store();
     if (wincal_StoreIsOpen()) {
         // A failed commit is tried once more before the tree goes.
-        if (winCal_CommitCalendar(state) != 0) winCal_CommitCalendar(state);
+        if (wincal_CommitStore() != 0) wincal_CommitStore();
     }
     wincal_StoreRelease();
     return KAVO_OK;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "plugin/ical_text.h"
 #include "plugin/kept_lines.h"
@@ -56,37 +57,57 @@ std::string winCal_ComponentFileText(icalcomponent *component) {
     return text;
 }
 
-int winCal_CommitCalendar(winCal_StoreState &state) {
+std::string winCal_CalendarFileText(icalcomponent *calendar) {
+    return kHeader + winCal_ComponentFileText(calendar) + kFooter;
+}
+
+int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     using kavo::platform::File_ToTextMode;
     if (!state.root) return 1;
     if (!state.changed) return 0;
 
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
+    // What is written is hashed on the way when the caller wants the
+    // fingerprint of the new file.
     kavo::platform::AtomicRewrite file;
+    kavo::platform::Sha1 digest;
+    auto write = [&](const std::string &text) {
+        std::string bytes = File_ToTextMode(text);
+        if (guard) digest.Update(bytes.data(), bytes.size());
+        return file.Write(bytes);
+    };
     if (!file.Begin(state.path)) {
         ReportFailure("open", file.Error());
         return 1;
     }
-    if (!file.Write(File_ToTextMode(kHeader))) {
+    if (!write(kHeader)) {
         ReportFailure("write Header", file.Error());
         return 1;
     }
     for (icalcompiter child = icalcomponent_begin_component(state.root, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&child); icalcompiter_next(&child)) {
-        if (!file.Write(File_ToTextMode(winCal_ComponentFileText(icalcompiter_deref(&child))))) {
+        if (!write(winCal_ComponentFileText(icalcompiter_deref(&child)))) {
             ReportFailure("write", file.Error());
             return 1;
         }
     }
-    if (!file.Write(File_ToTextMode(kFooter))) {
+    if (!write(kFooter)) {
         ReportFailure("write Footer", file.Error());
         return 1;
     }
+    kavo::platform::FileFingerprint written;
+    if (!file.Finish(guard ? &written.identity : nullptr)) {
+        ReportFailure("commit", file.Error());
+        return 1;
+    }
+    if (guard && guard->before_replace && !guard->before_replace()) return 1;
     if (!file.Commit()) {
         ReportFailure("commit", file.Error());
         return 1;
     }
+    if (guard) guard->fingerprinted = digest.Final(written.digest.data());
+    if (guard && guard->fingerprinted) guard->written = written;
     state.changed = false;
     return 0;
 }

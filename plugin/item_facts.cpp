@@ -84,3 +84,9 @@ std::optional<wincal_StartKey> wincal_ItemStartKey(icalcomponent *item)
     if (p == nullptr) return std::nullopt;
     return wincal_StartKeyOf(icalproperty_get_dtstart(p));
 }
+
+bool wincal_IsStoredHashProperty(icalproperty *property)
+{
+    const char *name = icalproperty_get_x_name(property);
+    return name && strcasecmp(name, "X-BT-COMP-HASH") == 0;
+}

@@ -51,3 +51,8 @@ bool wincal_StartMatches(icaltimetype item_start, icaltimetype target);
 // item has no DTSTART). A date keys as midnight of that date.
 wincal_StartKey wincal_StartKeyOf(icaltimetype start);
 std::optional<wincal_StartKey> wincal_ItemStartKey(icalcomponent *item);
+
+// True when the property is an X-BT-COMP-HASH (any letter case): the item's
+// stored content hash, which the plug-in keeps and which is no part of
+// what the user wrote.
+bool wincal_IsStoredHashProperty(icalproperty *property);

@@ -1,0 +1,151 @@
+#include "plugin/calendar_save.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/trace.h"
+#include "platform/file_fingerprint.h"
+#include "plugin/calendar_merge.h"
+#include "plugin/conflict_backup.h"
+#include "plugin/file_text.h"
+
+namespace {
+
+using kavo::platform::FileChange;
+using kavo::platform::FileFingerprint;
+using kavo::platform::FileIdentity;
+
+void Report(const std::string &path, const char *what, int error) {
+    const char *reason = error ? std::strerror(error) : "changed again by another program";
+    std::fprintf(stderr, "calendar file %s: %s: %s\n", path.c_str(), what, reason);
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file %s: %s: %s", path.c_str(), what, reason);
+}
+
+// The file the next write must find at the path: the one fingerprinted, or
+// none when the other program removed the file.
+struct Expected {
+    bool exists = true;
+    FileIdentity identity;
+};
+
+bool StillAsExpected(const std::string &path, const Expected &expected) {
+    FileIdentity identity;
+    int error = 0;
+    if (!kavo::platform::File_Identify(path, &identity, &error)) return !expected.exists && error == ENOENT;
+    return expected.exists && identity == expected.identity;
+}
+
+void TraceConflicts(const std::string &path, const std::vector<wincal_MergeConflict> &conflicts,
+                    const std::string &backup) {
+    if (!TRACE_Errors()) return;
+    for (const wincal_MergeConflict &conflict : conflicts) {
+        if (conflict.theirs)
+            TRACE_Printf(0,
+                         "KAVO:  calendar file %s: item %s was changed by another program as well; "
+                         "this session's change is kept, the other version is in %s",
+                         path.c_str(), conflict.uid.c_str(), backup.c_str());
+        else
+            TRACE_Printf(0,
+                         "KAVO:  calendar file %s: item %s was deleted by another program and changed "
+                         "in this session; it is kept as changed",
+                         path.c_str(), conflict.uid.c_str());
+    }
+}
+
+enum class Attempt { kWritten, kFailed, kChangedAgain };
+
+// One look at the file, a merge when it holds other content, one write.
+Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
+    Expected expected;
+    std::vector<wincal_MergeConflict> conflicts;
+    if (state.file_as_read_known) {
+        expected.identity = state.file_as_read.identity;
+        std::string bytes;
+        FileFingerprint now;
+        int error = 0;
+        switch (kavo::platform::File_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error)) {
+        case FileChange::kSame:
+            break;
+        case FileChange::kTouched:
+            // The same bytes under a new time: nothing to merge.
+            expected.identity = now.identity;
+            break;
+        case FileChange::kMissing:
+            // Removed (or emptied, below) by another program, or caught
+            // between its truncation and its first write: this session's
+            // calendar is all there is to keep, so it is written as usual.
+            if (TRACE_Errors())
+                TRACE_Printf(0, "KAVO:  calendar file %s was removed while open; writing it anew", state.path.c_str());
+            expected.exists = false;
+            break;
+        case FileChange::kFailed:
+            Report(state.path, "cannot check for changes by another program", error);
+            return Attempt::kFailed;
+        case FileChange::kChanged: {
+            if (bytes.empty()) {
+                if (TRACE_Errors())
+                    TRACE_Printf(0, "KAVO:  calendar file %s was emptied while open; writing it anew",
+                                 state.path.c_str());
+                expected.identity = now.identity;
+                break;
+            }
+            icalcomponent *fresh = parse(bytes);
+            // Unreadable: perhaps caught half-written; looked at again.
+            if (!fresh) return Attempt::kChangedAgain;
+            wincal_ReplayJournal(state.journal, fresh, &conflicts);
+            if (TRACE_Activity())
+                TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging %u changes",
+                             state.path.c_str(), static_cast<unsigned>(state.journal.Entries().size()));
+            // The fingerprint stays the one of the file first read until a
+            // write succeeds, so a failed write merges (and finds the
+            // conflicts) again next time.
+            wincal_StoreReplaceTree(fresh);
+            expected.identity = now.identity;
+            break;
+        }
+        }
+    }
+
+    bool changed_again = false;
+    std::string backup;
+    wincal_CommitGuard guard;
+    guard.before_replace = [&] {
+        if (!StillAsExpected(state.path, expected)) {
+            changed_again = true;
+            return false;
+        }
+        int error = 0;
+        if (!wincal_WriteConflictBackup(state.path, wincal_Calendar(), conflicts, &backup, &error)) {
+            Report(state.path, "cannot keep the other program's versions", error);
+            return false;
+        }
+        return true;
+    };
+    if (winCal_CommitCalendar(state, &guard) != 0) {
+        if (changed_again) return Attempt::kChangedAgain;
+        return Attempt::kFailed;
+    }
+    TraceConflicts(state.path, conflicts, backup);
+    state.file_as_read = guard.written;
+    state.file_as_read_known = guard.fingerprinted;
+    state.journal.Clear();
+    return Attempt::kWritten;
+}
+
+}  // namespace
+
+int wincal_SaveCalendar(winCal_StoreState &state, const wincal_CalendarParser &parse) {
+    if (!state.root) return 1;
+    if (!state.changed) return 0;
+    for (int attempt = 0; attempt < kCalendarMergeAttempts; ++attempt) {
+        switch (SaveOnce(state, parse)) {
+        case Attempt::kWritten: return 0;
+        case Attempt::kFailed: return 1;
+        case Attempt::kChangedAgain: break;
+        }
+    }
+    Report(state.path, "not written", 0);
+    return 1;
+}
