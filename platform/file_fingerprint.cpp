@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace kavo::platform {
@@ -10,10 +11,15 @@ bool File_Fingerprint(const FileIdentity &identity, std::string_view bytes, File
     Sha1 sha1;
     FileFingerprint fingerprint;
     fingerprint.identity = identity;
+    File_NoteRecency(&fingerprint);
     if (!sha1.Ready() || !sha1.Update(bytes.data(), bytes.size()) || !sha1.Final(fingerprint.digest.data()))
         return false;
     *out = fingerprint;
     return true;
+}
+
+void File_NoteRecency(FileFingerprint *fingerprint) {
+    fingerprint->recent = fingerprint->identity.modified_seconds + kFileTimeGranularitySeconds >= Clock_UnixSeconds();
 }
 
 FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint &was,
@@ -21,7 +27,7 @@ FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint 
     *error = 0;
     FileIdentity identity;
     if (!File_Identify(path, &identity, error)) return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;
-    if (identity == was.identity) return FileChange::kSame;
+    if (identity == was.identity && !was.recent) return FileChange::kSame;
 
     std::string content;
     if (!File_ReadAll(path, &content, error, &identity))
@@ -32,7 +38,7 @@ FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint 
         return FileChange::kFailed;
     }
     if (now) *now = current;
-    if (current.digest == was.digest) return FileChange::kTouched;
+    if (current.digest == was.digest) return identity == was.identity ? FileChange::kSame : FileChange::kTouched;
     if (bytes) *bytes = std::move(content);
     return FileChange::kChanged;
 }

@@ -18,11 +18,24 @@ namespace kavo::platform {
 struct FileFingerprint {
     FileIdentity identity;
     std::array<uint8_t, kSha1DigestSize> digest{};
+    // The file was last written so shortly before it was fingerprinted that
+    // another write within the file system's time granularity would leave
+    // the same modification time: its stat alone proves nothing, and a check
+    // hashes its bytes whatever the stat says.
+    bool recent = false;
 };
 
-// The fingerprint of bytes read from a file of that identity. False when
-// the digest cannot be computed.
+// How close to the clock a modification time must be for the fingerprint
+// to count as recent. File systems keep times to a tick, a second or two.
+constexpr int64_t kFileTimeGranularitySeconds = 2;
+
+// The fingerprint of bytes read from a file of that identity, taken now.
+// False when the digest cannot be computed.
 bool File_Fingerprint(const FileIdentity &identity, std::string_view bytes, FileFingerprint *out);
+
+// Sets fingerprint->recent from its identity's time and the clock, for a
+// fingerprint whose digest was computed as the bytes were written.
+void File_NoteRecency(FileFingerprint *fingerprint);
 
 enum class FileChange {
     kSame,     // the stat is the one fingerprinted

@@ -24,13 +24,16 @@ void Report(const std::string &path, const char *what, int error) {
 }
 
 // The file the next write must find at the path: the one fingerprinted, or
-// none when the other program removed the file.
+// none when the other program removed the file; anything when the file
+// could not be fingerprinted.
 struct Expected {
+    bool known = false;
     bool exists = true;
     FileIdentity identity;
 };
 
 bool StillAsExpected(const std::string &path, const Expected &expected) {
+    if (!expected.known) return true;
     FileIdentity identity;
     int error = 0;
     if (!kavo::platform::File_Identify(path, &identity, &error)) return !expected.exists && error == ENOENT;
@@ -61,6 +64,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     Expected expected;
     std::vector<wincal_MergeConflict> conflicts;
     if (state.file_as_read_known) {
+        expected.known = true;
         expected.identity = state.file_as_read.identity;
         std::string bytes;
         FileFingerprint now;

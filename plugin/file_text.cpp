@@ -106,7 +106,10 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
         ReportFailure("commit", file.Error());
         return 1;
     }
-    if (guard) guard->fingerprinted = digest.Final(written.digest.data());
+    if (guard) {
+        guard->fingerprinted = digest.Final(written.digest.data());
+        kavo::platform::File_NoteRecency(&written);
+    }
     if (guard && guard->fingerprinted) guard->written = written;
     state.changed = false;
     return 0;
