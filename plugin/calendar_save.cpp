@@ -100,8 +100,8 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
             if (!fresh) return Attempt::kChangedAgain;
             wincal_ReplayJournal(state.journal, fresh, &conflicts);
             if (TRACE_Activity())
-                TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging %u changes",
-                             state.path.c_str(), static_cast<unsigned>(state.journal.Entries().size()));
+                TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging this session's changes into it",
+                             state.path.c_str());
             // The fingerprint stays the one of the file first read until a
             // write succeeds, so a failed write merges (and finds the
             // conflicts) again next time.
