@@ -60,6 +60,15 @@ std::string File_FromTextMode(std::string_view bytes);
 // Until Commit succeeds the target is untouched; a rewrite that is dropped
 // or fails removes its temporary file. A caller that must look at the target
 // once more before it is replaced calls Finish first, then Commit.
+//
+// When the folder refuses the temporary file (no permission to create files
+// there) but the target exists and can be written, the rewrite falls back
+// to writing the target in place: the bytes are kept until Commit, which
+// reserves room for them first (so a full disk fails before any old byte
+// is overwritten where the file system can reserve), then writes them from
+// the start, cuts the file to their length and fsyncs it. A failure after
+// the first byte written leaves the target damaged, which is why this is
+// only the fallback.
 class AtomicRewrite {
 public:
     AtomicRewrite() = default;
@@ -72,24 +81,32 @@ public:
     // Writes all the bytes (retrying partial writes). False on failure or a
     // write that makes no progress; the rewrite is then dead.
     bool Write(std::string_view bytes);
-    // Flushes and fsyncs the new bytes without replacing the target yet;
-    // *written (when given) gets the identity the target will have once it
-    // is replaced. False on failure; the rewrite is then dead.
-    bool Finish(FileIdentity *written = nullptr);
+    // Flushes and fsyncs the new bytes without touching the target yet
+    // (nothing to do in place, where the bytes wait for Commit). False on
+    // failure; the rewrite is then dead.
+    bool Finish();
     // Finishes when that has not been done, renames over the target and
     // fsyncs the folder. False when anything before the rename fails (the
-    // target is then unchanged) or the rename itself fails.
-    bool Commit();
+    // target is then unchanged) or the rename itself fails. *written (when
+    // given) gets the identity of the target as written.
+    bool Commit(FileIdentity *written = nullptr);
     // errno value of the first failure, 0 when none.
     int Error() const { return error_; }
+    // True when the rewrite writes the target in place (see above).
+    bool InPlace() const { return in_place_; }
 
 private:
     void Discard();
     bool Fail(int error);
+    bool BeginInPlace(int refused);
+    bool WriteAll(std::string_view bytes);
+    bool CommitInPlace(FileIdentity *written);
 
     int fd_ = -1;
-    int error_ = 0;
+    bool in_place_ = false;
+    std::string pending_;    // the bytes of an in-place rewrite, until Commit
     bool finished_ = false;  // the temporary file is complete and on disk
+    int error_ = 0;
     std::string target_;     // the file to replace, links resolved
     std::string temporary_;  // the temporary file while it exists
 };

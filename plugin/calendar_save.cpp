@@ -17,10 +17,11 @@ using kavo::platform::FileChange;
 using kavo::platform::FileFingerprint;
 using kavo::platform::FileIdentity;
 
-void Report(const std::string &path, const char *what, int error) {
-    const char *reason = error ? std::strerror(error) : "changed again by another program";
-    std::fprintf(stderr, "calendar file %s: %s: %s\n", path.c_str(), what, reason);
-    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file %s: %s: %s", path.c_str(), what, reason);
+// A commit that fails here says so as every failed commit does, and on
+// the trace.
+void Report(const std::string &path, const char *what, const char *reason) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not saved: %s: %s\n", path.c_str(), what, reason);
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file %s not saved: %s: %s", path.c_str(), what, reason);
 }
 
 // The file the next write must find at the path: the one fingerprinted, or
@@ -85,7 +86,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
             expected.exists = false;
             break;
         case FileChange::kFailed:
-            Report(state.path, "cannot check for changes by another program", error);
+            Report(state.path, "cannot check for changes by another program", std::strerror(error));
             return Attempt::kFailed;
         case FileChange::kChanged: {
             if (bytes.empty()) {
@@ -122,7 +123,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
         }
         int error = 0;
         if (!wincal_WriteConflictBackup(state.path, wincal_Calendar(), conflicts, &backup, &error)) {
-            Report(state.path, "cannot keep the other program's versions", error);
+            Report(state.path, "cannot keep the other program's versions", std::strerror(error ? error : EIO));
             return false;
         }
         return true;
@@ -150,6 +151,7 @@ int wincal_SaveCalendar(winCal_StoreState &state, const wincal_CalendarParser &p
         case Attempt::kChangedAgain: break;
         }
     }
-    Report(state.path, "not written", 0);
+    Report(state.path, "merging changes by another program",
+           "the file changed again while the merge was written, each of the times tried");
     return 1;
 }

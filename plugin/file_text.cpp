@@ -18,8 +18,11 @@ constexpr const char kHeader[] =
     "PRODID:-//Tarvex Corporation//Linkmere Client\n";
 constexpr const char kFooter[] = "END:VCALENDAR\n";
 
-void ReportFailure(const char *what, int error) {
-    std::fprintf(stderr, "%s: %s\n", what, std::strerror(error ? error : EIO));
+// The message names the file, the step and the system's reason.
+int ReportFailure(const std::string &path, const char *what, int error) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not saved: %s: %s\n", path.c_str(), what,
+                 std::strerror(error ? error : EIO));
+    return 1;
 }
 
 }  // namespace
@@ -77,40 +80,24 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
         if (guard) digest.Update(bytes.data(), bytes.size());
         return file.Write(bytes);
     };
-    if (!file.Begin(state.path)) {
-        ReportFailure("open", file.Error());
-        return 1;
-    }
-    if (!write(kHeader)) {
-        ReportFailure("write Header", file.Error());
-        return 1;
-    }
+    if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
+    if (!write(kHeader)) return ReportFailure(state.path, "write Header", file.Error());
     for (icalcompiter child = icalcomponent_begin_component(state.root, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&child); icalcompiter_next(&child)) {
-        if (!write(winCal_ComponentFileText(icalcompiter_deref(&child)))) {
-            ReportFailure("write", file.Error());
-            return 1;
-        }
+        if (!write(winCal_ComponentFileText(icalcompiter_deref(&child))))
+            return ReportFailure(state.path, "write", file.Error());
     }
-    if (!write(kFooter)) {
-        ReportFailure("write Footer", file.Error());
-        return 1;
-    }
-    kavo::platform::FileFingerprint written;
-    if (!file.Finish(guard ? &written.identity : nullptr)) {
-        ReportFailure("commit", file.Error());
-        return 1;
-    }
+    if (!write(kFooter)) return ReportFailure(state.path, "write Footer", file.Error());
+    if (!file.Finish()) return ReportFailure(state.path, "commit", file.Error());
+    // The caller's last look comes with its own report.
     if (guard && guard->before_replace && !guard->before_replace()) return 1;
-    if (!file.Commit()) {
-        ReportFailure("commit", file.Error());
-        return 1;
-    }
+    kavo::platform::FileFingerprint written;
+    if (!file.Commit(guard ? &written.identity : nullptr)) return ReportFailure(state.path, "commit", file.Error());
     if (guard) {
         guard->fingerprinted = digest.Final(written.digest.data());
         kavo::platform::File_NoteRecency(&written);
+        if (guard->fingerprinted) guard->written = written;
     }
-    if (guard && guard->fingerprinted) guard->written = written;
     state.changed = false;
     return 0;
 }

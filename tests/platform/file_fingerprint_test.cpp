@@ -86,7 +86,7 @@ TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
     }
 }
 
-TEST(FileFingerprint, AFinishedRewriteReportsTheIdentityItsTargetGets) {
+TEST(FileFingerprint, ARewriteFinishedLeavesItsTargetAndReportsTheIdentityWritten) {
     TempDir dir;
     const std::string path = dir.File("calendar.ics");
     ASSERT_TRUE(WriteFile(path, "old"));
@@ -94,9 +94,9 @@ TEST(FileFingerprint, AFinishedRewriteReportsTheIdentityItsTargetGets) {
     FileIdentity written;
     ASSERT_TRUE(rewrite.Begin(path));
     ASSERT_TRUE(rewrite.Write("new bytes"));
-    ASSERT_TRUE(rewrite.Finish(&written));
+    ASSERT_TRUE(rewrite.Finish());
     EXPECT_EQ(kavo::test::ReadFile(path), "old") << "not replaced before the commit";
-    ASSERT_TRUE(rewrite.Commit());
+    ASSERT_TRUE(rewrite.Commit(&written));
     FileIdentity after;
     int error = 0;
     ASSERT_TRUE(File_Identify(path, &after, &error));
