@@ -111,12 +111,21 @@ bool File_ReadAllWritable(const std::string &path, std::string *out, int *error,
     return ReadWithFlags(path, O_RDWR | O_CREAT, out, error, identity);
 }
 
+// Both conversions copy whole runs between line ends: they see every byte
+// of the calendar at each open and commit.
 std::string File_ToTextMode(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n') bytes.push_back('\r');
-        bytes.push_back(c);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos) {
+            bytes.append(text.substr(at));
+            break;
+        }
+        bytes.append(text.substr(at, feed - at));
+        bytes.append("\r\n", 2);
+        at = feed + 1;
     }
     return bytes;
 }
@@ -124,9 +133,16 @@ std::string File_ToTextMode(std::string_view text) {
 std::string File_FromTextMode(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        text.push_back(bytes[i]);
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t feed = bytes.find("\r\n", at);
+        if (feed == std::string_view::npos) {
+            text.append(bytes.substr(at));
+            break;
+        }
+        text.append(bytes.substr(at, feed - at));
+        text.push_back('\n');
+        at = feed + 2;
     }
     return text;
 }

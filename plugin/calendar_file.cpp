@@ -1,6 +1,7 @@
 #include "plugin/calendar_file.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/trace.h"
@@ -8,9 +9,10 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "plugin/calendar_save.h"
-#include "plugin/kept_lines.h"
+#include "plugin/file_reading.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
+#include "plugin/tree_free.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ icalcomponent *AsRoot(icalcomponent *parsed) {
     if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT) return parsed;
     icalcomponent *root = icalcomponent_new(ICAL_XROOT_COMPONENT);
     if (!root) {
-        icalcomponent_free(parsed);
+        wincal_FreeComponentTree(parsed);
         return nullptr;
     }
     icalcomponent_add_component(root, parsed);
@@ -42,7 +44,7 @@ icalcomponent *EnsureCalendar(icalcomponent *root) {
     if (!icalcompiter_deref(&any) || icalcompiter_deref(&found)) return root;
     icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     if (!calendar) {
-        icalcomponent_free(root);
+        wincal_FreeComponentTree(root);
         return nullptr;
     }
     icalcomponent_add_component(root, calendar);
@@ -83,7 +85,9 @@ int GetCalendarFileName(char *path, size_t size) {
     return 0;
 }
 
-icalcomponent *wincal_ReadCalendarFile(const std::string &path, kavo::platform::FileFingerprint *as_read) {
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
+                                       kavo::platform::FileFingerprint *as_read) {
+    lines->Clear();
     if (path.empty()) return nullptr;
     std::string bytes;
     int error = 0;
@@ -94,10 +98,11 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, kavo::platform::
         return nullptr;
     }
     if (as_read && !kavo::platform::File_Fingerprint(identity, bytes, as_read)) return nullptr;
-    return wincal_ParseCalendarBytes(bytes, path);
+    return wincal_ParseCalendarBytes(std::move(bytes), path, lines);
 }
 
-icalcomponent *wincal_ParseCalendarBytes(const std::string &bytes, const std::string &path) {
+icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines) {
+    lines->Clear();
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
 
     // The parser reads a zero-terminated text: a file with a NUL byte would
@@ -107,11 +112,12 @@ icalcomponent *wincal_ParseCalendarBytes(const std::string &bytes, const std::st
         return nullptr;
     }
     std::string text = kavo::platform::File_FromTextMode(bytes);
+    std::string().swap(bytes);  // the parse needs room more than these
     icalerror_clear_errno();
     icalcomponent *parsed = icalparser_parse_string(text.c_str());
     if (!parsed || icalerrno != ICAL_NO_ERROR) {
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
-        if (parsed) icalcomponent_free(parsed);
+        wincal_FreeComponentTree(parsed);
         icalerror_clear_errno();
         return nullptr;
     }
@@ -120,14 +126,14 @@ icalcomponent *wincal_ParseCalendarBytes(const std::string &bytes, const std::st
     for (icalcompiter it = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it))
         RestoreTimeZoneOrder(icalcompiter_deref(&it));
-    wincal_KeepUnreadLines(root, text);
+    wincal_ReadFileLines(root, text, lines);
     return root;
 }
 
 int wincal_CommitStore() {
     winCal_StoreState &state = wincal_Store();
-    return wincal_SaveCalendar(state, [&state](const std::string &bytes) {
-        return wincal_ParseCalendarBytes(bytes, state.path);
+    return wincal_SaveCalendar(state, [&state](std::string bytes, FileLines *lines) {
+        return wincal_ParseCalendarBytes(std::move(bytes), state.path, lines);
     });
 }
 
@@ -137,13 +143,14 @@ uint32_t winCal_Open(uint32_t) {
     int named = GetCalendarFileName(path, sizeof path);
     if (wincal_StoreIsOpen()) return KAVO_OK;
 
+    FileLines lines;
     kavo::platform::FileFingerprint as_read;
-    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &as_read) : nullptr;
+    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &lines, &as_read) : nullptr;
     if (!root) {
         winCal_Close(KAVO_STORE_CALENDAR);
         return KAVO_ERR_STORE_OPEN_FAILED;
     }
-    wincal_StoreAdopt(root, path);
+    wincal_StoreAdopt(root, path, std::move(lines));
     wincal_Store().file_as_read = as_read;
     wincal_Store().file_as_read_known = true;
 

@@ -2,10 +2,14 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include "kavo/kavo.h"
+#include "plugin/component_text.h"
+#include "plugin/item_digest.h"
 #include "plugin/item_facts.h"
 #include "plugin/item_hash.h"
-#include "plugin/item_index.h"
+#include "plugin/session_journal.h"
 #include "plugin/store.h"
 
 namespace {
@@ -16,14 +20,12 @@ uint8_t MaskOf(icalcomponent_kind kind) {
     return kind == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : kind == ICAL_VTODO_COMPONENT ? KAVO_KINDS_TASKS : 0;
 }
 
-// The calendar of a freshly read tree, with the index kept in step with
-// every change the replay makes.
+// The replay on the store's tree, through the store's own operations, so
+// that its index and line memory follow every change.
 class Replay {
 public:
-    Replay(icalcomponent *calendar, std::vector<wincal_MergeConflict> *conflicts)
-        : calendar_(calendar), conflicts_(conflicts) {
-        index_.Build(calendar);
-    }
+    Replay(std::string_view source, wincal_MergeResult *result)
+        : state_(wincal_Store()), source_(source), result_(result) {}
 
     void Apply(const wincal_JournalEntry &entry) {
         switch (entry.change) {
@@ -32,17 +34,19 @@ public:
         case Change::kUidGiven: GiveUid(entry); break;
         case Change::kHashStored: StoreHash(entry); break;
         }
+        if (entry.change != Change::kRemoved) removed_missing_.clear();
     }
 
 private:
     // The item an entry names: by UID, or by content for an item without.
     icalcomponent *Find(const wincal_JournalEntry &entry) {
-        if (!entry.uid.empty()) return index_.FirstWithUid(entry.uid.c_str(), MaskOf(entry.kind));
-        for (icalcompiter it = icalcomponent_begin_component(calendar_, entry.kind); icalcompiter_deref(&it);
-             icalcompiter_next(&it)) {
+        if (!entry.uid.empty()) return wincal_FindItemByUid(entry.uid.c_str(), MaskOf(entry.kind));
+        for (icalcompiter it = icalcomponent_begin_component(wincal_Calendar(), entry.kind);
+             icalcompiter_deref(&it); icalcompiter_next(&it)) {
             icalcomponent *item = icalcompiter_deref(&it);
             wincal_ItemDigest digest;
-            if (!wincal_FirstUidText(item) && wincal_ItemContentDigest(item, &digest) && digest == entry.digest)
+            if (!wincal_FirstUidText(item) && wincal_ItemContentDigest(item, state_.lines, &digest) &&
+                digest == entry.digest)
                 return item;
         }
         return nullptr;
@@ -52,15 +56,17 @@ private:
         if (!entry.copy) return;
         icalcomponent *item = icalcomponent_new_clone(entry.copy.get());
         if (!item) return;
-        icalcomponent_add_component(calendar_, item);
-        if (!index_.NoteAdded(item)) index_.Build(calendar_);
+        if (!wincal_AppendItem(item)) {
+            wincal_FreeComponentTree(item);
+            return;
+        }
         // A new form put in the place of an item the other program deleted.
         if (!removed_missing_.empty() && strcasecmp(removed_missing_.c_str(), entry.uid.c_str()) == 0) {
             wincal_MergeConflict conflict;
             conflict.uid = entry.uid;
-            conflicts_->push_back(std::move(conflict));
+            conflict.deleted_there = true;
+            result_->conflicts.push_back(std::move(conflict));
         }
-        removed_missing_.clear();
     }
 
     void Remove(const wincal_JournalEntry &entry) {
@@ -71,29 +77,25 @@ private:
             return;
         }
         wincal_ItemDigest digest;
-        if (!wincal_ItemContentDigest(item, &digest) || digest != entry.digest) {
+        if (!wincal_ItemContentDigest(item, state_.lines, &digest) || digest != entry.digest) {
             wincal_MergeConflict conflict;
             conflict.uid = entry.uid;
-            conflict.theirs.reset(icalcomponent_new_clone(item));
-            conflicts_->push_back(std::move(conflict));
+            wincal_AppendComponentText(conflict.theirs, item, state_.lines, source_, TextForm::kFile);
+            result_->conflicts.push_back(std::move(conflict));
         }
-        index_.NoteRemoving(item);
-        icalcomponent_remove_component(calendar_, item);
-        icalcomponent_free(item);
+        wincal_RemoveItem(item);
     }
 
     void GiveUid(const wincal_JournalEntry &entry) {
-        removed_missing_.clear();
         icalcomponent *item = Find(entry);
         if (!item) return;
         icalproperty *uid = icalproperty_new_uid(entry.value.c_str());
         if (!uid) return;
         icalcomponent_add_property(item, uid);
-        index_.NoteUidGiven(item);
+        wincal_NoteUidGiven(item);
     }
 
     void StoreHash(const wincal_JournalEntry &entry) {
-        removed_missing_.clear();
         icalcomponent *item = Find(entry);
         if (!item) return;
         std::string stored;
@@ -101,23 +103,33 @@ private:
         if (stored == entry.previous) wincal_SetStoredHash(item, entry.value);
     }
 
-    icalcomponent *calendar_;
-    std::vector<wincal_MergeConflict> *conflicts_;
-    ItemIndex index_;
+    winCal_StoreState &state_;
+    std::string_view source_;
+    wincal_MergeResult *result_;
     std::string removed_missing_;  // UID of the item just removed that the file no longer had
 };
 
 }  // namespace
 
-void wincal_ReplayJournal(const wincal_SessionJournal &journal, icalcomponent *root,
-                          std::vector<wincal_MergeConflict> *conflicts) {
-    if (!root) return;
-    icalcomponent *calendar = wincal_CalendarOf(root);
-    if (!calendar) {
-        calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
-        if (!calendar) return;
-        icalcomponent_add_component(root, calendar);
+wincal_MergeResult wincal_MergeIntoStore(icalcomponent *fresh, FileLines lines, std::string_view source) {
+    wincal_MergeResult result;
+    winCal_StoreState &state = wincal_Store();
+    wincal_StoreReplaceTree(fresh, std::move(lines));
+    if (!wincal_Calendar()) {
+        icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+        if (calendar) icalcomponent_add_component(state.root, calendar);
     }
-    Replay replay(calendar, conflicts);
-    for (const wincal_JournalEntry &entry : journal.Entries()) replay.Apply(entry);
+    wincal_MarkChanged();
+    wincal_SessionJournal::Pause pause(state.journal);
+    Replay replay(source, &result);
+    for (const wincal_JournalEntry &entry : state.journal.Entries()) replay.Apply(entry);
+
+    bool versions = false;
+    for (const wincal_MergeConflict &conflict : result.conflicts) versions = versions || !conflict.deleted_there;
+    if (versions)
+        for (icalcompiter zone = icalcomponent_begin_component(wincal_Calendar(), ICAL_VTIMEZONE_COMPONENT);
+             icalcompiter_deref(&zone); icalcompiter_next(&zone))
+            wincal_AppendComponentText(result.time_zones, icalcompiter_deref(&zone), state.lines, source,
+                                       TextForm::kFile);
+    return result;
 }

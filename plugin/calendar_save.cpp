@@ -7,6 +7,7 @@
 
 #include "common/trace.h"
 #include "platform/file_fingerprint.h"
+#include "platform/file_system.h"
 #include "plugin/calendar_merge.h"
 #include "plugin/conflict_backup.h"
 #include "plugin/file_text.h"
@@ -45,7 +46,7 @@ void TraceConflicts(const std::string &path, const std::vector<wincal_MergeConfl
                     const std::string &backup) {
     if (!TRACE_Errors()) return;
     for (const wincal_MergeConflict &conflict : conflicts) {
-        if (conflict.theirs)
+        if (!conflict.deleted_there)
             TRACE_Printf(0,
                          "KAVO:  calendar file %s: item %s was changed by another program as well; "
                          "this session's change is kept, the other version is in %s",
@@ -63,7 +64,7 @@ enum class Attempt { kWritten, kFailed, kChangedAgain };
 // One look at the file, a merge when it holds other content, one write.
 Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     Expected expected;
-    std::vector<wincal_MergeConflict> conflicts;
+    wincal_MergeResult merge;
     if (state.file_as_read_known) {
         expected.known = true;
         expected.identity = state.file_as_read.identity;
@@ -96,17 +97,18 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
                 expected.identity = now.identity;
                 break;
             }
-            icalcomponent *fresh = parse(bytes);
+            const std::string source = kavo::platform::File_FromTextMode(bytes);
+            FileLines lines;
+            icalcomponent *fresh = parse(std::move(bytes), &lines);
             // Unreadable: perhaps caught half-written; looked at again.
             if (!fresh) return Attempt::kChangedAgain;
-            wincal_ReplayJournal(state.journal, fresh, &conflicts);
             if (TRACE_Activity())
                 TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging this session's changes into it",
                              state.path.c_str());
             // The fingerprint stays the one of the file first read until a
             // write succeeds, so a failed write merges (and finds the
             // conflicts) again next time.
-            wincal_StoreReplaceTree(fresh);
+            merge = wincal_MergeIntoStore(fresh, std::move(lines), source);
             expected.identity = now.identity;
             break;
         }
@@ -122,7 +124,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
             return false;
         }
         int error = 0;
-        if (!wincal_WriteConflictBackup(state.path, wincal_Calendar(), conflicts, &backup, &error)) {
+        if (!wincal_WriteConflictBackup(state.path, merge, &backup, &error)) {
             Report(state.path, "cannot keep the other program's versions", std::strerror(error ? error : EIO));
             return false;
         }
@@ -132,7 +134,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
         if (changed_again) return Attempt::kChangedAgain;
         return Attempt::kFailed;
     }
-    TraceConflicts(state.path, conflicts, backup);
+    TraceConflicts(state.path, merge.conflicts, backup);
     state.file_as_read = guard.written;
     state.file_as_read_known = guard.fingerprinted;
     state.journal.Clear();

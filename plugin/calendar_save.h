@@ -17,9 +17,9 @@
 
 #include "plugin/store.h"
 
-// Parses bytes read from the calendar file into a new tree, as the open
-// does; null when they cannot be parsed.
-using wincal_CalendarParser = std::function<icalcomponent *(const std::string &bytes)>;
+// Parses bytes read from the calendar file into a new tree with its line
+// memory, as the open does; null when they cannot be parsed.
+using wincal_CalendarParser = std::function<icalcomponent *(std::string bytes, FileLines *lines)>;
 
 // How many times a merge is made before the commit gives up.
 constexpr int kCalendarMergeAttempts = 4;

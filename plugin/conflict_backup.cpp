@@ -12,7 +12,7 @@ namespace {
 constexpr const char kExtension[] = ".ics";
 constexpr int kMaxNameTries = 100;
 
-// The calendar's name without its extension.
+// The path without its extension.
 std::string Stem(const std::string &path) {
     const size_t length = sizeof kExtension - 1;
     if (path.size() > length && path.compare(path.size() - length, length, kExtension) == 0)
@@ -32,31 +32,16 @@ std::string wincal_ConflictBackupPath(const std::string &calendar_path, const st
     return Stem(calendar_path) + " (other program's versions, " + stamp + ")" + kExtension;
 }
 
-bool wincal_WriteConflictBackup(const std::string &calendar_path, icalcomponent *calendar,
-                                const std::vector<wincal_MergeConflict> &conflicts,
+bool wincal_WriteConflictBackup(const std::string &calendar_path, const wincal_MergeResult &merge,
                                 std::string *written_path, int *error) {
     written_path->clear();
     *error = 0;
-    wincal_OwnedComponent backup(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-    if (!backup) {
-        *error = ENOMEM;
-        return false;
-    }
-    bool any = false;
-    for (const wincal_MergeConflict &conflict : conflicts) {
-        if (!conflict.theirs) continue;
-        if (!any && calendar) {
-            for (icalcompiter zone = icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-                 icalcompiter_deref(&zone); icalcompiter_next(&zone))
-                icalcomponent_add_component(backup.get(), icalcomponent_new_clone(icalcompiter_deref(&zone)));
-        }
-        icalcomponent_add_component(backup.get(), icalcomponent_new_clone(conflict.theirs.get()));
-        any = true;
-    }
-    if (!any) return true;
+    std::string body;
+    for (const wincal_MergeConflict &conflict : merge.conflicts) body += conflict.theirs;
+    if (body.empty()) return true;
+    const std::string bytes = kavo::platform::File_ToTextMode(winCal_CalendarFileText(merge.time_zones + body));
 
-    const std::string bytes = kavo::platform::File_ToTextMode(winCal_CalendarFileText(backup.get()));
-    std::string base = wincal_ConflictBackupPath(calendar_path, CL_UtcStampNow());
+    const std::string base = wincal_ConflictBackupPath(calendar_path, CL_UtcStampNow());
     std::string path = base;
     for (int n = 2; Exists(path); ++n) {
         if (n > kMaxNameTries) {

@@ -4,9 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include <libical/ical.h>
 
 #include "plugin/calendar_merge.h"
 
@@ -15,12 +12,11 @@
 // it ends so) replaced by " (other program's versions, STAMP).ics".
 std::string wincal_ConflictBackupPath(const std::string &calendar_path, const std::string &stamp);
 
-// Writes a calendar file holding the time zones of `calendar` (the one the
-// versions were read from, so that their TZIDs resolve) and every version
-// of conflicts, at a name from wincal_ConflictBackupPath that no file has
-// yet ("-2", "-3" ... added before ".ics" when needed). True with the name
-// in *written_path; nothing to write (no conflict with a version) is true
-// with an empty name. False with errno's value in *error on failure.
-bool wincal_WriteConflictBackup(const std::string &calendar_path, icalcomponent *calendar,
-                                const std::vector<wincal_MergeConflict> &conflicts,
+// Writes a calendar file holding the merge's time zones and every version
+// its conflicts kept, as the file held them, at a name from
+// wincal_ConflictBackupPath that no file has yet ("-2", "-3" ... added
+// before ".ics" when needed). True with the name in *written_path; nothing
+// to keep (no conflict with a version) is true with an empty name. False
+// with errno's value in *error on failure.
+bool wincal_WriteConflictBackup(const std::string &calendar_path, const wincal_MergeResult &merge,
                                 std::string *written_path, int *error);

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "platform/crypto.h"
 #include "platform/file_system.h"
-#include "plugin/ical_text.h"
-#include "plugin/kept_lines.h"
+#include "plugin/component_text.h"
 
 namespace {
 
@@ -25,43 +27,32 @@ int ReportFailure(const std::string &path, const char *what, int error) {
     return 1;
 }
 
+// The text of the file as the open read it, or empty when the file no
+// longer holds it (changed by another program, or unreadable): the places
+// the line memory keeps are then of no use, and every property is
+// serialised.
+std::string SourceText(const winCal_StoreState &state) {
+    std::string bytes;
+    int error = 0;
+    if (!kavo::platform::File_ReadAll(state.path, &bytes, &error)) return {};
+    std::string text = kavo::platform::File_FromTextMode(bytes);
+    if (!state.lines.IsSource(text)) return {};
+    return text;
+}
+
 }  // namespace
 
 std::string winCal_ComponentFileText(icalcomponent *component) {
     std::string text;
-    if (!component) return text;
-    icalcomponent_kind kind = icalcomponent_isa(component);
-    const char *name = wincal_ComponentName(component);
-    bool own_lines = kind != ICAL_VCALENDAR_COMPONENT && name;
-    if (own_lines) {
-        text += "BEGIN:";
-        text += name;
-        text += '\n';
-        for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
-             property; property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
-            std::string kept;
-            if (wincal_IsNameMarker(property)) continue;
-            if (wincal_IsKeptLine(property, &kept))
-                text += kept + '\n';  // a line the parser could not read, as the file had it
-            else
-                wincal_AppendPropertyText(text, property);
-        }
-    }
-    // Children through an iterator of our own: writing the file must not
-    // move the calendar's shared position.
-    for (icalcompiter child = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-         icalcompiter_deref(&child); icalcompiter_next(&child))
-        text += winCal_ComponentFileText(icalcompiter_deref(&child));
-    if (own_lines) {
-        text += "END:";
-        text += name;
-        text += '\n';
-    }
+    wincal_AppendComponentText(text, component, wincal_Store().lines, {}, TextForm::kSerialised);
     return text;
 }
 
-std::string winCal_CalendarFileText(icalcomponent *calendar) {
-    return kHeader + winCal_ComponentFileText(calendar) + kFooter;
+std::string winCal_CalendarFileText(std::string_view body) {
+    std::string text = kHeader;
+    text += body;
+    text += kFooter;
+    return text;
 }
 
 int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
@@ -69,25 +60,32 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     if (!state.root) return 1;
     if (!state.changed) return 0;
 
+    // The whole text first: the line memory learns where each line it
+    // knows now stands, once the file holds it.
+    const std::string source = SourceText(state);
+    std::vector<FileLines::Moved> moved;
+    std::string text = kHeader;
+    wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);
+    text += kFooter;
+    if (text.size() >= UINT32_MAX) moved.clear();
+
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
     // What is written is hashed on the way when the caller wants the
     // fingerprint of the new file.
     kavo::platform::AtomicRewrite file;
     kavo::platform::Sha1 digest;
-    auto write = [&](const std::string &text) {
-        std::string bytes = File_ToTextMode(text);
+    auto write = [&](std::string_view part) {
+        std::string bytes = File_ToTextMode(part);
         if (guard) digest.Update(bytes.data(), bytes.size());
         return file.Write(bytes);
     };
     if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
-    if (!write(kHeader)) return ReportFailure(state.path, "write Header", file.Error());
-    for (icalcompiter child = icalcomponent_begin_component(state.root, ICAL_ANY_COMPONENT);
-         icalcompiter_deref(&child); icalcompiter_next(&child)) {
-        if (!write(winCal_ComponentFileText(icalcompiter_deref(&child))))
-            return ReportFailure(state.path, "write", file.Error());
-    }
-    if (!write(kFooter)) return ReportFailure(state.path, "write Footer", file.Error());
+    const std::string_view all(text), header(kHeader), footer(kFooter);
+    if (!write(header)) return ReportFailure(state.path, "write Header", file.Error());
+    if (!write(all.substr(header.size(), all.size() - header.size() - footer.size())))
+        return ReportFailure(state.path, "write", file.Error());
+    if (!write(footer)) return ReportFailure(state.path, "write Footer", file.Error());
     if (!file.Finish()) return ReportFailure(state.path, "commit", file.Error());
     // The caller's last look comes with its own report.
     if (guard && guard->before_replace && !guard->before_replace()) return 1;
@@ -98,6 +96,7 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
         kavo::platform::File_NoteRecency(&written);
         if (guard->fingerprinted) guard->written = written;
     }
+    state.lines.Repoint(moved, text);
     state.changed = false;
     return 0;
 }

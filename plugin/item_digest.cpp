@@ -1,25 +1,38 @@
 #include "plugin/item_digest.h"
 
-#include <string>
+#include <strings.h>
 
-#include "plugin/ical_text.h"
+#include <string>
+#include <string_view>
+
+#include "plugin/component_text.h"
 #include "plugin/item_facts.h"
 
-bool wincal_ItemContentDigest(icalcomponent *item, wincal_ItemDigest *out) {
+namespace {
+
+// True when the content line starts a property of that name.
+bool IsPropertyLine(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0 &&
+           (line[name.size()] == ':' || line[name.size()] == ';');
+}
+
+}  // namespace
+
+bool wincal_ItemContentDigest(icalcomponent *item, const FileLines &lines, wincal_ItemDigest *out) {
     if (!item) return false;
-    const char *kind = icalcomponent_kind_to_string(icalcomponent_isa(item));
-    std::string text = std::string("BEGIN:") + (kind ? kind : "") + "\n";
-    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY); property;
-         property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
-        if (icalproperty_isa(property) == ICAL_UID_PROPERTY || wincal_IsStoredHashProperty(property)) continue;
-        wincal_AppendPropertyText(text, property);
-    }
-    for (icalcompiter child = icalcomponent_begin_component(item, ICAL_ANY_COMPONENT);
-         icalcompiter_deref(&child); icalcompiter_next(&child)) {
-        char *child_text = icalcomponent_as_ical_string_r(icalcompiter_deref(&child));
-        wincal_AppendLineFeeds(text, child_text);
-        icalmemory_free_buffer(child_text);
-    }
+    std::string text;
+    wincal_AppendComponentText(text, item, lines, {}, TextForm::kSerialised);
     kavo::platform::Sha1 sha1;
-    return sha1.Ready() && sha1.Update(text.data(), text.size()) && sha1.Final(out->data());
+    if (!sha1.Ready()) return false;
+    bool skipping = false;  // inside a left-out property, folds included
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string_view line(text.data() + start, end - start);
+        const bool fold = line[0] == ' ' || line[0] == '\t';
+        if (!fold) skipping = IsPropertyLine(line, "UID") || IsPropertyLine(line, kStoredHashName);
+        if (!skipping && !sha1.Update(line.data(), line.size())) return false;
+        start = end;
+    }
+    return sha1.Final(out->data());
 }

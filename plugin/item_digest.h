@@ -11,10 +11,12 @@
 #include <libical/ical.h>
 
 #include "platform/crypto.h"
+#include "plugin/file_lines.h"
 
 using wincal_ItemDigest = std::array<uint8_t, kavo::platform::kSha1DigestSize>;
 
-// SHA-1 of the item's kind, its properties as libical writes them (UIDs and
-// stored hashes left out) and its nested components. False when it cannot
-// be computed.
-bool wincal_ItemContentDigest(icalcomponent *item, wincal_ItemDigest *out);
+// SHA-1 of the item's serialised text (its properties as libical writes
+// them, the lines of its file kept as text, its nested components; lines
+// is the line memory of its tree), without the lines of UID and
+// X-BT-COMP-HASH properties. False when it cannot be computed.
+bool wincal_ItemContentDigest(icalcomponent *item, const FileLines &lines, wincal_ItemDigest *out);

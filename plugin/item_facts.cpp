@@ -88,5 +88,5 @@ std::optional<wincal_StartKey> wincal_ItemStartKey(icalcomponent *item)
 bool wincal_IsStoredHashProperty(icalproperty *property)
 {
     const char *name = icalproperty_get_x_name(property);
-    return name && strcasecmp(name, "X-BT-COMP-HASH") == 0;
+    return name && strcasecmp(name, kStoredHashName) == 0;
 }

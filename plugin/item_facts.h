@@ -52,7 +52,8 @@ bool wincal_StartMatches(icaltimetype item_start, icaltimetype target);
 wincal_StartKey wincal_StartKeyOf(icaltimetype start);
 std::optional<wincal_StartKey> wincal_ItemStartKey(icalcomponent *item);
 
-// True when the property is an X-BT-COMP-HASH (any letter case): the item's
-// stored content hash, which the plug-in keeps and which is no part of
-// what the user wrote.
+// The name of the property that holds an item's stored content hash, which
+// the plug-in keeps and which is no part of what the user wrote; and a test
+// for it (any letter case).
+constexpr const char kStoredHashName[] = "X-BT-COMP-HASH";
 bool wincal_IsStoredHashProperty(icalproperty *property);

@@ -8,12 +8,6 @@
 #include "plugin/item_facts.h"
 #include "plugin/store.h"
 
-namespace {
-
-constexpr const char *kHashPropertyName = "X-BT-COMP-HASH";  // as it is written
-
-}  // namespace
-
 bool wincal_ItemHashText(icalcomponent *item, std::string *out) {
     out->clear();
     if (!item) return false;
@@ -66,13 +60,14 @@ void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
          property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY))
         if (wincal_IsStoredHashProperty(property)) old.push_back(property);
     for (icalproperty *property : old) {
+        wincal_Store().lines.ForgetProperty(item, property);
         icalcomponent_remove_property(item, property);
         icalproperty_free(property);
     }
     if (!old.empty()) wincal_MarkChanged();
     icalproperty *stored = icalproperty_new_x(hash.c_str());
     if (!stored) return;
-    icalproperty_set_x_name(stored, kHashPropertyName);
+    icalproperty_set_x_name(stored, kStoredHashName);
     icalcomponent_add_property(item, stored);
     wincal_NoteHashStored(item, previous, hash);
     wincal_MarkChanged();

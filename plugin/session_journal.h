@@ -15,10 +15,12 @@
 
 #include <libical/ical.h>
 
+#include "plugin/file_lines.h"
 #include "plugin/item_digest.h"
+#include "plugin/tree_free.h"
 
 struct wincal_ComponentFree {
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
+    void operator()(icalcomponent *component) const { wincal_FreeComponentTree(component); }
 };
 using wincal_OwnedComponent = std::unique_ptr<icalcomponent, wincal_ComponentFree>;
 
@@ -40,20 +42,35 @@ struct wincal_JournalEntry {
 
 class wincal_SessionJournal {
 public:
-    // Each is called with an item of the calendar: just after it was
-    // appended, just before it is removed, just after its first UID was
-    // added, and just after its stored hash became `hash` (having been
-    // `previous`).
-    void NoteAppended(icalcomponent *item);
-    void NoteRemoving(icalcomponent *item);
-    void NoteUidGiven(icalcomponent *item);
-    void NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash);
+    // Each is called with an item of the calendar (lines: the line memory of
+    // its tree): just after it was appended, just before it is removed, just
+    // after its first UID was added, and just after its stored hash became
+    // `hash` (having been `previous`). Nothing is noted while paused.
+    void NoteAppended(icalcomponent *item, const FileLines &lines);
+    void NoteRemoving(icalcomponent *item, const FileLines &lines);
+    void NoteUidGiven(icalcomponent *item, const FileLines &lines);
+    void NoteHashStored(icalcomponent *item, const FileLines &lines, const std::string &previous,
+                        const std::string &hash);
 
     const std::vector<wincal_JournalEntry> &Entries() const { return entries_; }
     void Clear() { entries_.clear(); }
 
+    // While one lives, the journal notes nothing: the changes its own replay
+    // makes are the ones it holds already.
+    class Pause {
+    public:
+        explicit Pause(wincal_SessionJournal &journal) : journal_(journal) { journal_.paused_ = true; }
+        ~Pause() { journal_.paused_ = false; }
+        Pause(const Pause &) = delete;
+        Pause &operator=(const Pause &) = delete;
+
+    private:
+        wincal_SessionJournal &journal_;
+    };
+
 private:
-    wincal_JournalEntry &Add(wincal_JournalEntry::Change change, icalcomponent *item);
+    wincal_JournalEntry &Add(wincal_JournalEntry::Change change, icalcomponent *item, const FileLines &lines);
 
     std::vector<wincal_JournalEntry> entries_;
+    bool paused_ = false;
 };

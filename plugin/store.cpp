@@ -5,6 +5,7 @@
 #include "kavo/kavo.h"
 #include "plugin/item_facts.h"
 #include "plugin/item_index.h"
+#include "plugin/tree_free.h"
 
 namespace {
 
@@ -126,11 +127,11 @@ bool InCalendar(icalcomponent *item) {
 void wincal_NoteUidGiven(icalcomponent *item) {
     if (!InCalendar(item)) return;
     g_index.NoteUidGiven(item);
-    g_store.journal.NoteUidGiven(item);
+    g_store.journal.NoteUidGiven(item, g_store.lines);
 }
 
 void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
-    if (InCalendar(item)) g_store.journal.NoteHashStored(item, previous, hash);
+    if (InCalendar(item)) g_store.journal.NoteHashStored(item, g_store.lines, previous, hash);
 }
 
 bool wincal_AppendItem(icalcomponent *item) {
@@ -144,7 +145,7 @@ bool wincal_AppendItem(icalcomponent *item) {
         g_index.Build(calendar);
         g_position = g_index.PositionOf(current);
     }
-    g_store.journal.NoteAppended(item);
+    g_store.journal.NoteAppended(item, g_store.lines);
     wincal_MarkChanged();
     return true;
 }
@@ -155,25 +156,27 @@ void wincal_RemoveItem(icalcomponent *item) {
     // A position on the item moves on to the next child, as libical moves
     // its own.
     if (icalcompiter_deref(&g_position) == item) icalcompiter_next(&g_position);
-    g_store.journal.NoteRemoving(item);
+    g_store.journal.NoteRemoving(item, g_store.lines);
     g_index.NoteRemoving(item);
-    icalcomponent_remove_component(calendar, item);
-    icalcomponent_free(item);
+    g_store.lines.ForgetComponent(item);
+    wincal_FreeComponentTree(item);
     wincal_MarkChanged();
 }
 
-void wincal_StoreAdopt(icalcomponent *root, std::string path) {
+void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines) {
     wincal_StoreRelease();
     g_store.root = root;
     g_store.path = std::move(path);
+    g_store.lines = std::move(lines);
     g_store.changed = false;
     g_store.journal.Clear();
     IndexedCalendar();
 }
 
-void wincal_StoreReplaceTree(icalcomponent *root) {
-    if (g_store.root) icalcomponent_free(g_store.root);
+void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines) {
+    wincal_FreeComponentTree(g_store.root);
     g_store.root = root;
+    g_store.lines = std::move(lines);
     g_store.id_cursor = nullptr;
     g_store.record_cursor = nullptr;
     g_index.Build(nullptr);
@@ -182,8 +185,9 @@ void wincal_StoreReplaceTree(icalcomponent *root) {
 }
 
 void wincal_StoreRelease() {
-    if (g_store.root) icalcomponent_free(g_store.root);
+    wincal_FreeComponentTree(g_store.root);
     g_store.root = nullptr;
+    g_store.lines.Clear();
     g_store.changed = false;
     g_store.path.clear();
     g_store.hash_provider = false;

@@ -19,6 +19,7 @@
 
 #include "kavo/kavo.h"
 #include "platform/file_fingerprint.h"
+#include "plugin/file_lines.h"
 #include "plugin/item_facts.h"
 #include "plugin/session_journal.h"
 
@@ -30,6 +31,7 @@ struct winCal_StoreState {
     bool hash_provider = false;           // SHA-1 is available for content hashes
     icalcomponent *id_cursor = nullptr;   // calendar of the identifier enumeration under way
     icalcomponent *record_cursor = nullptr;  // calendar of the record enumeration under way
+    FileLines lines;                      // what the open remembers of the file's lines
     // The calendar file as the tree was read from it, or as the last commit
     // wrote it: a commit that finds another file there merges instead of
     // writing over it.
@@ -106,17 +108,20 @@ void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, con
 // still the caller's).
 bool wincal_AppendItem(icalcomponent *item);
 
-// Removes an item from the calendar, frees it and marks the tree changed.
+// Removes an item from the calendar, frees it (and forgets its lines) and
+// marks the tree changed.
 // When the shared position is on that item it moves to the next child.
 void wincal_RemoveItem(icalcomponent *item);
 
-// Hands the tree over to the store (it takes ownership of root) / releases
-// everything the store holds. Used by opening and closing.
-void wincal_StoreAdopt(icalcomponent *root, std::string path);
+// Hands the tree over to the store (it takes ownership of root), with the
+// line memory of the file it was read from / releases everything the store
+// holds. Used by opening and closing.
+void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines = {});
 void wincal_StoreRelease();
 
-// Puts another tree in the place of the store's (it takes ownership of
-// root and frees the old one), as a commit that merged the file does: the
-// path, the hash provider, the changed mark and the journal stay; the
-// enumerations under way end and the shared position goes to the end.
-void wincal_StoreReplaceTree(icalcomponent *root);
+// Puts another tree, with the line memory of the file it was read from, in
+// the place of the store's (it takes ownership of root and frees the old
+// one), as a commit that merges the file does: the path, the hash provider,
+// the changed mark and the journal stay; the enumerations under way end and
+// the shared position goes to the end.
+void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines);

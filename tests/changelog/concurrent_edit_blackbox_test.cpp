@@ -92,11 +92,13 @@ TEST(ConcurrentEdit, BothSidesAddsEditsAndDeletesSurviveTheCommit) {
     ASSERT_EQ(host.t().DeleteObject(1, "c", nullptr), KAVO_OK);
 
     // Meanwhile the other program edits d, deletes e and adds n.
-    host.WriteCalendar(Calendar(Event("a", "A") + Event("b", "B") + Event("c", "C") + Event("d", "other's D") +
-                                Event("n", "other's new event")));
+    const std::string other = Calendar(Event("a", "A") + Event("b", "B") + Event("c", "C") +
+                                       Event("d", "other's D") + Event("n", "other's new event"));
+    host.WriteCalendar(other);
     ASSERT_EQ(host.t().Close(1), KAVO_OK);
 
     const std::string file = host.ReadCalendar();
+    for (const char *uid : {"a", "d", "n"}) EXPECT_EQ(ItemText(file, uid), ItemText(other, uid)) << "as it wrote it";
     EXPECT_NE(ItemText(file, "a").find("SUMMARY:A\r\n"), std::string::npos);
     EXPECT_NE(ItemText(file, "b").find("SUMMARY:host's B\r\n"), std::string::npos);
     EXPECT_EQ(ItemText(file, "c"), "");

@@ -61,6 +61,14 @@ std::map<std::string, std::string> Summaries(icalcomponent *root) {
     return out;
 }
 
+// The file as the other program left it, merged into the store.
+wincal_MergeResult MergeTheirs(const std::string &bytes) {
+    FileLines lines;
+    icalcomponent *fresh = wincal_ParseCalendarBytes(bytes, "theirs", &lines);
+    EXPECT_NE(fresh, nullptr);
+    return wincal_MergeIntoStore(fresh, std::move(lines), kavo::platform::File_FromTextMode(bytes));
+}
+
 class MergeTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -103,20 +111,16 @@ TEST_F(MergeTest, ReplayKeepsBothSidesAndLetsTheHostWinOnItemsBothChanged) {
         env_.PutCalendar(read);
         ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
         c.host();
-        icalcomponent *fresh = wincal_ParseCalendarBytes(c.theirs, "theirs");
-        ASSERT_NE(fresh, nullptr);
-        std::vector<wincal_MergeConflict> conflicts;
-        wincal_ReplayJournal(wincal_Store().journal, fresh, &conflicts);
-        EXPECT_EQ(Summaries(fresh), c.merged);
+        const wincal_MergeResult merge = MergeTheirs(c.theirs);
+        EXPECT_EQ(Summaries(wincal_Store().root), c.merged);
         std::vector<std::string> uids;
-        for (const wincal_MergeConflict &conflict : conflicts) {
-            uids.push_back(conflict.theirs ? conflict.uid : "-" + conflict.uid);
-            if (conflict.theirs) {
-                EXPECT_STREQ(icalcomponent_get_summary(conflict.theirs.get()), "theirs");
+        for (const wincal_MergeConflict &conflict : merge.conflicts) {
+            uids.push_back(conflict.deleted_there ? "-" + conflict.uid : conflict.uid);
+            if (!conflict.deleted_there) {
+                EXPECT_NE(conflict.theirs.find("SUMMARY:theirs\n"), std::string::npos) << conflict.theirs;
             }
         }
         EXPECT_EQ(uids, c.conflicts);
-        icalcomponent_free(fresh);
         winCal_Close(KAVO_STORE_CALENDAR);
     }
 }
@@ -127,21 +131,17 @@ TEST_F(MergeTest, AStoredHashReachesOnlyAnItemThatStillHoldsTheOneReplaced) {
     for (const char *uid : {"a", "b", "c"}) wincal_SetStoredHash(wincal_FindItemByUid(uid), std::string("ours-") + uid);
     // b edited there (its content is what the next detection compares), c
     // stamped there by another copy of the plug-in.
-    icalcomponent *fresh = wincal_ParseCalendarBytes(
-        Calendar(Event("a", "A") + Event("b", "B'") + "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:C\r\nX-BT-COMP-HASH:theirs\r\nEND:VEVENT\r\n"),
-        "theirs");
-    std::vector<wincal_MergeConflict> conflicts;
-    wincal_ReplayJournal(wincal_Store().journal, fresh, &conflicts);
+    const wincal_MergeResult merge = MergeTheirs(
+        Calendar(Event("a", "A") + Event("b", "B'") + "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:C\r\nX-BT-COMP-HASH:theirs\r\nEND:VEVENT\r\n"));
     std::map<std::string, std::string> stored;
-    for (icalcompiter it = icalcomponent_begin_component(wincal_CalendarOf(fresh), ICAL_VEVENT_COMPONENT);
+    for (icalcompiter it = icalcomponent_begin_component(wincal_Calendar(), ICAL_VEVENT_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it)) {
         std::string hash;
         wincal_GetStoredHash(icalcompiter_deref(&it), &hash);
         stored[wincal_FirstUidText(icalcompiter_deref(&it))] = hash;
     }
     EXPECT_EQ(stored, (std::map<std::string, std::string>{{"a", "ours-a"}, {"b", "ours-b"}, {"c", "theirs"}}));
-    EXPECT_TRUE(conflicts.empty());
-    icalcomponent_free(fresh);
+    EXPECT_TRUE(merge.conflicts.empty());
 }
 
 // ---- The file changes again while the merge is written -----------------------
@@ -156,7 +156,7 @@ int RewriteBeforeReplace(int fd) {
     ++g_fsyncs;
     if (g_rewrites_left > 0) {
         --g_rewrites_left;
-        kavo::test::WriteFile(g_calendar, Calendar(Event("o", "other, round " + std::to_string(g_fsyncs))));
+        kavo::test::WriteFile(g_calendar, Calendar(Event("o", "other round " + std::to_string(g_fsyncs))));
     }
     return ::fsync(fd);
 }
@@ -172,7 +172,7 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
         env_.PutCalendar(Calendar(Event("a", "A")));
         ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
         HostAdds("h", "host");
-        env_.PutCalendar(Calendar(Event("a", "A") + Event("o", "other, first")));
+        env_.PutCalendar(Calendar(Event("a", "A") + Event("o", "other first")));
         g_calendar = env_.calendar();
         g_rewrites_left = c.rewrites;
         g_fsyncs = 0;
@@ -181,10 +181,10 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
         File_ResetOps();
         EXPECT_EQ(g_fsyncs, c.attempts + (c.result == 0 ? 1 : 0)) << "one fsync per attempt, one of the folder";
         const std::string file = env_.CalendarBytes();
-        const std::string last_other = Calendar(Event("o", "other, round " + std::to_string(c.attempts)));
+        const std::string last_other = Calendar(Event("o", "other round " + std::to_string(c.attempts)));
         if (c.result == 0) {
             EXPECT_NE(file.find("UID:h\r\n"), std::string::npos);
-            EXPECT_NE(file.find("SUMMARY:other\\, round 1\r\n"), std::string::npos) << file;
+            EXPECT_NE(file.find("SUMMARY:other round 1\r\n"), std::string::npos) << file;
         } else {
             EXPECT_EQ(file, last_other) << "refused: the other program's file stays";
             EXPECT_EQ(env_.FolderEntries().size(), 1u) << "no temporary file or backup left";
