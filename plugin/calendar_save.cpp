@@ -59,7 +59,12 @@ void TraceConflicts(const std::string &path, const std::vector<wincal_MergeConfl
     }
 }
 
-enum class Attempt { kWritten, kFailed, kChangedAgain };
+enum class Attempt {
+    kWritten,
+    kFailed,
+    kChangedAgain,  // the file changed again before it could be replaced
+    kUnreadable,    // the file another program wrote does not parse (perhaps half-written)
+};
 
 // One look at the file, a merge when it holds other content, one write.
 Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
@@ -100,8 +105,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
             const std::string source = kavo::platform::File_FromTextMode(bytes);
             FileLines lines;
             icalcomponent *fresh = parse(std::move(bytes), &lines);
-            // Unreadable: perhaps caught half-written; looked at again.
-            if (!fresh) return Attempt::kChangedAgain;
+            if (!fresh) return Attempt::kUnreadable;
             if (TRACE_Activity())
                 TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging this session's changes into it",
                              state.path.c_str());
@@ -146,14 +150,16 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
 int wincal_SaveCalendar(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     if (!state.root) return 1;
     if (!state.changed) return 0;
+    // A file caught changing or half-written is looked at again.
+    Attempt last = Attempt::kChangedAgain;
     for (int attempt = 0; attempt < kCalendarMergeAttempts; ++attempt) {
-        switch (SaveOnce(state, parse)) {
-        case Attempt::kWritten: return 0;
-        case Attempt::kFailed: return 1;
-        case Attempt::kChangedAgain: break;
-        }
+        last = SaveOnce(state, parse);
+        if (last == Attempt::kWritten) return 0;
+        if (last == Attempt::kFailed) return 1;
     }
     Report(state.path, "merging changes by another program",
-           "the file changed again while the merge was written, each of the times tried");
+           last == Attempt::kUnreadable
+               ? "the file another program wrote cannot be read as a calendar"
+               : "the file changed again while the merge was written, each of the times tried");
     return 1;
 }

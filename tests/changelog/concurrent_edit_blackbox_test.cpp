@@ -207,6 +207,18 @@ TEST(ConcurrentEdit, AFileOnlyTouchedOrRemovedIsWrittenAsUsual) {
     }
 }
 
+TEST(ConcurrentEdit, AFileLeftUnreadableByTheOtherProgramIsNotWrittenOver) {
+    HostSession host;
+    ASSERT_TRUE(host.loaded());
+    host.WriteCalendar(Calendar(Event("a", "A")));
+    ASSERT_EQ(host.t().Open(1), KAVO_OK);
+    AddEvent(host, "host's new event");
+    host.WriteCalendar("\r\n\r\n");  // no calendar the parser reads
+    EXPECT_EQ(host.t().Close(1), KAVO_ERR_FAILED);
+    EXPECT_EQ(host.ReadCalendar(), "\r\n\r\n");
+    EXPECT_TRUE(Backups(host).empty());
+}
+
 // ---- Two processes ----------------------------------------------------------
 
 bool Wait(int fd) {
