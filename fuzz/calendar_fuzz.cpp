@@ -1,5 +1,6 @@
 // Arbitrary bytes as the calendar file: opened, every item enumerated into
-// records, the records added back, committed and the calendar reopened.
+// records, the records added back, committed (the file written must read
+// back as the tree written) and the calendar reopened.
 #include <cstdint>
 
 #include "fuzz/fuzz_env.h"
