@@ -49,7 +49,7 @@ void FileLines::SetSource(std::string_view text) {
 }
 
 void FileLines::Done() {
-    properties_.shrink_to_fit();
+    // The property lines were given their room at once (Reserve).
     kept_.shrink_to_fit();
     components_.shrink_to_fit();
     lookup_.clear();

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -275,13 +274,28 @@ private:
     std::string unfolded_;
 };
 
+// How many property lines the text can hold at most: its content lines
+// that are no component boundary. Room for them all is taken at once, so
+// that the list is never copied while it grows.
+size_t PropertyLinesAtMost(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const std::string_view rest = text.substr(at);
+        const bool continued = rest[0] == ' ' || rest[0] == '\t';
+        if (!continued && rest.substr(0, 6) != "BEGIN:" && rest.substr(0, 4) != "END:") ++count;
+        const void *feed = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (!feed) break;
+        at = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;
+    }
+    return count;
+}
+
 }  // namespace
 
 void wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines) {
     lines->Clear();
     if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return;
-    // No more property lines than lines: room for all of them at once.
-    lines->Reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    lines->Reserve(PropertyLinesAtMost(text));
     Reader(text, lines).Read(root);
     lines->SetSource(text);
     lines->Done();
