@@ -97,7 +97,7 @@ void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) 
 void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
     Component *entry = Entry(parent);
     if (!entry || !property) return;
-    PropertyLine *lines = &properties_[entry->first_property];
+    PropertyLine *lines = properties_.data() + entry->first_property;
     for (uint32_t i = 0; i < entry->property_count; ++i)
         if (lines[i].property == property) lines[i].property = nullptr;
 }
