@@ -7,6 +7,7 @@
 
 #include "common/prop.h"
 #include "convert/item_words.h"
+#include "convert/record_times.h"
 #include "recur/rrule_map.h"
 
 void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty)
@@ -88,6 +89,6 @@ void wincal_AddDisplayAlarm(icalcomponent *comp, const icaltriggertype &trigger)
     if (alarm == nullptr) return;
     icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
     icalcomponent_add_property(alarm, icalproperty_new_description("Reminder"));
-    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    if (icalproperty *p = wincal_NewTriggerProperty(trigger)) icalcomponent_add_property(alarm, p);
     icalcomponent_add_component(comp, alarm);
 }

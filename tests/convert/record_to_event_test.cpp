@@ -47,11 +47,14 @@ const std::vector<EventCase> &Cases()
         {"date start becomes midnight", {{EVENT_DTSTART, "20080315"}}, 0, {"DTSTART:20080315T000000"}},
         {"end before start", {{EVENT_DTSTART, "20080315T093000"}, {EVENT_DTEND, "20080315T103000"}}, 0,
          {"DTEND:20080315T103000", "DTSTART:20080315T093000"}},
-        // The no-date value of 4501 is beyond the years libical writes.
-        {"unreadable start adds none", {{EVENT_DTSTART, "garbage"}, {EVENT_DTEND, "garbage"}}, 0, {}},
-        {"start without value adds none", {{EVENT_DTSTART, nullptr}}, 0, {}},
-        {"start beyond libical's years", {{EVENT_DTSTART, "45010101T000000"}}, 0, {}},
-        {"exdate beyond libical's years", {{EVENT_EXDATE, "45010101T000000"}}, 0, {}},
+        // An unreadable date is the no-date value of 4501, written as it
+        // reads back although libical's constructors refuse such a year.
+        {"unreadable start and end", {{EVENT_DTSTART, "garbage"}, {EVENT_DTEND, "garbage"}}, 0,
+         {"DTEND:45010101T000000", "DTSTART:45010101T000000"}},
+        {"start without value", {{EVENT_DTSTART, nullptr}}, 0, {"DTSTART:45010101T000000"}},
+        {"start beyond libical's years", {{EVENT_DTSTART, "45010101T000000"}}, 0, {"DTSTART:45010101T000000"}},
+        {"exdate beyond libical's years", {{EVENT_EXDATE, "45010101T000000"}}, 0, {"EXDATE:45010101T000000"}},
+        {"exdate of no real day", {{EVENT_EXDATE, "20260231T000000"}}, 0, {}},
         {"status DECLINED", {{EVENT_STATUS, "DECLINED"}}, 0, {"STATUS:CANCELLED"}},
         {"status words", {{EVENT_STATUS, "DELEGATED"}}, 0, {"STATUS:CONFIRMED"}},
         {"status tentative", {{EVENT_STATUS, "TENTATIVE"}}, 0, {"STATUS:TENTATIVE"}},
