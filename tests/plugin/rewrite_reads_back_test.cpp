@@ -23,6 +23,10 @@ const char *const kTroubled[] = {
     "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a\nDTSTAMP;VALUE=DATE:20261201\nAALARM:20261222T083000\n"
     "RRULE:RRULE:FREQ=WEEKLY\nx-lower:kept\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nREPEAT:\n"
     "END:VALARM\nEND:VEVENT\nEND:VCALENDAR\n",
+    // the same where the file holds an error line of its own, so that each
+    // line is read alone
+    "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a2\nDTSTAMP;VALUE=DATE:20261201\nX-LIC-ERROR:held by the file\n"
+    "AALARM:20261222T083000\nCATEGORIES:a,b\nEND:VEVENT\nEND:VCALENDAR\n",
     // lists, folds, blanks, quoting
     "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:b\nSUMMARY: blanks \nEXDATE:20261223T090000Z,20261224T090000Z\n"
     "EXDATE:20261225T090000Z\nCATEGORIES:Foo,Foo\\,Bar,Bar\nDESCRIPTION:folded\n\twith a tab\n"
