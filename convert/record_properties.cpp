@@ -1,5 +1,6 @@
 #include "convert/record_properties.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -66,6 +67,9 @@ void FreeAttachData(char *data, void *) { std::free(data); }
 void wincal_AddAttachProperty(icalcomponent *comp, tKAVO_PropNode *node)
 {
     std::string text = PROP_GetValueUtf8(node, 0);
+    // Line breaks mean nothing inside base64 data, and libical would write
+    // them raw into the value, breaking the line in the file.
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
     if (text.empty()) return;
     // The attachment keeps the buffer and frees it with its last reference.
     char *data = strdup(text.c_str());

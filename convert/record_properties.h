@@ -21,8 +21,8 @@ void wincal_AddPriorityProperty(icalcomponent *comp, tKAVO_PropNode *node);
 // "RRULE:ERROR: No Value", which the next open drops.
 void wincal_AddRecurrenceProperty(icalcomponent *comp, tKAVO_PropNode *node);
 // ATTACH from the UTF-8 value as base64 data, marked ENCODING=BASE64 and
-// VALUE=BINARY so that libical reads it back as the same data. An empty
-// value carries no data and adds nothing.
+// VALUE=BINARY so that libical reads it back as the same data; line breaks
+// in it are left out. An empty value carries no data and adds nothing.
 void wincal_AddAttachProperty(icalcomponent *comp, tKAVO_PropNode *node);
 // A VALARM with ACTION:DISPLAY, DESCRIPTION "Reminder" and the trigger.
 void wincal_AddDisplayAlarm(icalcomponent *comp, const icaltriggertype &trigger);

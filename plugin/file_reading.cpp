@@ -64,10 +64,18 @@ const char *KindName(icalproperty_kind kind) {
     return kind >= 0 && kind <= ICAL_NO_PROPERTY ? names[kind] : nullptr;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether the property's name is the line's name, letter case aside.
 bool NameIs(icalproperty *property, std::string_view name) {
     icalproperty_kind kind = icalproperty_isa(property);
     const char *have = kind == ICAL_X_PROPERTY ? icalproperty_get_x_name(property) : KindName(kind);
-    return have && std::strlen(have) == name.size() && strncasecmp(have, name.data(), name.size()) == 0;
+    if (!have) return false;
+    for (char c : name) {
+        if (*have == '\0' || AsciiLower(*have) != AsciiLower(c)) return false;
+        ++have;
+    }
+    return *have == '\0';
 }
 
 // One component of the text being read, and the component of the tree the
@@ -161,12 +169,9 @@ private:
     void Begin(Span line, std::string_view head, LineCursor *cursor) {
         std::string name = NameAfterColon(head);
         icalcomponent_kind kind = icalcomponent_string_to_kind(name.c_str());
-        Frame &parent = open_.back();
-        // libical puts each time zone in front of its parent's children;
-        // only a calendar's are put back in file order at the open.
-        const bool paired = kind != ICAL_VTIMEZONE_COMPONENT ||
-                            (parent.component && icalcomponent_isa(parent.component) == ICAL_VCALENDAR_COMPONENT);
-        icalcomponent *child = paired ? parent.TakeChild(kind) : nullptr;
+        // Children of each kind stand in file order (the open puts time
+        // zones, which libical puts in front, back in their order).
+        icalcomponent *child = open_.back().TakeChild(kind);
         if (!ReadAsNamed(name, kind)) {
             Cut(line, child, cursor);
             return;

@@ -97,6 +97,8 @@ const std::vector<EventCase> &Cases()
         {"empty recurrence adds no rule", {{EVENT_RRULE, ""}}, 0, {}},
         {"attachment", {{EVENT_ATTACH, "aGVsbG8="}}, 0, {"ATTACH;VALUE=BINARY;ENCODING=BASE64:aGVsbG8="}},
         {"empty attachment", {{EVENT_ATTACH, ""}}, 0, {}},
+        {"attachment wrapped over lines", {{EVENT_ATTACH, "aGVs\r\nbG8=\n"}}, 0,
+         {"ATTACH;VALUE=BINARY;ENCODING=BASE64:aGVsbG8="}},
         {"ignored slots", {{2, "x"}, {4, "y"}, {18, "z"}}, 0, {}},
     };
     return cases;
