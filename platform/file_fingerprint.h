@@ -1,7 +1,8 @@
 // What a file was when it was read, and whether it is still that file: its
 // identity (device, inode, size, modification time) and a SHA-1 of its
 // bytes. Checking costs one stat while the identity holds; only a file whose
-// stat differs is read and hashed, so a file that was merely touched (same
+// stat differs (or one written just before it was fingerprinted, see
+// `recent`) is read and hashed, so a file that was merely touched (same
 // bytes, new time) is told apart from one whose content changed.
 #pragma once
 
