@@ -11,9 +11,24 @@
 #include "convert/record_times.h"
 #include "recur/rrule_map.h"
 
+namespace {
+
+// libical's parser takes the blanks off both ends of a value it reads, so a
+// value written with them would read back as another one: they are taken
+// off here already, and the property is the one every later open reads.
+std::string WithoutEndBlanks(const std::string &text)
+{
+    constexpr const char *kBlanks = " \t\r\f\v";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+}  // namespace
+
 void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty)
 {
-    std::string text = PROP_GetValueUtf8(node, 0);
+    std::string text = WithoutEndBlanks(PROP_GetValueUtf8(node, 0));
     if (text.empty() && !keep_empty) return;
     icalproperty *p = nullptr;
     switch (kind) {
@@ -29,7 +44,7 @@ void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_P
 
 void wincal_AddClassProperty(icalcomponent *comp, tKAVO_PropNode *node)
 {
-    std::string text = PROP_GetValueUtf8(node, 0);
+    std::string text = WithoutEndBlanks(PROP_GetValueUtf8(node, 0));
     static const struct { const char *word; icalproperty_class value; } kClasses[] = {
         {"PUBLIC", ICAL_CLASS_PUBLIC}, {"PRIVATE", ICAL_CLASS_PRIVATE}, {"CONFIDENTIAL", ICAL_CLASS_CONFIDENTIAL}};
     for (const auto &c : kClasses) {

@@ -73,6 +73,10 @@ const std::vector<EventCase> &Cases()
                                  {EVENT_CLASS, "PRIVATE"}, {EVENT_LOCATION, "Hall"}}, 0,
          {"CATEGORIES:Work", "DESCRIPTION:About it", "SUMMARY:Talk", "CLASS:PRIVATE", "LOCATION:Hall",
           "ATTENDEE:mailto:a@example.org"}},
+        // What libical would take off when it reads the file again.
+        {"texts with blanks at their ends", {{EVENT_SUMMARY, " Talk\t"}, {EVENT_LOCATION, "  Hall  "},
+                                             {EVENT_CLASS, " PRIVATE "}, {EVENT_DESCRIPTION, "   "}}, 0,
+         {"SUMMARY:Talk", "CLASS:PRIVATE", "LOCATION:Hall"}},
         {"reminder 15 minutes", {{EVENT_DTSTART, "20080315T093000"}, {EVENT_AALARM, "20080315T091500"}}, 0,
          [] { Lines l{"DTSTART:20080315T093000"}; l.insert(l.end(), kAlarm15.begin(), kAlarm15.end()); return l; }()},
         {"reminder in slot 13 only, UTC",
