@@ -94,16 +94,22 @@ uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
         KAVO_CLPurge(log_path);
 
     if (!hooks.calendar_open) return KAVO_ERR_STORE_NOT_OPEN;
+    // The object log says what the host has been told about: the items as
+    // this session sees them, taken before the commit. A commit that merges
+    // what another program wrote meanwhile brings in items the host has not
+    // heard of and drops items the other program deleted; the next
+    // detection reports both only if the log does not list the merged tree.
+    // Taking the list first also gives every item its UID before the write.
+    std::vector<std::string> uids;
+    wincal_GetCurrentEntryList(&uids, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, hooks.view());
+    uids.insert(uids.end(), state.unlogged_deletions.begin(), state.unlogged_deletions.end());
+
     // An object log that lists items the file does not hold would report
     // them as deleted next time, so a failed commit leaves it alone.
     if (!hooks.commit()) return KAVO_ERR_FAILED;
     // What the last detection could not log is found again from the object
     // log as it stands.
     if (state.detection_incomplete) return KAVO_OK;
-
-    std::vector<std::string> uids;
-    wincal_GetCurrentEntryList(&uids, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, hooks.view());
-    uids.insert(uids.end(), state.unlogged_deletions.begin(), state.unlogged_deletions.end());
 
     char16_t object_path[CL_PATH_UNITS];
     if (CL_TrackingPath(store, CL_KIND_OBJECT, object_path) != 0) return KAVO_ERR_FAILED;

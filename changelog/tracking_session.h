@@ -20,11 +20,11 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
 struct CL_CloseHooks {
     bool calendar_open = false;
     std::function<bool()> commit;             // writes the calendar file; false on failure
-    std::function<CL_CalendarView()> view;    // the items after the commit
+    std::function<CL_CalendarView()> view;    // the items as this session sees them
 };
 
-// Closes and purges the change log, commits the calendar and replaces the
-// object log. KAVO_OK; KAVO_ERR_STORE_NOT_OPEN when the calendar is not open
+// Closes and purges the change log, lists the session's items, commits the
+// calendar and replaces the object log with that list. KAVO_OK; KAVO_ERR_STORE_NOT_OPEN when the calendar is not open
 // (after the purge); KAVO_ERR_FAILED when the commit or the object log fails
 // (the old object log then stays). The object log also lists the items
 // deleted while their entry could not be written.

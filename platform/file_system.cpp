@@ -49,7 +49,8 @@ bool ReadDescriptor(int fd, std::string *out, int *error) {
     return true;
 }
 
-bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error) {
+bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error,
+                   FileIdentity *identity) {
     out->clear();
     *error = 0;
     Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
@@ -57,7 +58,11 @@ bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *er
         *error = errno;
         return false;
     }
-    return ReadDescriptor(fd.get(), out, error);
+    FileIdentity before;
+    if (identity && !File_IdentifyDescriptor(fd.get(), &before, error)) return false;
+    if (!ReadDescriptor(fd.get(), out, error)) return false;
+    if (identity) *identity = before;
+    return true;
 }
 
 std::string FolderOf(const std::string &path) {
@@ -97,20 +102,30 @@ std::atomic<unsigned> g_temporary_counter{0};
 FileOps &File_Ops() { return g_ops; }
 void File_ResetOps() { g_ops = kSystemOps; }
 
-bool File_ReadAll(const std::string &path, std::string *out, int *error) {
-    return ReadWithFlags(path, O_RDONLY, out, error);
+bool File_ReadAll(const std::string &path, std::string *out, int *error, FileIdentity *identity) {
+    return ReadWithFlags(path, O_RDONLY, out, error, identity);
 }
 
-bool File_ReadAllWritable(const std::string &path, std::string *out, int *error) {
-    return ReadWithFlags(path, O_RDWR | O_CREAT, out, error);
+bool File_ReadAllWritable(const std::string &path, std::string *out, int *error,
+                          FileIdentity *identity) {
+    return ReadWithFlags(path, O_RDWR | O_CREAT, out, error, identity);
 }
 
+// Both conversions copy whole runs between line ends: they see every byte
+// of the calendar at each open and commit.
 std::string File_ToTextMode(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n') bytes.push_back('\r');
-        bytes.push_back(c);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos) {
+            bytes.append(text.substr(at));
+            break;
+        }
+        bytes.append(text.substr(at, feed - at));
+        bytes.append("\r\n", 2);
+        at = feed + 1;
     }
     return bytes;
 }
@@ -118,9 +133,16 @@ std::string File_ToTextMode(std::string_view text) {
 std::string File_FromTextMode(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        text.push_back(bytes[i]);
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t feed = bytes.find("\r\n", at);
+        if (feed == std::string_view::npos) {
+            text.append(bytes.substr(at));
+            break;
+        }
+        text.append(bytes.substr(at, feed - at));
+        text.push_back('\n');
+        at = feed + 2;
     }
     return text;
 }
@@ -149,6 +171,7 @@ bool AtomicRewrite::Fail(int error) {
 bool AtomicRewrite::Begin(const std::string &target) {
     Discard();
     error_ = 0;
+    finished_ = false;
     int error = 0;
     if (target.empty()) return Fail(ENOENT);
     if (!ResolveLinks(target, &target_, &error)) return Fail(error);
@@ -198,6 +221,7 @@ bool AtomicRewrite::Write(std::string_view bytes) {
         pending_.append(bytes);
         return true;
     }
+    finished_ = false;  // what is written now needs its own fsync
     return WriteAll(bytes);
 }
 
@@ -212,7 +236,7 @@ bool AtomicRewrite::WriteAll(std::string_view bytes) {
     return true;
 }
 
-bool AtomicRewrite::CommitInPlace() {
+bool AtomicRewrite::CommitInPlace(FileIdentity *written) {
     const off_t size = static_cast<off_t>(pending_.size());
     // Room first: a disk that cannot hold the new bytes fails here, with
     // the old ones untouched. File systems that cannot reserve say so.
@@ -226,6 +250,8 @@ bool AtomicRewrite::CommitInPlace() {
     if (!WriteAll(bytes)) return false;
     if (::ftruncate(fd_, size) != 0) return Fail(errno);
     if (g_ops.fsync(fd_) != 0) return Fail(errno);
+    int error = 0;
+    if (written && !File_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
     int fd = fd_;
     fd_ = -1;
     in_place_ = false;
@@ -233,10 +259,20 @@ bool AtomicRewrite::CommitInPlace() {
     return true;
 }
 
-bool AtomicRewrite::Commit() {
+bool AtomicRewrite::Finish() {
     if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
-    if (in_place_) return CommitInPlace();
+    if (in_place_ || finished_) return true;
     if (g_ops.fsync(fd_) != 0) return Fail(errno);
+    finished_ = true;
+    return true;
+}
+
+bool AtomicRewrite::Commit(FileIdentity *written) {
+    if (!Finish()) return false;
+    if (in_place_) return CommitInPlace(written);
+    // The renamed file keeps the identity its bytes were given here.
+    int error = 0;
+    if (written && !File_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Fail(errno);

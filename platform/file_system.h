@@ -8,6 +8,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/file_identity.h"
+
 namespace kavo::platform {
 
 // ---- Fault seam -------------------------------------------------------------
@@ -25,13 +27,17 @@ void File_ResetOps();
 
 // ---- Reading ----------------------------------------------------------------
 // Reads the whole file. On failure returns false with errno's value in
-// *error (ENOENT for a missing file) and leaves *out empty.
-bool File_ReadAll(const std::string &path, std::string *out, int *error);
+// *error (ENOENT for a missing file) and leaves *out empty. When identity is
+// given it gets the file's identity as it stood before the first byte was
+// read, so a write that lands during the read shows as a later change.
+bool File_ReadAll(const std::string &path, std::string *out, int *error,
+                  FileIdentity *identity = nullptr);
 
 // Opens the file for reading and writing, creating it empty when missing,
 // and reads all of it. Fails as File_ReadAll does, also when the file exists
 // but cannot be written.
-bool File_ReadAllWritable(const std::string &path, std::string *out, int *error);
+bool File_ReadAllWritable(const std::string &path, std::string *out, int *error,
+                          FileIdentity *identity = nullptr);
 
 // ---- Text mode --------------------------------------------------------------
 // Line feeds as they go to disk (each LF becomes CR LF) and as they come
@@ -52,7 +58,8 @@ std::string File_FromTextMode(std::string_view bytes);
 //       report(file.Error());
 //
 // Until Commit succeeds the target is untouched; a rewrite that is dropped
-// or fails removes its temporary file.
+// or fails removes its temporary file. A caller that must look at the target
+// once more before it is replaced calls Finish first, then Commit.
 //
 // When the folder refuses the temporary file (no permission to create files
 // there) but the target exists and can be written, the rewrite falls back
@@ -74,10 +81,15 @@ public:
     // Writes all the bytes (retrying partial writes). False on failure or a
     // write that makes no progress; the rewrite is then dead.
     bool Write(std::string_view bytes);
-    // Flushes, fsyncs, renames over the target and fsyncs the folder.
-    // False when anything before the rename fails (the target is then
-    // unchanged) or the rename itself fails.
-    bool Commit();
+    // Flushes and fsyncs the new bytes without touching the target yet
+    // (nothing to do in place, where the bytes wait for Commit). False on
+    // failure; the rewrite is then dead.
+    bool Finish();
+    // Finishes when that has not been done, renames over the target and
+    // fsyncs the folder. False when anything before the rename fails (the
+    // target is then unchanged) or the rename itself fails. *written (when
+    // given) gets the identity of the target as written.
+    bool Commit(FileIdentity *written = nullptr);
     // errno value of the first failure, 0 when none.
     int Error() const { return error_; }
     // True when the rewrite writes the target in place (see above).
@@ -88,11 +100,12 @@ private:
     bool Fail(int error);
     bool BeginInPlace(int refused);
     bool WriteAll(std::string_view bytes);
-    bool CommitInPlace();
+    bool CommitInPlace(FileIdentity *written);
 
     int fd_ = -1;
     bool in_place_ = false;
     std::string pending_;    // the bytes of an in-place rewrite, until Commit
+    bool finished_ = false;  // the temporary file is complete and on disk
     int error_ = 0;
     std::string target_;     // the file to replace, links resolved
     std::string temporary_;  // the temporary file while it exists

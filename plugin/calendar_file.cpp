@@ -8,7 +8,7 @@
 #include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "plugin/file_text.h"
+#include "plugin/calendar_save.h"
 #include "plugin/file_reading.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
@@ -51,11 +51,11 @@ icalcomponent *EnsureCalendar(icalcomponent *root) {
     return root;
 }
 
-// libical puts each VTIMEZONE added to a calendar in front of the other
+// libical puts each VTIMEZONE added to a component in front of the other
 // children, so after parsing the time zones stand in reverse file order and
 // every rewrite would flip them again. Adding them once more, in their
-// present order, puts them back in file order (ahead of the items). The
-// children are taken from the front, which is cheap.
+// present order, puts them back in file order (ahead of the other
+// children). The children are taken from the front, which is cheap.
 void RestoreTimeZoneOrder(icalcomponent *calendar) {
     std::vector<icalcomponent *> time_zones;
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT);
@@ -85,16 +85,24 @@ int GetCalendarFileName(char *path, size_t size) {
     return 0;
 }
 
-icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines) {
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
+                                       kavo::platform::FileFingerprint *as_read) {
     lines->Clear();
     if (path.empty()) return nullptr;
     std::string bytes;
     int error = 0;
-    if (!kavo::platform::File_ReadAllWritable(path, &bytes, &error)) {
+    kavo::platform::FileIdentity identity;
+    if (!kavo::platform::File_ReadAllWritable(path, &bytes, &error, &identity)) {
         if (TRACE_Errors())
             TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), std::strerror(error));
         return nullptr;
     }
+    if (as_read && !kavo::platform::File_Fingerprint(identity, bytes, as_read)) return nullptr;
+    return wincal_ParseCalendarBytes(std::move(bytes), path, lines);
+}
+
+icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines) {
+    lines->Clear();
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
 
     // The parser reads a zero-terminated text: a file with a NUL byte would
@@ -115,11 +123,25 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     }
     icalcomponent *root = EnsureCalendar(AsRoot(parsed));
     if (!root) return nullptr;
-    for (icalcompiter it = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
-         icalcompiter_deref(&it); icalcompiter_next(&it))
-        RestoreTimeZoneOrder(icalcompiter_deref(&it));
+    // In every component of the tree (a time zone may stand anywhere in a
+    // damaged file), with a stack of our own.
+    for (std::vector<icalcomponent *> open{root}; !open.empty();) {
+        icalcomponent *component = open.back();
+        open.pop_back();
+        RestoreTimeZoneOrder(component);
+        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+             icalcompiter_deref(&it); icalcompiter_next(&it))
+            open.push_back(icalcompiter_deref(&it));
+    }
     wincal_ReadFileLines(root, text, lines);
     return root;
+}
+
+int wincal_CommitStore() {
+    winCal_StoreState &state = wincal_Store();
+    return wincal_SaveCalendar(state, [&state](std::string bytes, FileLines *lines) {
+        return wincal_ParseCalendarBytes(std::move(bytes), state.path, lines);
+    });
 }
 
 uint32_t winCal_Open(uint32_t) {
@@ -129,12 +151,15 @@ uint32_t winCal_Open(uint32_t) {
     if (wincal_StoreIsOpen()) return KAVO_OK;
 
     FileLines lines;
-    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &lines) : nullptr;
+    kavo::platform::FileFingerprint as_read;
+    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &lines, &as_read) : nullptr;
     if (!root) {
         winCal_Close(KAVO_STORE_CALENDAR);
         return KAVO_ERR_STORE_OPEN_FAILED;
     }
     wincal_StoreAdopt(root, path, std::move(lines));
+    wincal_Store().file_as_read = as_read;
+    wincal_Store().file_as_read_known = true;
 
     if (!wincal_Calendar()) {
         icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
@@ -156,12 +181,11 @@ uint32_t winCal_Open(uint32_t) {
 
 uint32_t winCal_Close(uint32_t) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_Close");
-    winCal_StoreState &state = wincal_Store();
     uint32_t result = KAVO_OK;
     if (wincal_StoreIsOpen()) {
         // A failed commit is tried once more before the tree goes; when that
         // fails too the changes are lost, and the host is told.
-        if (winCal_CommitCalendar(state) != 0 && winCal_CommitCalendar(state) != 0) result = KAVO_ERR_FAILED;
+        if (wincal_CommitStore() != 0 && wincal_CommitStore() != 0) result = KAVO_ERR_FAILED;
     }
     wincal_StoreRelease();
     return result;

@@ -6,6 +6,7 @@
 
 #include <libical/ical.h>
 
+#include "platform/file_fingerprint.h"
 #include "plugin/file_lines.h"
 
 // Size of the path buffer: 259 characters and a terminator.
@@ -20,6 +21,17 @@ int GetCalendarFileName(char *path, size_t size);
 // Reads and parses the calendar file into a new XROOT tree (an empty XROOT
 // for a missing or empty file, which is then created empty), and fills
 // *lines with what the commit needs to write back the file's own lines
-// (plugin/file_lines.h). Null when the file cannot be read or written, or
-// the parser rejects it; the file then keeps its bytes.
-icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines);
+// (plugin/file_lines.h); *as_read (when given) gets the fingerprint of the
+// bytes parsed. Null when the file cannot be read or written, or the parser
+// rejects it; the file then keeps its bytes.
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
+                                       kavo::platform::FileFingerprint *as_read = nullptr);
+
+// The parsing part of the above, for bytes read from the calendar file at
+// path (named in trace lines). Null when the parser rejects them.
+icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines);
+
+// Commits the open store's calendar: writes it when it is marked changed,
+// first merging what another program wrote to the file since it was read.
+// 0 on success, 1 on failure.
+int wincal_CommitStore();

@@ -12,7 +12,7 @@
 #include "changelog/tracking_session.h"
 #include "changelog/tracking_state.h"
 #include "common/trace.h"
-#include "plugin/file_text.h"
+#include "plugin/calendar_file.h"
 #include "plugin/identity.h"
 #include "plugin/item_hash.h"
 #include "plugin/operations.h"
@@ -99,7 +99,7 @@ uint32_t winCal_CL_Close(uint32_t store) {
     try {
         CL_CloseHooks hooks;
         hooks.calendar_open = wincal_StoreIsOpen();
-        hooks.commit = [] { return winCal_CommitCalendar(wincal_Store()) == 0; };
+        hooks.commit = [] { return wincal_CommitStore() == 0; };
         hooks.view = wincal_CalendarView;
         return CL_CloseTracking(store, hooks);
     } catch (const std::exception &) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "plugin/component_text.h"
 
@@ -47,7 +48,14 @@ std::string winCal_ComponentFileText(icalcomponent *component) {
     return text;
 }
 
-int winCal_CommitCalendar(winCal_StoreState &state) {
+std::string winCal_CalendarFileText(std::string_view body) {
+    std::string text = kHeader;
+    text += body;
+    text += kFooter;
+    return text;
+}
+
+int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     using kavo::platform::File_ToTextMode;
     if (!state.root) return 1;
     if (!state.changed) return 0;
@@ -63,14 +71,31 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
 
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
+    // What is written is hashed on the way when the caller wants the
+    // fingerprint of the new file.
     kavo::platform::AtomicRewrite file;
+    kavo::platform::Sha1 digest;
+    auto write = [&](std::string_view part) {
+        std::string bytes = File_ToTextMode(part);
+        if (guard) digest.Update(bytes.data(), bytes.size());
+        return file.Write(bytes);
+    };
     if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
     const std::string_view all(text), header(kHeader), footer(kFooter);
-    if (!file.Write(File_ToTextMode(header))) return ReportFailure(state.path, "write Header", file.Error());
-    if (!file.Write(File_ToTextMode(all.substr(header.size(), all.size() - header.size() - footer.size()))))
+    if (!write(header)) return ReportFailure(state.path, "write Header", file.Error());
+    if (!write(all.substr(header.size(), all.size() - header.size() - footer.size())))
         return ReportFailure(state.path, "write", file.Error());
-    if (!file.Write(File_ToTextMode(footer))) return ReportFailure(state.path, "write Footer", file.Error());
-    if (!file.Commit()) return ReportFailure(state.path, "commit", file.Error());
+    if (!write(footer)) return ReportFailure(state.path, "write Footer", file.Error());
+    if (!file.Finish()) return ReportFailure(state.path, "commit", file.Error());
+    // The caller's last look comes with its own report.
+    if (guard && guard->before_replace && !guard->before_replace()) return 1;
+    kavo::platform::FileFingerprint written;
+    if (!file.Commit(guard ? &written.identity : nullptr)) return ReportFailure(state.path, "commit", file.Error());
+    if (guard) {
+        guard->fingerprinted = digest.Final(written.digest.data());
+        kavo::platform::File_NoteRecency(&written);
+        if (guard->fingerprinted) guard->written = written;
+    }
     state.lines.Repoint(moved, text);
     state.changed = false;
     return 0;

@@ -1,10 +1,13 @@
 // The text form of the calendar file and its commit.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <libical/ical.h>
 
+#include "platform/file_fingerprint.h"
 #include "plugin/store.h"
 
 // Serialised form of a component, "\n" line ends: a VCALENDAR gives only
@@ -14,6 +17,20 @@
 // unfolded. (What the content hash covers below an item.)
 std::string winCal_ComponentFileText(icalcomponent *component);
 
+// A whole calendar file around the file text of its components: the fixed
+// header, body, the fixed footer ("\n" line ends).
+std::string winCal_CalendarFileText(std::string_view body);
+
+// What a caller of the commit may ask for: a last look at the calendar file
+// once the new bytes are complete on disk, just before they replace it
+// (false leaves the file as it is and fails the commit), and the
+// fingerprint of the file written.
+struct wincal_CommitGuard {
+    std::function<bool()> before_replace;
+    kavo::platform::FileFingerprint written;  // set by a commit that wrote the file
+    bool fingerprinted = false;  // written holds it
+};
+
 // Writes the store's tree to its calendar file when it is marked changed:
 // the fixed header, every child of the root, the fixed footer, CR LF on
 // disk. What the plug-in did not change is written as the file held it,
@@ -21,4 +38,4 @@ std::string winCal_ComponentFileText(icalcomponent *component);
 // serialises it. The old file is replaced atomically, so a failed commit
 // leaves it byte for byte and keeps the changed mark. 0 on success, 1 on
 // failure.
-int winCal_CommitCalendar(winCal_StoreState &state);
+int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard = nullptr);

@@ -96,3 +96,9 @@ std::vector<wincal_StartKey> wincal_ItemStartKeys(icalcomponent *item)
         keys.push_back(wincal_StartKeyOf(forms.wall_clock));
     return keys;
 }
+
+bool wincal_IsStoredHashProperty(icalproperty *property)
+{
+    const char *name = icalproperty_get_x_name(property);
+    return name && strcasecmp(name, kStoredHashName) == 0;
+}

@@ -58,3 +58,9 @@ wincal_StartKey wincal_StartKeyOf(icaltimetype start);
 // The keys of an item's first DTSTART, one per form that
 // wincal_ItemStartMatches tries (none when the item has no DTSTART).
 std::vector<wincal_StartKey> wincal_ItemStartKeys(icalcomponent *item);
+
+// The name of the property that holds an item's stored content hash, which
+// the plug-in keeps and which is no part of what the user wrote; and a test
+// for it (any letter case).
+constexpr const char kStoredHashName[] = "X-BT-COMP-HASH";
+bool wincal_IsStoredHashProperty(icalproperty *property);

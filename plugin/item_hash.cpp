@@ -1,24 +1,12 @@
 #include "plugin/item_hash.h"
 
-#include <strings.h>
-
 #include <vector>
 
 #include "platform/crypto.h"
 #include "plugin/file_text.h"
 #include "plugin/ical_text.h"
+#include "plugin/item_facts.h"
 #include "plugin/store.h"
-
-namespace {
-
-constexpr const char *kHashPropertyName = "X-BT-COMP-HASH";
-
-bool IsHashProperty(icalproperty *property) {
-    const char *name = icalproperty_get_x_name(property);
-    return name && strcasecmp(name, kHashPropertyName) == 0;
-}
-
-}  // namespace
 
 bool wincal_ItemHashText(icalcomponent *item, std::string *out) {
     out->clear();
@@ -56,7 +44,7 @@ void wincal_GetStoredHash(icalcomponent *item, std::string *out) {
     if (!item) return;
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
-        if (!IsHashProperty(property)) continue;
+        if (!wincal_IsStoredHashProperty(property)) continue;
         const char *value = icalproperty_get_x(property);
         if (value) *out = value;
         return;
@@ -65,10 +53,12 @@ void wincal_GetStoredHash(icalcomponent *item, std::string *out) {
 
 void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
     if (!item) return;
+    std::string previous;
+    wincal_GetStoredHash(item, &previous);
     std::vector<icalproperty *> old;
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY))
-        if (IsHashProperty(property)) old.push_back(property);
+        if (wincal_IsStoredHashProperty(property)) old.push_back(property);
     for (icalproperty *property : old) {
         wincal_Store().lines.ForgetProperty(item, property);
         icalcomponent_remove_property(item, property);
@@ -77,8 +67,9 @@ void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
     if (!old.empty()) wincal_MarkChanged();
     icalproperty *stored = icalproperty_new_x(hash.c_str());
     if (!stored) return;
-    icalproperty_set_x_name(stored, kHashPropertyName);
+    icalproperty_set_x_name(stored, kStoredHashName);
     icalcomponent_add_property(item, stored);
+    wincal_NoteHashStored(item, previous, hash);
     wincal_MarkChanged();
 }
 

@@ -46,13 +46,15 @@ winCal_StoreState &wincal_Store() { return g_store; }
 
 bool wincal_StoreIsOpen() { return g_store.root != nullptr; }
 
-icalcomponent *wincal_Calendar() {
-    if (!g_store.root) return nullptr;
+icalcomponent *wincal_Calendar() { return wincal_CalendarOf(g_store.root); }
+
+icalcomponent *wincal_CalendarOf(icalcomponent *root) {
+    if (!root) return nullptr;
     // A separate iterator: the root's own position is nobody's business.
     // The calendar is the first VCALENDAR: libical puts a top-level
     // VTIMEZONE of a damaged file in front of everything, and the children
     // of such a component are not items (the commit writes it whole).
-    icalcompiter first = icalcomponent_begin_component(g_store.root, ICAL_VCALENDAR_COMPONENT);
+    icalcompiter first = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
     return icalcompiter_deref(&first);
 }
 
@@ -111,8 +113,25 @@ uint32_t wincal_CountItems(uint8_t mask) {
     return g_index.Count(mask);
 }
 
+namespace {
+
+// Changes of components that are not (yet) the calendar's items, such as a
+// new item being built, are no changes of the calendar.
+bool InCalendar(icalcomponent *item) {
+    icalcomponent *calendar = IndexedCalendar();
+    return calendar && item && icalcomponent_get_parent(item) == calendar;
+}
+
+}  // namespace
+
 void wincal_NoteUidGiven(icalcomponent *item) {
-    if (IndexedCalendar()) g_index.NoteUidGiven(item);
+    if (!InCalendar(item)) return;
+    g_index.NoteUidGiven(item);
+    g_store.journal.NoteUidGiven(item, g_store.lines);
+}
+
+void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
+    if (InCalendar(item)) g_store.journal.NoteHashStored(item, g_store.lines, previous, hash);
 }
 
 bool wincal_AppendItem(icalcomponent *item) {
@@ -126,6 +145,7 @@ bool wincal_AppendItem(icalcomponent *item) {
         g_index.Build(calendar);
         g_position = g_index.PositionOf(current);
     }
+    g_store.journal.NoteAppended(item, g_store.lines);
     wincal_MarkChanged();
     return true;
 }
@@ -136,6 +156,7 @@ void wincal_RemoveItem(icalcomponent *item) {
     // A position on the item moves on to the next child, as libical moves
     // its own.
     if (icalcompiter_deref(&g_position) == item) icalcompiter_next(&g_position);
+    g_store.journal.NoteRemoving(item, g_store.lines);
     g_index.NoteRemoving(item);
     g_store.lines.ForgetComponent(item);
     wincal_FreeComponentTree(item);
@@ -148,6 +169,18 @@ void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines) {
     g_store.path = std::move(path);
     g_store.lines = std::move(lines);
     g_store.changed = false;
+    g_store.journal.Clear();
+    IndexedCalendar();
+}
+
+void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines) {
+    wincal_FreeComponentTree(g_store.root);
+    g_store.root = root;
+    g_store.lines = std::move(lines);
+    g_store.id_cursor = nullptr;
+    g_store.record_cursor = nullptr;
+    g_index.Build(nullptr);
+    PositionAtEnd();
     IndexedCalendar();
 }
 
@@ -160,6 +193,8 @@ void wincal_StoreRelease() {
     g_store.hash_provider = false;
     g_store.id_cursor = nullptr;
     g_store.record_cursor = nullptr;
+    g_store.file_as_read_known = false;
+    g_store.journal.Clear();
     g_index.Build(nullptr);
     PositionAtEnd();
 }

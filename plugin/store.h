@@ -18,8 +18,10 @@
 #include <libical/ical.h>
 
 #include "kavo/kavo.h"
+#include "platform/file_fingerprint.h"
 #include "plugin/file_lines.h"
 #include "plugin/item_facts.h"
+#include "plugin/session_journal.h"
 
 // Process-wide; one calendar store per process.
 struct winCal_StoreState {
@@ -30,6 +32,12 @@ struct winCal_StoreState {
     icalcomponent *id_cursor = nullptr;   // calendar of the identifier enumeration under way
     icalcomponent *record_cursor = nullptr;  // calendar of the record enumeration under way
     FileLines lines;                      // what the open remembers of the file's lines
+    // The calendar file as the tree was read from it, or as the last commit
+    // wrote it: a commit that finds another file there merges instead of
+    // writing over it.
+    kavo::platform::FileFingerprint file_as_read;
+    bool file_as_read_known = false;
+    wincal_SessionJournal journal;  // the changes of the items since then, in order
 };
 
 // The one open-store state.
@@ -41,6 +49,9 @@ bool wincal_StoreIsOpen();
 // The calendar: the first VCALENDAR child of the root, or null when closed
 // or when there is none.
 icalcomponent *wincal_Calendar();
+
+// The calendar of any tree: the first VCALENDAR child of root, or null.
+icalcomponent *wincal_CalendarOf(icalcomponent *root);
 
 // Marks the tree changed, so that the next commit writes the file.
 void wincal_MarkChanged();
@@ -84,9 +95,13 @@ icalcomponent *wincal_FindItemBySummaryAndStart(icalcomponent_kind kind, const c
 // shared position goes there.
 uint32_t wincal_CountItems(uint8_t mask);
 
-// Tells the store that an item of the calendar has just been given its
-// first UID, so that lookups find it by that identifier.
+// Tells the store that an item has just been given its first UID, so that
+// lookups find it by that identifier.
 void wincal_NoteUidGiven(icalcomponent *item);
+
+// Tells the store that an item's stored content hash has just become hash
+// (previous: the one it held, empty when none).
+void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash);
 
 // Appends an item to the calendar and marks the tree changed. The calendar
 // takes ownership. False when there is no calendar (the item is then
@@ -103,3 +118,10 @@ void wincal_RemoveItem(icalcomponent *item);
 // holds. Used by opening and closing.
 void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines = {});
 void wincal_StoreRelease();
+
+// Puts another tree, with the line memory of the file it was read from, in
+// the place of the store's (it takes ownership of root and frees the old
+// one), as a commit that merges the file does: the path, the hash provider,
+// the changed mark and the journal stay; the enumerations under way end and
+// the shared position goes to the end.
+void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines);

@@ -1,0 +1,46 @@
+#include "platform/file_fingerprint.h"
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace kavo::platform {
+
+bool File_Fingerprint(const FileIdentity &identity, std::string_view bytes, FileFingerprint *out) {
+    Sha1 sha1;
+    FileFingerprint fingerprint;
+    fingerprint.identity = identity;
+    File_NoteRecency(&fingerprint);
+    if (!sha1.Ready() || !sha1.Update(bytes.data(), bytes.size()) || !sha1.Final(fingerprint.digest.data()))
+        return false;
+    *out = fingerprint;
+    return true;
+}
+
+void File_NoteRecency(FileFingerprint *fingerprint) {
+    fingerprint->recent = fingerprint->identity.modified_seconds + kFileTimeGranularitySeconds >= Clock_UnixSeconds();
+}
+
+FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint &was,
+                                 std::string *bytes, FileFingerprint *now, int *error) {
+    *error = 0;
+    FileIdentity identity;
+    if (!File_Identify(path, &identity, error)) return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;
+    if (identity == was.identity && !was.recent) return FileChange::kSame;
+
+    std::string content;
+    if (!File_ReadAll(path, &content, error, &identity))
+        return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;
+    FileFingerprint current;
+    if (!File_Fingerprint(identity, content, &current)) {
+        *error = EIO;
+        return FileChange::kFailed;
+    }
+    if (now) *now = current;
+    if (current.digest == was.digest) return identity == was.identity ? FileChange::kSame : FileChange::kTouched;
+    if (bytes) *bytes = std::move(content);
+    return FileChange::kChanged;
+}
+
+}  // namespace kavo::platform

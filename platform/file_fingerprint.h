@@ -1,0 +1,55 @@
+// What a file was when it was read, and whether it is still that file: its
+// identity (device, inode, size, modification time) and a SHA-1 of its
+// bytes. Checking costs one stat while the identity holds; only a file whose
+// stat differs (or one written just before it was fingerprinted, see
+// `recent`) is read and hashed, so a file that was merely touched (same
+// bytes, new time) is told apart from one whose content changed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/crypto.h"
+#include "platform/file_identity.h"
+
+namespace kavo::platform {
+
+struct FileFingerprint {
+    FileIdentity identity;
+    std::array<uint8_t, kSha1DigestSize> digest{};
+    // The file was last written so shortly before it was fingerprinted that
+    // another write within the file system's time granularity would leave
+    // the same modification time: its stat alone proves nothing, and a check
+    // hashes its bytes whatever the stat says.
+    bool recent = false;
+};
+
+// How close to the clock a modification time must be for the fingerprint
+// to count as recent. File systems keep times to a tick, a second or two.
+constexpr int64_t kFileTimeGranularitySeconds = 2;
+
+// The fingerprint of bytes read from a file of that identity, taken now.
+// False when the digest cannot be computed.
+bool File_Fingerprint(const FileIdentity &identity, std::string_view bytes, FileFingerprint *out);
+
+// Sets fingerprint->recent from its identity's time and the clock, for a
+// fingerprint whose digest was computed as the bytes were written.
+void File_NoteRecency(FileFingerprint *fingerprint);
+
+enum class FileChange {
+    kSame,     // the stat is the one fingerprinted
+    kTouched,  // the stat differs but the bytes are the same
+    kChanged,  // other bytes: *bytes holds them
+    kMissing,  // no file at the path any more
+    kFailed,   // the file could not be looked at or read (errno in *error)
+};
+
+// Compares the file at path with a fingerprint. For kTouched and kChanged,
+// *now (when given) gets the fingerprint of the file as it is; for kChanged,
+// *bytes gets its content.
+FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint &was,
+                                 std::string *bytes, FileFingerprint *now, int *error);
+
+}  // namespace kavo::platform

@@ -1,0 +1,165 @@
+#include "plugin/calendar_save.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/trace.h"
+#include "platform/file_fingerprint.h"
+#include "platform/file_system.h"
+#include "plugin/calendar_merge.h"
+#include "plugin/conflict_backup.h"
+#include "plugin/file_text.h"
+
+namespace {
+
+using kavo::platform::FileChange;
+using kavo::platform::FileFingerprint;
+using kavo::platform::FileIdentity;
+
+// A commit that fails here says so as every failed commit does, and on
+// the trace.
+void Report(const std::string &path, const char *what, const char *reason) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not saved: %s: %s\n", path.c_str(), what, reason);
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file %s not saved: %s: %s", path.c_str(), what, reason);
+}
+
+// The file the next write must find at the path: the one fingerprinted, or
+// none when the other program removed the file; anything when the file
+// could not be fingerprinted.
+struct Expected {
+    bool known = false;
+    bool exists = true;
+    FileIdentity identity;
+};
+
+bool StillAsExpected(const std::string &path, const Expected &expected) {
+    if (!expected.known) return true;
+    FileIdentity identity;
+    int error = 0;
+    if (!kavo::platform::File_Identify(path, &identity, &error)) return !expected.exists && error == ENOENT;
+    return expected.exists && identity == expected.identity;
+}
+
+void TraceConflicts(const std::string &path, const std::vector<wincal_MergeConflict> &conflicts,
+                    const std::string &backup) {
+    if (!TRACE_Errors()) return;
+    for (const wincal_MergeConflict &conflict : conflicts) {
+        if (!conflict.deleted_there)
+            TRACE_Printf(0,
+                         "KAVO:  calendar file %s: item %s was changed by another program as well; "
+                         "this session's change is kept, the other version is in %s",
+                         path.c_str(), conflict.uid.c_str(), backup.c_str());
+        else
+            TRACE_Printf(0,
+                         "KAVO:  calendar file %s: item %s was deleted by another program and changed "
+                         "in this session; it is kept as changed",
+                         path.c_str(), conflict.uid.c_str());
+    }
+}
+
+enum class Attempt {
+    kWritten,
+    kFailed,
+    kChangedAgain,  // the file changed again before it could be replaced
+    kUnreadable,    // the file another program wrote does not parse (perhaps half-written)
+};
+
+// One look at the file, a merge when it holds other content, one write.
+Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
+    Expected expected;
+    wincal_MergeResult merge;
+    if (state.file_as_read_known) {
+        expected.known = true;
+        expected.identity = state.file_as_read.identity;
+        std::string bytes;
+        FileFingerprint now;
+        int error = 0;
+        switch (kavo::platform::File_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error)) {
+        case FileChange::kSame:
+            break;
+        case FileChange::kTouched:
+            // The same bytes under a new time: nothing to merge.
+            expected.identity = now.identity;
+            break;
+        case FileChange::kMissing:
+            // Removed (or emptied, below) by another program, or caught
+            // between its truncation and its first write: this session's
+            // calendar is all there is to keep, so it is written as usual.
+            if (TRACE_Errors())
+                TRACE_Printf(0, "KAVO:  calendar file %s was removed while open; writing it anew", state.path.c_str());
+            expected.exists = false;
+            break;
+        case FileChange::kFailed:
+            Report(state.path, "cannot check for changes by another program", std::strerror(error));
+            return Attempt::kFailed;
+        case FileChange::kChanged: {
+            if (bytes.empty()) {
+                if (TRACE_Errors())
+                    TRACE_Printf(0, "KAVO:  calendar file %s was emptied while open; writing it anew",
+                                 state.path.c_str());
+                expected.identity = now.identity;
+                break;
+            }
+            const std::string source = kavo::platform::File_FromTextMode(bytes);
+            FileLines lines;
+            icalcomponent *fresh = parse(std::move(bytes), &lines);
+            if (!fresh) return Attempt::kUnreadable;
+            if (TRACE_Activity())
+                TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging this session's changes into it",
+                             state.path.c_str());
+            // The fingerprint stays the one of the file first read until a
+            // write succeeds, so a failed write merges (and finds the
+            // conflicts) again next time.
+            merge = wincal_MergeIntoStore(fresh, std::move(lines), source);
+            expected.identity = now.identity;
+            break;
+        }
+        }
+    }
+
+    bool changed_again = false;
+    std::string backup;
+    wincal_CommitGuard guard;
+    guard.before_replace = [&] {
+        if (!StillAsExpected(state.path, expected)) {
+            changed_again = true;
+            return false;
+        }
+        int error = 0;
+        if (!wincal_WriteConflictBackup(state.path, merge, &backup, &error)) {
+            Report(state.path, "cannot keep the other program's versions", std::strerror(error ? error : EIO));
+            return false;
+        }
+        return true;
+    };
+    if (winCal_CommitCalendar(state, &guard) != 0) {
+        if (changed_again) return Attempt::kChangedAgain;
+        return Attempt::kFailed;
+    }
+    TraceConflicts(state.path, merge.conflicts, backup);
+    state.file_as_read = guard.written;
+    state.file_as_read_known = guard.fingerprinted;
+    state.journal.Clear();
+    return Attempt::kWritten;
+}
+
+}  // namespace
+
+int wincal_SaveCalendar(winCal_StoreState &state, const wincal_CalendarParser &parse) {
+    if (!state.root) return 1;
+    if (!state.changed) return 0;
+    // A file caught changing or half-written is looked at again.
+    Attempt last = Attempt::kChangedAgain;
+    for (int attempt = 0; attempt < kCalendarMergeAttempts; ++attempt) {
+        last = SaveOnce(state, parse);
+        if (last == Attempt::kWritten) return 0;
+        if (last == Attempt::kFailed) return 1;
+    }
+    Report(state.path, "merging changes by another program",
+           last == Attempt::kUnreadable
+               ? "the file another program wrote cannot be read as a calendar"
+               : "the file changed again while the merge was written, each of the times tried");
+    return 1;
+}

@@ -1,0 +1,107 @@
+// The fingerprint of a file and its check: one stat vouches for a file
+// written long enough before it was fingerprinted; a recent one, a touched
+// one and a changed one are hashed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/file_fingerprint.h"
+#include "platform/file_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace kavo::platform;
+using kavo::test::TempDir;
+using kavo::test::WriteFile;
+
+// Sets the file's modification time, seconds since 1970.
+void SetTime(const std::string &path, time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+FileFingerprint Take(const std::string &path) {
+    std::string bytes;
+    int error = 0;
+    FileIdentity identity;
+    EXPECT_TRUE(File_ReadAll(path, &bytes, &error, &identity));
+    FileFingerprint fingerprint;
+    EXPECT_TRUE(File_Fingerprint(identity, bytes, &fingerprint));
+    return fingerprint;
+}
+
+TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
+    TempDir dir;
+    const std::string path = dir.File("calendar.ics");
+    const time_t old_time = 1700000000;
+    struct Case {
+        const char *name;
+        time_t fingerprinted_at;  // 0: now
+        void (*act)(const std::string &path, time_t old_time);
+        FileChange expected;
+    };
+    const Case cases[] = {
+        {"untouched", old_time, [](const std::string &, time_t) {}, FileChange::kSame},
+        // Same size and time put back: an old file is taken on its stat alone...
+        {"rewritten under the old stat", old_time,
+         [](const std::string &p, time_t t) { WriteFile(p, "other!"); SetTime(p, t); }, FileChange::kSame},
+        // ... a recent one is not.
+        {"rewritten under a recent stat", 0,
+         [](const std::string &p, time_t) {
+             struct stat before;
+             ::stat(p.c_str(), &before);
+             WriteFile(p, "other!");
+             struct timespec times[2] = {before.st_mtim, before.st_mtim};
+             ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+         },
+         FileChange::kChanged},
+        {"touched", old_time, [](const std::string &p, time_t t) { SetTime(p, t + 60); }, FileChange::kTouched},
+        {"rewritten", old_time, [](const std::string &p, time_t) { WriteFile(p, "longer content"); },
+         FileChange::kChanged},
+        {"removed", old_time, [](const std::string &p, time_t) { ::unlink(p.c_str()); }, FileChange::kMissing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(path, "first!"));
+        if (c.fingerprinted_at) SetTime(path, c.fingerprinted_at);
+        const FileFingerprint was = Take(path);
+        EXPECT_EQ(was.recent, c.fingerprinted_at == 0);
+        c.act(path, old_time);
+        std::string bytes;
+        FileFingerprint now;
+        int error = 0;
+        EXPECT_EQ(File_CheckFingerprint(path, was, &bytes, &now, &error), c.expected);
+        if (c.expected == FileChange::kChanged) {
+            EXPECT_EQ(bytes, kavo::test::ReadFile(path));
+            EXPECT_NE(now.digest, was.digest);
+        }
+        if (c.expected == FileChange::kTouched) {
+            EXPECT_EQ(now.digest, was.digest);
+        }
+    }
+}
+
+TEST(FileFingerprint, ARewriteFinishedLeavesItsTargetAndReportsTheIdentityWritten) {
+    TempDir dir;
+    const std::string path = dir.File("calendar.ics");
+    ASSERT_TRUE(WriteFile(path, "old"));
+    AtomicRewrite rewrite;
+    FileIdentity written;
+    ASSERT_TRUE(rewrite.Begin(path));
+    ASSERT_TRUE(rewrite.Write("new bytes"));
+    ASSERT_TRUE(rewrite.Finish());
+    EXPECT_EQ(kavo::test::ReadFile(path), "old") << "not replaced before the commit";
+    ASSERT_TRUE(rewrite.Commit(&written));
+    FileIdentity after;
+    int error = 0;
+    ASSERT_TRUE(File_Identify(path, &after, &error));
+    EXPECT_EQ(after, written);
+    EXPECT_EQ(written.size, 9);
+}
+
+}  // namespace
