@@ -63,8 +63,11 @@ HostSession::HostSession()
 
 HostSession::~HostSession() {
     if (plugin_.ok()) {
-        t().CL_Close(1);
+        // Store first: a change tracking the test never opened has no
+        // folder, and closing it with the store open would write the object
+        // log into the current folder.
         t().Close(1);
+        t().CL_Close(1);
     }
     if (had_appdata_)
         setenv("LOCALAPPDATA", saved_appdata_.c_str(), 1);

@@ -43,6 +43,24 @@ bool IsDatabaseId(const std::string &id) {
     return true;
 }
 
+// Runs the rest of a scope in a fresh folder: with no tracking folder saved,
+// the plug-in names its files in the current one.
+class InFreshFolder {
+public:
+    InFreshFolder() : saved_(4096) {
+        if (getcwd(saved_.data(), saved_.size()) == nullptr || chdir(folder_.path().c_str()) != 0) saved_.clear();
+    }
+    ~InFreshFolder() {
+        if (!saved_.empty()) (void)!chdir(saved_.data());
+    }
+    bool entered() const { return !saved_.empty(); }
+    const TempDir &folder() const { return folder_; }
+
+private:
+    TempDir folder_;
+    std::vector<char> saved_;
+};
+
 class TrackingTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -117,15 +135,13 @@ TEST_F(TrackingTest, FileNamesFollowTheSeparatorRule) {
     EXPECT_TRUE(FileExists(host_.TrackingFile("wincal_unknown_object.log")));
 
     // An empty directory names files in the current folder.
-    TempDir cwd;
-    std::vector<char> saved(4096);
-    ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
-    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    InFreshFolder cwd;
+    ASSERT_TRUE(cwd.entered());
     EXPECT_EQ(t_.CL_Open(1, 3, u""), KAVO_OK);
     EXPECT_EQ(t_.CL_Close(1), KAVO_OK);
-    ASSERT_EQ(chdir(saved.data()), 0);
-    EXPECT_TRUE(FileExists(cwd.File("wincal_cal_change.log")));
-    EXPECT_TRUE(FileExists(cwd.File("wincal_cal_object.log")));
+    EXPECT_TRUE(FileExists(cwd.folder().File("wincal_cal_change.log")));
+    EXPECT_TRUE(FileExists(cwd.folder().File("wincal_cal_object.log")));
+    EXPECT_EQ(t_.Close(1), KAVO_OK);  // the saved folder is still the current one
 }
 
 TEST_F(TrackingTest, RefusedOpensTouchNothing) {
@@ -161,7 +177,11 @@ TEST_F(TrackingTest, ReadersCheckStoreCalendarAndLogInOrder) {
     EXPECT_EQ(t_.CL_GetCurrentAnchor(1, &anchor), KAVO_ERR_CL_NOT_OPEN);
     EXPECT_EQ(t_.CL_GetFirstEntry(1, &anchor, &entry), KAVO_ERR_CL_NOT_OPEN);
     EXPECT_EQ(t_.CL_GetNextEntry(1, &entry), KAVO_ERR_CL_NOT_OPEN);
-    EXPECT_EQ(t_.CL_Close(1), KAVO_OK);
+    {
+        InFreshFolder cwd;  // never opened: no tracking folder, the object log goes to the current one
+        ASSERT_TRUE(cwd.entered());
+        EXPECT_EQ(t_.CL_Close(1), KAVO_OK);
+    }
     EXPECT_EQ(t_.Close(1), KAVO_OK);
     EXPECT_EQ(t_.CL_Close(1), KAVO_ERR_STORE_NOT_OPEN);
 }
