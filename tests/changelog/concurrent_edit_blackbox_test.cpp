@@ -19,8 +19,10 @@
 
 namespace {
 
+using kavo::test::Count;
 using kavo::test::HostRecord;
 using kavo::test::HostSession;
+using kavo::test::ItemText;
 
 std::string Event(const std::string &uid, const std::string &summary) {
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary +
@@ -28,21 +30,6 @@ std::string Event(const std::string &uid, const std::string &summary) {
 }
 std::string Calendar(const std::string &items) {
     return "BEGIN:VCALENDAR\r\nPRODID:-//Other//Editor//EN\r\nVERSION:2.0\r\n" + items + "END:VCALENDAR\r\n";
-}
-
-// The block of the item with this UID in the file text, or empty.
-std::string ItemText(const std::string &text, const std::string &uid) {
-    size_t at = text.find("UID:" + uid + "\r\n");
-    if (at == std::string::npos) return {};
-    size_t begin = text.rfind("BEGIN:V", at);
-    size_t end = text.find("END:V", at);
-    return text.substr(begin, end - begin);
-}
-
-size_t Count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 std::string Folder(const HostSession &host) {

@@ -34,6 +34,20 @@ HostRecord::HostRecord(uint8_t item_kind, const std::string &summary) {
 
 HostRecord::~HostRecord() { vcal::ClearObject(&rec_); }
 
+std::string ItemText(const std::string &text, const std::string &uid) {
+    size_t at = text.find("UID:" + uid + "\r\n");
+    if (at == std::string::npos) return {};
+    size_t begin = text.rfind("BEGIN:V", at);
+    size_t end = text.find("END:V", at);
+    return text.substr(begin, end - begin);
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 std::vector<std::string> SplitLines(const std::string &bytes) {
     std::vector<std::string> lines;
     size_t start = 0;

@@ -60,6 +60,12 @@ private:
     PluginLoader plugin_;
 };
 
+// The block of the item with this UID in a calendar's text, or empty.
+std::string ItemText(const std::string &text, const std::string &uid);
+
+// How often what stands in text.
+size_t Count(const std::string &text, const std::string &what);
+
 // The file's lines, CR LF split off.
 std::vector<std::string> SplitLines(const std::string &bytes);
 

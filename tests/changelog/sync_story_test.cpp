@@ -11,8 +11,10 @@
 
 namespace {
 
+using kavo::test::Count;
 using kavo::test::HostRecord;
 using kavo::test::HostSession;
+using kavo::test::ItemText;
 using Lines = std::vector<std::string>;
 
 std::string Event(const std::string &uid, const std::string &summary) {
@@ -39,21 +41,6 @@ std::string Replace(std::string text, const std::string &from, const std::string
     size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
-}
-
-// The block of the item with this UID in the file text, or empty.
-std::string ItemText(const std::string &text, const std::string &uid) {
-    size_t at = text.find("UID:" + uid + "\r\n");
-    if (at == std::string::npos) return {};
-    size_t begin = text.rfind("BEGIN:V", at);
-    size_t end = text.find("END:V", at);
-    return text.substr(begin, end - begin);
-}
-
-size_t Count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 // "kind:number:id" of each line of the change log on disk.

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "tests/changelog/host_session.h"
+#include "tests/support/utc_time.h"
 
 namespace {
+
+using kavo::test::UtcTime;
 
 // Seconds the clock answers; 0 for the real clock.
 std::time_t g_now = 0;
@@ -38,16 +41,6 @@ using kavo::test::HostSession;
 
 constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
 
-std::time_t Utc(int year, int month, int day, int hour, int minute) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    return timegm(&fields);
-}
-
 // Each zone leaves summer time at the moment given (UTC); the changes come
 // 10 minutes before and 10 and 50 minutes after it, inside the hour that
 // local time repeats.
@@ -57,10 +50,10 @@ TEST(UtcStamps, ChangesInTheRepeatedHourKeepTheirUtcOrder) {
         std::time_t end_of_summer_time;
     };
     const Case cases[] = {
-        {"Europe/Berlin", Utc(2026, 10, 25, 1, 0)},   // the example: 00:50Z, not 01:50Z
-        {"America/Sao_Paulo", Utc(2019, 2, 17, 2, 0)},
-        {"Pacific/Auckland", Utc(2026, 4, 4, 14, 0)},
-        {"America/New_York", Utc(2026, 11, 1, 6, 0)},
+        {"Europe/Berlin", UtcTime(2026, 10, 25, 1, 0)},   // the example: 00:50Z, not 01:50Z
+        {"America/Sao_Paulo", UtcTime(2019, 2, 17, 2, 0)},
+        {"Pacific/Auckland", UtcTime(2026, 4, 4, 14, 0)},
+        {"America/New_York", UtcTime(2026, 11, 1, 6, 0)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.zone);

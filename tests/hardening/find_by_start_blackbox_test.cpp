@@ -14,8 +14,11 @@
 #include "tests/hardening/host_records.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/plugin_loader.h"
+#include "tests/support/utc_time.h"
 
 namespace {
+
+using kavo::test::UtcTime;
 
 using kavo::test::OwnedHostRecord;
 
@@ -42,16 +45,6 @@ std::string LocalText(std::time_t moment) {
     char text[20];
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local);
     return text;
-}
-
-std::time_t Utc(int year, int month, int day, int hour, int minute) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    return timegm(&fields);
 }
 
 std::string Find(const tKAVO_StoreInterface &t, const std::string &summary, const std::string &start) {
@@ -87,10 +80,10 @@ TEST(FindByStart, OwnRecordsAndLocalMomentsFindTheirEventsInEveryZone) {
             EXPECT_STREQ(id, uid);
         }
         // A record holding the moment as local time, as a peer's record does.
-        EXPECT_EQ(Find(t, "Written in UTC", LocalText(Utc(2026, 12, 24, 9, 0))), "utc");
+        EXPECT_EQ(Find(t, "Written in UTC", LocalText(UtcTime(2026, 12, 24, 9, 0))), "utc");
         EXPECT_EQ(Find(t, "Written in UTC", "20261224T090000Z"), "utc");
-        EXPECT_EQ(Find(t, "Zone of the file", LocalText(Utc(2026, 12, 24, 3, 30))), "tzid-own");
-        EXPECT_EQ(Find(t, "Zone of the library", LocalText(Utc(2026, 7, 4, 13, 0))), "tzid-builtin");
+        EXPECT_EQ(Find(t, "Zone of the file", LocalText(UtcTime(2026, 12, 24, 3, 30))), "tzid-own");
+        EXPECT_EQ(Find(t, "Zone of the library", LocalText(UtcTime(2026, 7, 4, 13, 0))), "tzid-builtin");
         // The UTC digits read as local time name another moment, except in UTC.
         EXPECT_EQ(Find(t, "Written in UTC", "20261224T090000"),
                   std::string(zone) == "UTC" ? "utc" : "(not found)");
