@@ -39,6 +39,8 @@ const char *const kTroubled[] = {
     "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:g\nBEGIN:VTIMEZONE\nTZID:One\nEND:VTIMEZONE\nBEGIN:VTIMEZONE\n"
     "TZID:Two\nEND:VTIMEZONE\nEND:VEVENT\nEND:VCALENDAR\nBEGIN:VTIMEZONE\nTZID:Three\nEND:VTIMEZONE\n"
     "BEGIN:VTIMEZONE\nTZID:Four\nEND:VTIMEZONE\n",
+    // a file that ends inside a component libical does not know
+    "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:h\nEND:VEVENT\nEND:VCALENDAR\nBEGIN:VEVDENT\nUID:x\nBEGIN:X-IN\nX-A:b\n",
     // no calendar around the items, two calendars
     "BEGIN:VEVENT\nUID:d\nEND:VEVENT\n",
     "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:e\nEND:VEVENT\nEND:VCALENDAR\n"
