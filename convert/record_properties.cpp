@@ -24,6 +24,32 @@ std::string WithoutEndBlanks(const std::string &text)
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// libical writes a CATEGORIES value as it stands, commas unescaped, and
+// reads each comma as the start of another category. The properties added
+// are the ones libical reads back from what it writes (one per category);
+// the one made is kept when that reading fails.
+void AddCategories(icalcomponent *comp, const std::string &text)
+{
+    icalproperty *made = icalproperty_new_categories(text.c_str());
+    if (made == nullptr) return;
+    char *line = icalproperty_as_ical_string_r(made);
+    std::string item = std::string("BEGIN:VEVENT\r\n") + (line != nullptr ? line : "") + "END:VEVENT\r\n";
+    icalmemory_free_buffer(line);
+    icalcomponent *read = icalparser_parse_string(item.c_str());
+    icalerror_clear_errno();
+    bool clean = read != nullptr && icalcomponent_get_first_property(read, ICAL_XLICERROR_PROPERTY) == nullptr &&
+                 icalcomponent_get_first_property(read, ICAL_CATEGORIES_PROPERTY) != nullptr;
+    if (clean) {
+        icalproperty_free(made);
+        for (icalproperty *p = icalcomponent_get_first_property(read, ICAL_CATEGORIES_PROPERTY); p != nullptr;
+             p = icalcomponent_get_next_property(read, ICAL_CATEGORIES_PROPERTY))
+            icalcomponent_add_property(comp, icalproperty_new_clone(p));
+    } else {
+        icalcomponent_add_property(comp, made);
+    }
+    if (read != nullptr) icalcomponent_free(read);
+}
+
 }  // namespace
 
 void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty)
@@ -32,7 +58,7 @@ void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_P
     if (text.empty() && !keep_empty) return;
     icalproperty *p = nullptr;
     switch (kind) {
-    case ICAL_CATEGORIES_PROPERTY: p = icalproperty_new_categories(text.c_str()); break;
+    case ICAL_CATEGORIES_PROPERTY: AddCategories(comp, text); return;
     case ICAL_DESCRIPTION_PROPERTY: p = icalproperty_new_description(text.c_str()); break;
     case ICAL_SUMMARY_PROPERTY: p = icalproperty_new_summary(text.c_str()); break;
     case ICAL_LOCATION_PROPERTY: p = icalproperty_new_location(text.c_str()); break;

@@ -9,8 +9,9 @@
 
 // Free-text properties (CATEGORIES, DESCRIPTION, SUMMARY, LOCATION,
 // ATTENDEE) from the UTF-8 value, blanks at both ends taken off (libical
-// takes them off when it reads the file); keep_empty adds the property even
-// when the text is empty.
+// takes them off when it reads the file), CATEGORIES one property per
+// comma-separated category (as libical reads them back); keep_empty adds the
+// property even when the text is empty.
 void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty);
 // CLASS from the UTF-8 value (blanks at both ends taken off), added even
 // when empty; words other than PUBLIC, PRIVATE and CONFIDENTIAL are kept as

@@ -22,8 +22,8 @@ std::string wincal_Unfolded(std::string_view text) {
 std::string_view wincal_LineName(std::string_view line) { return line.substr(0, line.find_first_of(";:")); }
 
 bool wincal_IsBoundary(std::string_view line, std::string_view word) {
-    return line.size() >= word.size() && strncasecmp(line.data(), word.data(), word.size()) == 0 &&
-           (line.size() == word.size() || line[word.size()] == ':' || line[word.size()] == ';');
+    return line.size() > word.size() && strncasecmp(line.data(), word.data(), word.size()) == 0 &&
+           (line[word.size()] == ':' || line[word.size()] == ';');
 }
 
 bool wincal_IsXLicErrorLine(std::string_view line) {

@@ -16,7 +16,8 @@ std::string wincal_Unfolded(std::string_view text);
 std::string_view wincal_LineName(std::string_view line);
 
 // True for a line the parser takes as a component boundary named `word`
-// (BEGIN or END), whatever follows the word: ':' or ';' or nothing.
+// (BEGIN or END) followed by ':' or ';'. The word alone is a line the
+// parser cannot read, not a boundary.
 bool wincal_IsBoundary(std::string_view line, std::string_view word);
 
 // True for a line named X-LIC-ERROR (any letter case).

@@ -173,7 +173,7 @@ private:
         // zones, which libical puts in front, back in their order).
         icalcomponent *child = open_.back().TakeChild(kind);
         if (!ReadAsNamed(name, kind)) {
-            Cut(line, child, cursor);
+            Cut(line, name, child, cursor);
             return;
         }
         open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), pending_.size(), {}, {}});
@@ -182,17 +182,22 @@ private:
     // A component libical did not read as itself: its text is kept whole,
     // from its BEGIN line to the END line that closes it, and what the
     // parser made of it leaves the tree.
-    void Cut(Span begin, icalcomponent *made, LineCursor *cursor) {
-        int depth = 1;
+    void Cut(Span begin, const std::string &name, icalcomponent *made, LineCursor *cursor) {
+        std::vector<std::string> open{name};
         Span line = begin, last = begin;
-        while (depth > 0 && cursor->Next(&line)) {
+        while (!open.empty() && cursor->Next(&line)) {
             std::string_view head = Head(line);
-            if (wincal_IsBoundary(head, "BEGIN")) ++depth;
-            if (wincal_IsBoundary(head, "END")) --depth;
+            if (wincal_IsBoundary(head, "BEGIN")) open.push_back(NameAfterColon(head));
+            if (wincal_IsBoundary(head, "END")) open.pop_back();
             last = line;
         }
         const size_t end = static_cast<size_t>(last.offset) + last.length;
-        open_.back().cut.emplace_back(begin.offset, std::string(text_.substr(begin.offset, end - begin.offset)));
+        std::string text(text_.substr(begin.offset, end - begin.offset));
+        // A file that ends inside the component: the parser closed what was
+        // open at its end, and so does the text kept, or it would take in
+        // whatever the commit writes after it.
+        for (auto name_open = open.rbegin(); name_open != open.rend(); ++name_open) text += "\nEND:" + *name_open;
+        open_.back().cut.emplace_back(begin.offset, std::move(text));
         if (made) cut_.push_back(made);
     }
 

@@ -185,9 +185,11 @@ void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines) {
 }
 
 void wincal_StoreRelease() {
+    // The line memory's few large blocks go before the tree's many small
+    // ones, which the allocator would otherwise sort through once more.
+    g_store.lines.Clear();
     wincal_FreeComponentTree(g_store.root);
     g_store.root = nullptr;
-    g_store.lines.Clear();
     g_store.changed = false;
     g_store.path.clear();
     g_store.hash_provider = false;

@@ -73,6 +73,9 @@ const std::vector<EventCase> &Cases()
                                  {EVENT_CLASS, "PRIVATE"}, {EVENT_LOCATION, "Hall"}}, 0,
          {"CATEGORIES:Work", "DESCRIPTION:About it", "SUMMARY:Talk", "CLASS:PRIVATE", "LOCATION:Hall",
           "ATTENDEE:mailto:a@example.org"}},
+        // What libical would read back from the file: one category per comma.
+        {"categories list", {{EVENT_CATEGORIES, "Business, Holiday Cards,VIP"}}, 0,
+         {"CATEGORIES:Business", "CATEGORIES:Holiday Cards", "CATEGORIES:VIP"}},
         // What libical would take off when it reads the file again.
         {"texts with blanks at their ends", {{EVENT_SUMMARY, " Talk\t"}, {EVENT_LOCATION, "  Hall  "},
                                              {EVENT_CLASS, " PRIVATE "}, {EVENT_DESCRIPTION, "   "}}, 0,

@@ -39,6 +39,11 @@ const char *const kTroubled[] = {
     "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:g\nBEGIN:VTIMEZONE\nTZID:One\nEND:VTIMEZONE\nBEGIN:VTIMEZONE\n"
     "TZID:Two\nEND:VTIMEZONE\nEND:VEVENT\nEND:VCALENDAR\nBEGIN:VTIMEZONE\nTZID:Three\nEND:VTIMEZONE\n"
     "BEGIN:VTIMEZONE\nTZID:Four\nEND:VTIMEZONE\n",
+    // the boundary words alone, which the parser cannot read
+    "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:i\nBEGIN:VALARM\nACTION:DISPLAY\nBEGIN\nTRIGGER:-PT5M\nEND\n"
+    "END:VALARM\nEND:VEVENT\nEND:VCALENDAR\n",
+    // a file that ends inside a component libical does not know
+    "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:h\nEND:VEVENT\nEND:VCALENDAR\nBEGIN:VEVDENT\nUID:x\nBEGIN:X-IN\nX-A:b\n",
     // no calendar around the items, two calendars
     "BEGIN:VEVENT\nUID:d\nEND:VEVENT\n",
     "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:e\nEND:VEVENT\nEND:VCALENDAR\n"
