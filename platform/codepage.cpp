@@ -1,11 +1,13 @@
 // Windows code pages over glibc iconv, converting to and from UTF-16 in
-// the machine's byte order (the layout of char16_t).
+// the machine's byte order (the layout of char16_t), with descriptors
+// borrowed from the process's cache.
 #include "platform/codepage.h"
 
+#include <atomic>
 #include <cerrno>
-#include <iconv.h>
-#include <map>
+#include <iterator>
 
+#include "platform/codepage_descriptors.h"
 #include "platform/system.h"
 
 namespace kavo::platform {
@@ -35,27 +37,17 @@ constexpr CodePageName kCodePages[] = {
     {51932, "EUC-JP"},       {51949, "EUC-KR"},        {52936, "HZ-GB-2312"},
 };
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr const char *kWide = "UTF-16LE";
-#else
-constexpr const char *kWide = "UTF-16BE";
-#endif
+// What is known of each row's page: not yet tried, or whether it converts
+// both ways. Atomic, so two threads may ask at once.
+enum Availability : int8_t { kUntried = 0, kAvailable = 1, kMissing = 2 };
+std::atomic<int8_t> g_availability[std::size(kCodePages)];
 
-// One iconv conversion descriptor, closed when it goes out of scope.
-class IconvHandle {
-public:
-    IconvHandle(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (ok()) iconv_close(cd_);
-    }
-    IconvHandle(const IconvHandle &) = delete;
-    IconvHandle &operator=(const IconvHandle &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
+// The row of code_page in kCodePages, or nullopt.
+std::optional<size_t> RowOf(uint32_t code_page) {
+    for (size_t row = 0; row < std::size(kCodePages); ++row)
+        if (kCodePages[row].code_page == code_page) return row;
+    return std::nullopt;
+}
 
 // Runs the whole input through cd, appending to out. On a byte sequence
 // that cannot be converted: Reject fails; Replace writes the replacement
@@ -92,22 +84,21 @@ bool Convert(iconv_t cd, const char *in, size_t in_size, std::string *out, CodeP
 }  // namespace
 
 const char *CodePage_IconvName(uint32_t code_page) {
-    for (const auto &row : kCodePages)
-        if (row.code_page == code_page) return row.iconv_name;
-    return nullptr;
+    const auto row = RowOf(code_page);
+    return row ? kCodePages[*row].iconv_name : nullptr;
 }
 
 bool CodePage_IsAvailable(uint32_t code_page) {
-    static std::map<uint32_t, bool> known;
-    auto found = known.find(code_page);
-    if (found != known.end()) return found->second;
-    const char *name = CodePage_IconvName(code_page);
-    bool available = false;
-    if (name) {
-        IconvHandle to_wide(kWide, name), from_wide(name, kWide);
-        available = to_wide.ok() && from_wide.ok();
-    }
-    known.emplace(code_page, available);
+    const auto row = RowOf(code_page);
+    if (!row) return false;
+    std::atomic<int8_t> &known = g_availability[*row];
+    const int8_t answer = known.load(std::memory_order_relaxed);
+    if (answer != kUntried) return answer == kAvailable;
+    const char *name = kCodePages[*row].iconv_name;
+    const CodePageDescriptor to_wide(code_page, name, CodePageDirection::ToWide);
+    const CodePageDescriptor from_wide(code_page, name, CodePageDirection::FromWide);
+    const bool available = to_wide.ok() && from_wide.ok();
+    known.store(available ? kAvailable : kMissing, std::memory_order_relaxed);
     return available;
 }
 
@@ -116,7 +107,8 @@ uint32_t CodePage_Ansi() { return System_AnsiCodePage(); }
 std::optional<std::u16string> CodePage_ToWide(uint32_t code_page, std::string_view bytes,
                                               CodePageErrors errors) {
     if (!CodePage_IsAvailable(code_page)) return std::nullopt;
-    IconvHandle cd(kWide, CodePage_IconvName(code_page));
+    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page),
+                                CodePageDirection::ToWide);
     if (!cd.ok()) return std::nullopt;
     const char16_t replacement_unit = u'\xFFFD';
     const std::string replacement(reinterpret_cast<const char *>(&replacement_unit), 2);
@@ -132,7 +124,8 @@ std::optional<std::u16string> CodePage_ToWide(uint32_t code_page, std::string_vi
 std::optional<std::string> CodePage_FromWide(uint32_t code_page, std::u16string_view text,
                                              CodePageErrors errors) {
     if (!CodePage_IsAvailable(code_page)) return std::nullopt;
-    IconvHandle cd(CodePage_IconvName(code_page), kWide);
+    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page),
+                                CodePageDirection::FromWide);
     if (!cd.ok()) return std::nullopt;
     std::string out;
     out.reserve(text.size());
