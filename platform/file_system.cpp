@@ -107,9 +107,16 @@ bool File_ReadAllWritable(const std::string &path, std::string *out, int *error)
 std::string File_ToTextMode(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n') bytes.push_back('\r');
-        bytes.push_back(c);
+    // Whole runs between line feeds are copied at once.
+    for (size_t at = 0; at < text.size();) {
+        const size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos) {
+            bytes.append(text.substr(at));
+            break;
+        }
+        bytes.append(text.substr(at, feed - at));
+        bytes.append("\r\n");
+        at = feed + 1;
     }
     return bytes;
 }
@@ -117,9 +124,17 @@ std::string File_ToTextMode(std::string_view text) {
 std::string File_FromTextMode(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        text.push_back(bytes[i]);
+    // Whole runs up to the next CR LF are copied at once; a CR alone stays.
+    for (size_t at = 0; at < bytes.size();) {
+        size_t cr = bytes.find('\r', at);
+        while (cr != std::string_view::npos && (cr + 1 >= bytes.size() || bytes[cr + 1] != '\n'))
+            cr = bytes.find('\r', cr + 1);
+        if (cr == std::string_view::npos) {
+            text.append(bytes.substr(at));
+            break;
+        }
+        text.append(bytes.substr(at, cr - at));
+        at = cr + 1;  // the LF is copied with the next run
     }
     return text;
 }
