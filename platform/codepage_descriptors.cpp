@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/codepage_test_support.h"
-
 namespace kavo::platform {
 
 namespace {
@@ -87,7 +85,7 @@ DescriptorCache &Cache() {
 
 }  // namespace
 
-void CodePage_KeepDescriptorsForTests(bool keep) { g_keep.store(keep); }
+void CodePageDescriptors_Keep(bool keep) { g_keep.store(keep); }
 
 CodePageDescriptor::CodePageDescriptor(uint32_t code_page, const char *iconv_name,
                                        CodePageDirection direction)

@@ -36,4 +36,8 @@ private:
     iconv_t cd_;
 };
 
+// True (the default) keeps descriptors for the next conversion; false
+// closes each after its one use, as when nothing is cached.
+void CodePageDescriptors_Keep(bool keep);
+
 }  // namespace kavo::platform

@@ -1,10 +1,11 @@
-// Test-only control of the iconv descriptor cache.
+// Test-only control of the code-page conversions' shortcuts.
 #pragma once
 
 namespace kavo::platform {
 
-// With keep false, every conversion opens its own descriptor and closes it
-// afterwards, as when nothing is cached; true (the default) keeps them.
-void CodePage_KeepDescriptorsForTests(bool keep);
+// With uncached true, every conversion goes through iconv with a descriptor
+// opened for it alone and closed afterwards, as when nothing was cached and
+// no ASCII text skipped iconv; false (the default) restores both.
+void CodePage_UncachedForTests(bool uncached);
 
 }  // namespace kavo::platform

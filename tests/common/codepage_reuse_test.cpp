@@ -1,7 +1,7 @@
-// Conversions through kept iconv descriptors answer exactly as conversions
-// that each open a descriptor of their own: after thousands of values in
-// one process, after values that leave a descriptor mid-sequence or shifted,
-// and with several threads converting at once.
+// Conversions through kept iconv descriptors, and ASCII text that skips
+// iconv, answer exactly as conversions that each open a descriptor of their
+// own: after thousands of values in one process, after values that leave a
+// descriptor mid-sequence or shifted, and with several threads at once.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,7 +17,7 @@ namespace {
 
 using kavo::platform::CodePage_FromWide;
 using kavo::platform::CodePage_IsAvailable;
-using kavo::platform::CodePage_KeepDescriptorsForTests;
+using kavo::platform::CodePage_UncachedForTests;
 using kavo::platform::CodePage_ToWide;
 using kavo::platform::CodePageErrors;
 
@@ -74,12 +74,12 @@ std::vector<Conversion> EveryConversion() {
     return all;
 }
 
-// The answers with a new descriptor for every conversion.
+// The answers with a new descriptor for every conversion and no shortcut.
 std::vector<std::optional<std::string>> FreshAnswers(const std::vector<Conversion> &all) {
-    CodePage_KeepDescriptorsForTests(false);
+    CodePage_UncachedForTests(true);
     std::vector<std::optional<std::string>> answers;
     for (const Conversion &c : all) answers.push_back(Convert(c));
-    CodePage_KeepDescriptorsForTests(true);
+    CodePage_UncachedForTests(false);
     return answers;
 }
 
