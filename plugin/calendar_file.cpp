@@ -1,6 +1,7 @@
 #include "plugin/calendar_file.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/trace.h"
@@ -8,9 +9,10 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "plugin/file_text.h"
-#include "plugin/kept_lines.h"
+#include "plugin/file_reading.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
+#include "plugin/tree_free.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ icalcomponent *AsRoot(icalcomponent *parsed) {
     if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT) return parsed;
     icalcomponent *root = icalcomponent_new(ICAL_XROOT_COMPONENT);
     if (!root) {
-        icalcomponent_free(parsed);
+        wincal_FreeComponentTree(parsed);
         return nullptr;
     }
     icalcomponent_add_component(root, parsed);
@@ -42,7 +44,7 @@ icalcomponent *EnsureCalendar(icalcomponent *root) {
     if (!icalcompiter_deref(&any) || icalcompiter_deref(&found)) return root;
     icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
     if (!calendar) {
-        icalcomponent_free(root);
+        wincal_FreeComponentTree(root);
         return nullptr;
     }
     icalcomponent_add_component(root, calendar);
@@ -83,7 +85,8 @@ int GetCalendarFileName(char *path, size_t size) {
     return 0;
 }
 
-icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines) {
+    lines->Clear();
     if (path.empty()) return nullptr;
     std::string bytes;
     int error = 0;
@@ -101,11 +104,12 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
         return nullptr;
     }
     std::string text = kavo::platform::File_FromTextMode(bytes);
+    std::string().swap(bytes);  // the parse needs room more than these
     icalerror_clear_errno();
     icalcomponent *parsed = icalparser_parse_string(text.c_str());
     if (!parsed || icalerrno != ICAL_NO_ERROR) {
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
-        if (parsed) icalcomponent_free(parsed);
+        wincal_FreeComponentTree(parsed);
         icalerror_clear_errno();
         return nullptr;
     }
@@ -114,7 +118,7 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path) {
     for (icalcompiter it = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it))
         RestoreTimeZoneOrder(icalcompiter_deref(&it));
-    wincal_KeepUnreadLines(root, text);
+    wincal_ReadFileLines(root, text, lines);
     return root;
 }
 
@@ -124,12 +128,13 @@ uint32_t winCal_Open(uint32_t) {
     int named = GetCalendarFileName(path, sizeof path);
     if (wincal_StoreIsOpen()) return KAVO_OK;
 
-    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path) : nullptr;
+    FileLines lines;
+    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &lines) : nullptr;
     if (!root) {
         winCal_Close(KAVO_STORE_CALENDAR);
         return KAVO_ERR_STORE_OPEN_FAILED;
     }
-    wincal_StoreAdopt(root, path);
+    wincal_StoreAdopt(root, path, std::move(lines));
 
     if (!wincal_Calendar()) {
         icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);

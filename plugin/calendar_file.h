@@ -6,6 +6,8 @@
 
 #include <libical/ical.h>
 
+#include "plugin/file_lines.h"
+
 // Size of the path buffer: 259 characters and a terminator.
 constexpr size_t kCalendarPathSize = 260;
 
@@ -16,7 +18,8 @@ constexpr size_t kCalendarPathSize = 260;
 int GetCalendarFileName(char *path, size_t size);
 
 // Reads and parses the calendar file into a new XROOT tree (an empty XROOT
-// for a missing or empty file, which is then created empty). Null when the
-// file cannot be read or written, or the parser rejects it; the file then
-// keeps its bytes.
-icalcomponent *wincal_ReadCalendarFile(const std::string &path);
+// for a missing or empty file, which is then created empty), and fills
+// *lines with what the commit needs to write back the file's own lines
+// (plugin/file_lines.h). Null when the file cannot be read or written, or
+// the parser rejects it; the file then keeps its bytes.
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines);

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/ical_text.h"
-#include "plugin/kept_lines.h"
+#include "plugin/component_text.h"
 
 namespace {
 
@@ -21,38 +23,24 @@ void ReportFailure(const char *what, int error) {
     std::fprintf(stderr, "%s: %s\n", what, std::strerror(error ? error : EIO));
 }
 
+// The text of the file as the open read it, or empty when the file no
+// longer holds it (changed by another program, or unreadable): the places
+// the line memory keeps are then of no use, and every property is
+// serialised.
+std::string SourceText(const winCal_StoreState &state) {
+    std::string bytes;
+    int error = 0;
+    if (!kavo::platform::File_ReadAll(state.path, &bytes, &error)) return {};
+    std::string text = kavo::platform::File_FromTextMode(bytes);
+    if (!state.lines.IsSource(text)) return {};
+    return text;
+}
+
 }  // namespace
 
 std::string winCal_ComponentFileText(icalcomponent *component) {
     std::string text;
-    if (!component) return text;
-    icalcomponent_kind kind = icalcomponent_isa(component);
-    const char *name = wincal_ComponentName(component);
-    bool own_lines = kind != ICAL_VCALENDAR_COMPONENT && name;
-    if (own_lines) {
-        text += "BEGIN:";
-        text += name;
-        text += '\n';
-        for (icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
-             property; property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
-            std::string kept;
-            if (wincal_IsNameMarker(property)) continue;
-            if (wincal_IsKeptLine(property, &kept))
-                text += kept + '\n';  // a line the parser could not read, as the file had it
-            else
-                wincal_AppendPropertyText(text, property);
-        }
-    }
-    // Children through an iterator of our own: writing the file must not
-    // move the calendar's shared position.
-    for (icalcompiter child = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-         icalcompiter_deref(&child); icalcompiter_next(&child))
-        text += winCal_ComponentFileText(icalcompiter_deref(&child));
-    if (own_lines) {
-        text += "END:";
-        text += name;
-        text += '\n';
-    }
+    wincal_AppendComponentText(text, component, wincal_Store().lines, {}, TextForm::kSerialised);
     return text;
 }
 
@@ -61,6 +49,15 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
     if (!state.root) return 1;
     if (!state.changed) return 0;
 
+    // The whole text first: the line memory learns where each line it
+    // knows now stands, once the file holds it.
+    const std::string source = SourceText(state);
+    std::vector<FileLines::Moved> moved;
+    std::string text = kHeader;
+    wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);
+    text += kFooter;
+    if (text.size() >= UINT32_MAX) moved.clear();
+
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
     kavo::platform::AtomicRewrite file;
@@ -68,18 +65,16 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
         ReportFailure("open", file.Error());
         return 1;
     }
-    if (!file.Write(File_ToTextMode(kHeader))) {
+    const std::string_view all(text), header(kHeader), footer(kFooter);
+    if (!file.Write(File_ToTextMode(header))) {
         ReportFailure("write Header", file.Error());
         return 1;
     }
-    for (icalcompiter child = icalcomponent_begin_component(state.root, ICAL_ANY_COMPONENT);
-         icalcompiter_deref(&child); icalcompiter_next(&child)) {
-        if (!file.Write(File_ToTextMode(winCal_ComponentFileText(icalcompiter_deref(&child))))) {
-            ReportFailure("write", file.Error());
-            return 1;
-        }
+    if (!file.Write(File_ToTextMode(all.substr(header.size(), all.size() - header.size() - footer.size())))) {
+        ReportFailure("write", file.Error());
+        return 1;
     }
-    if (!file.Write(File_ToTextMode(kFooter))) {
+    if (!file.Write(File_ToTextMode(footer))) {
         ReportFailure("write Footer", file.Error());
         return 1;
     }
@@ -87,6 +82,7 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
         ReportFailure("commit", file.Error());
         return 1;
     }
+    state.lines.Repoint(moved, text);
     state.changed = false;
     return 0;
 }

@@ -1,27 +1,18 @@
 #include "plugin/identity.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "kavo/kavo.h"
 #include "common/trace.h"
 #include "platform/uuid.h"
+#include "plugin/item_facts.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
-
-namespace {
-
-const char *FirstUidText(icalcomponent *item) {
-    icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY);
-    return uid ? icalproperty_get_uid(uid) : nullptr;
-}
-
-}  // namespace
 
 const char *wincal_GetUid(icalcomponent *item) {
     if (!item) return nullptr;
     if (icalcomponent_get_first_property(item, ICAL_UID_PROPERTY)) {
-        const char *text = FirstUidText(item);
+        const char *text = wincal_FirstUidText(item);
         return text ? text : "";
     }
     std::string made = kavo::platform::Uuid_NewText();
@@ -32,19 +23,6 @@ const char *wincal_GetUid(icalcomponent *item) {
     wincal_NoteUidGiven(item);
     wincal_MarkChanged();
     return icalproperty_get_uid(uid);
-}
-
-bool wincal_UidEquals(icalcomponent *item, const char *id) {
-    if (!item || !id) return false;
-    const char *uid = FirstUidText(item);
-    return uid && strcasecmp(uid, id) == 0;
-}
-
-bool wincal_ItemSelected(icalcomponent *child, uint8_t mask) {
-    if (!child) return false;
-    icalcomponent_kind kind = icalcomponent_isa(child);
-    return ((mask & KAVO_KINDS_TASKS) && kind == ICAL_VTODO_COMPONENT) ||
-           ((mask & KAVO_KINDS_EVENTS) && kind == ICAL_VEVENT_COMPONENT);
 }
 
 // ---- Operation table slots 4 to 6 -------------------------------------------

@@ -70,6 +70,7 @@ void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
          property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY))
         if (IsHashProperty(property)) old.push_back(property);
     for (icalproperty *property : old) {
+        wincal_Store().lines.ForgetProperty(item, property);
         icalcomponent_remove_property(item, property);
         icalproperty_free(property);
     }

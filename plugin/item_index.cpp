@@ -5,8 +5,7 @@
 #include <iterator>
 
 #include "kavo/kavo.h"
-#include "plugin/identity.h"
-#include "plugin/retrieval.h"
+#include "plugin/item_facts.h"
 
 namespace {
 
@@ -17,11 +16,6 @@ std::string FoldedUid(const char *uid) {
     std::string folded(uid);
     for (char &c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return folded;
-}
-
-const char *FirstUidText(icalcomponent *item) {
-    icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY);
-    return uid ? icalproperty_get_uid(uid) : nullptr;
 }
 
 std::string SummaryKey(icalcomponent_kind kind, const char *summary) {
@@ -75,7 +69,7 @@ void ItemIndex::Take(icalcomponent *child, pvl_elem element, int64_t order) {
     if (!IsItem(child)) return;
     icalcomponent_kind kind = icalcomponent_isa(child);
     ++(kind == ICAL_VEVENT_COMPONENT ? events_ : tasks_);
-    if (const char *uid = FirstUidText(child)) InsertInOrder(&by_uid_[FoldedUid(uid)], child);
+    if (const char *uid = wincal_FirstUidText(child)) InsertInOrder(&by_uid_[FoldedUid(uid)], child);
     if (summaries_indexed_) TakeSummary(child);
 }
 
@@ -166,7 +160,7 @@ void ItemIndex::NoteRemoving(icalcomponent *child) {
     if (IsItem(child)) {
         icalcomponent_kind kind = icalcomponent_isa(child);
         --(kind == ICAL_VEVENT_COMPONENT ? events_ : tasks_);
-        if (const char *uid = FirstUidText(child)) RemoveFrom(&by_uid_, FoldedUid(uid), child);
+        if (const char *uid = wincal_FirstUidText(child)) RemoveFrom(&by_uid_, FoldedUid(uid), child);
         if (summaries_indexed_) ForgetSummary(child);
     }
     children_.erase(found);
@@ -174,7 +168,7 @@ void ItemIndex::NoteRemoving(icalcomponent *child) {
 
 void ItemIndex::NoteUidGiven(icalcomponent *item) {
     if (!children_.count(item) || !IsItem(item)) return;
-    const char *uid = FirstUidText(item);
+    const char *uid = wincal_FirstUidText(item);
     if (!uid) return;
     ItemList &list = by_uid_[FoldedUid(uid)];
     if (std::find(list.begin(), list.end(), item) == list.end()) InsertInOrder(&list, item);

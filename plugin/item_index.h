@@ -13,13 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <libical/ical.h>
 
-#include "plugin/retrieval.h"
+#include "plugin/item_facts.h"
 
 class ItemIndex {
 public:

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "kavo/kavo.h"
-#include "plugin/identity.h"
+#include "plugin/item_facts.h"
 #include "plugin/item_index.h"
-#include "plugin/retrieval.h"
+#include "plugin/tree_free.h"
 
 namespace {
 
@@ -137,22 +137,24 @@ void wincal_RemoveItem(icalcomponent *item) {
     // its own.
     if (icalcompiter_deref(&g_position) == item) icalcompiter_next(&g_position);
     g_index.NoteRemoving(item);
-    icalcomponent_remove_component(calendar, item);
-    icalcomponent_free(item);
+    g_store.lines.ForgetComponent(item);
+    wincal_FreeComponentTree(item);
     wincal_MarkChanged();
 }
 
-void wincal_StoreAdopt(icalcomponent *root, std::string path) {
+void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines) {
     wincal_StoreRelease();
     g_store.root = root;
     g_store.path = std::move(path);
+    g_store.lines = std::move(lines);
     g_store.changed = false;
     IndexedCalendar();
 }
 
 void wincal_StoreRelease() {
-    if (g_store.root) icalcomponent_free(g_store.root);
+    wincal_FreeComponentTree(g_store.root);
     g_store.root = nullptr;
+    g_store.lines.Clear();
     g_store.changed = false;
     g_store.path.clear();
     g_store.hash_provider = false;

@@ -18,7 +18,8 @@
 #include <libical/ical.h>
 
 #include "kavo/kavo.h"
-#include "plugin/retrieval.h"
+#include "plugin/file_lines.h"
+#include "plugin/item_facts.h"
 
 // Process-wide; one calendar store per process.
 struct winCal_StoreState {
@@ -28,6 +29,7 @@ struct winCal_StoreState {
     bool hash_provider = false;           // SHA-1 is available for content hashes
     icalcomponent *id_cursor = nullptr;   // calendar of the identifier enumeration under way
     icalcomponent *record_cursor = nullptr;  // calendar of the record enumeration under way
+    FileLines lines;                      // what the open remembers of the file's lines
 };
 
 // The one open-store state.
@@ -91,11 +93,13 @@ void wincal_NoteUidGiven(icalcomponent *item);
 // still the caller's).
 bool wincal_AppendItem(icalcomponent *item);
 
-// Removes an item from the calendar, frees it and marks the tree changed.
+// Removes an item from the calendar, frees it (and forgets its lines) and
+// marks the tree changed.
 // When the shared position is on that item it moves to the next child.
 void wincal_RemoveItem(icalcomponent *item);
 
-// Hands the tree over to the store (it takes ownership of root) / releases
-// everything the store holds. Used by opening and closing.
-void wincal_StoreAdopt(icalcomponent *root, std::string path);
+// Hands the tree over to the store (it takes ownership of root), with the
+// line memory of the file it was read from / releases everything the store
+// holds. Used by opening and closing.
+void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines = {});
 void wincal_StoreRelease();

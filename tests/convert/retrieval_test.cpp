@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/record.h"
+#include "plugin/item_facts.h"
 #include "plugin/operations.h"
 #include "plugin/retrieval.h"
 #include "plugin/store.h"

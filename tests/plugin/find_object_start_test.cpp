@@ -13,6 +13,7 @@
 #include "convert/record.h"
 #include "kavo/kavo.h"
 #include "plugin/identity.h"
+#include "plugin/item_facts.h"
 #include "plugin/operations.h"
 #include "plugin/retrieval.h"
 #include "plugin/store.h"

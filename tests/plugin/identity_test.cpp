@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plugin/identity.h"
+#include "plugin/item_facts.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"

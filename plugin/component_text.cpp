@@ -1,0 +1,161 @@
+#include "plugin/component_text.h"
+
+#include <vector>
+
+#include "plugin/content_line.h"
+#include "plugin/ical_text.h"
+
+namespace {
+
+// One component being written.
+struct Frame {
+    icalcomponent *component;
+    const FileLines::Component *entry;  // null when nothing is remembered of it
+    const char *name;                   // for its END line; null when it has none of its own
+    uint32_t next_kept;                 // first kept text not yet written
+    icalcompiter child;                 // next child to write
+};
+
+class Writer {
+public:
+    Writer(std::string &out, const FileLines &lines, std::string_view source, TextForm form,
+           std::vector<FileLines::Moved> *moved)
+        : out_(out), lines_(lines), source_(source), form_(form), moved_(moved) {}
+
+    void Write(icalcomponent *top) {
+        Open(top, lines_.Find(top));
+        while (!open_.empty()) {
+            Frame &frame = open_.back();
+            icalcomponent *child = icalcompiter_deref(&frame.child);
+            if (child) {
+                icalcompiter_next(&frame.child);
+                const FileLines::Component *entry = lines_.Find(child);
+                if (entry) WriteKeptComponents(frame, entry->begin);
+                Open(child, entry);  // frame is not used after this: the stack may move
+                continue;
+            }
+            WriteKeptComponents(frame, UINT32_MAX);
+            if (frame.name) Line("END:", frame.name);
+            open_.pop_back();
+        }
+    }
+
+private:
+    const char *NameOf(icalcomponent *component) const {
+        icalcomponent_kind kind = icalcomponent_isa(component);
+        if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_XROOT_COMPONENT) return nullptr;
+        if (kind == ICAL_X_COMPONENT)
+            if (const char *name = lines_.ExtensionName(component)) return name;
+        return icalcomponent_kind_to_string(kind);
+    }
+
+    void Line(const char *word, const char *name) {
+        out_ += word;
+        out_ += name;
+        out_ += '\n';
+    }
+
+    void Open(icalcomponent *component, const FileLines::Component *entry) {
+        Frame frame{component, entry, NameOf(component), 0, {ICAL_ANY_COMPONENT, nullptr}};
+        if (frame.name) {
+            Line("BEGIN:", frame.name);
+            WriteProperties(frame);
+        }
+        // Children through an iterator of our own: writing must not move
+        // any position the store keeps.
+        frame.child = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+        open_.push_back(frame);
+    }
+
+    // Writes the kept components that stood before the offset, in file
+    // order (kept components are listed in file order, as are kept lines).
+    void WriteKeptComponents(Frame &frame, uint32_t before) {
+        if (!frame.entry) return;
+        const FileLines::Kept *kept = lines_.KeptTexts(*frame.entry);
+        for (; frame.next_kept < frame.entry->kept_count; ++frame.next_kept) {
+            const FileLines::Kept &k = kept[frame.next_kept];
+            if (!k.component) continue;
+            if (k.place >= before) break;
+            // The content hash covers the tree only; these are not in it.
+            if (form_ == TextForm::kFile) {
+                out_ += k.text;
+                out_ += '\n';
+            }
+        }
+    }
+
+    void WriteProperties(Frame &frame) {
+        const FileLines::PropertyLine *known = frame.entry ? lines_.Properties(*frame.entry) : nullptr;
+        const uint32_t count = frame.entry ? frame.entry->property_count : 0;
+        uint32_t cursor = 0;  // remembered lines before it are behind us
+        icalcomponent *component = frame.component;
+        std::vector<icalproperty *> properties;
+        for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+            properties.push_back(p);
+        uint32_t kept_before = 0;  // kept lines already written
+        // Writes the kept lines that stood before the property line `place`.
+        auto kept_lines = [&](uint32_t place) {
+            if (!frame.entry) return;
+            const FileLines::Kept *kept = lines_.KeptTexts(*frame.entry);
+            for (; kept_before < frame.entry->kept_count; ++kept_before) {
+                const FileLines::Kept &k = kept[kept_before];
+                if (k.component) continue;
+                if (k.place > place) break;
+                out_ += form_ == TextForm::kFile ? k.text : wincal_Unfolded(k.text);
+                out_ += '\n';
+            }
+        };
+        for (size_t i = 0; i < properties.size();) {
+            icalproperty *p = properties[i];
+            uint32_t at = cursor;
+            while (at < count && known[at].property != p) ++at;
+            if (at == count) {  // not read from the file: made or replaced since
+                kept_lines(UINT32_MAX);
+                wincal_AppendPropertyText(out_, p);
+                ++i;
+                continue;
+            }
+            cursor = at + 1;
+            const FileLines::Span line = known[at].line;
+            kept_lines(at);
+            // A line that became several properties is the line only while
+            // all of them stand, in their order.
+            const bool first_of_line = at == 0 || known[at - 1].line.offset != line.offset;
+            size_t made = 1;
+            while (at + made < count && known[at + made].line.offset == line.offset) ++made;
+            bool whole = first_of_line && !source_.empty() && form_ == TextForm::kFile &&
+                         i + made <= properties.size();
+            for (size_t k = 1; whole && k < made; ++k) whole = properties[i + k] == known[at + k].property;
+            if (whole) {
+                if (moved_)
+                    for (size_t k = 0; k < made; ++k)
+                        moved_->push_back({lines_.IndexOf(&known[at + k]),
+                                           static_cast<uint32_t>(out_.size())});
+                out_.append(source_.substr(line.offset, line.length));
+                out_ += '\n';
+                i += made;
+                cursor = at + static_cast<uint32_t>(made);
+                continue;
+            }
+            wincal_AppendPropertyText(out_, p);
+            ++i;
+        }
+        kept_lines(UINT32_MAX);
+    }
+
+    std::string &out_;
+    const FileLines &lines_;
+    std::string_view source_;
+    TextForm form_;
+    std::vector<FileLines::Moved> *moved_;
+    std::vector<Frame> open_;
+};
+
+}  // namespace
+
+void wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
+                                std::string_view source, TextForm form, std::vector<FileLines::Moved> *moved) {
+    if (!component) return;
+    Writer(out, lines, source, form, moved).Write(component);
+}

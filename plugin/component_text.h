@@ -1,0 +1,33 @@
+// The text of a component in either of its two forms, with "\n" line ends:
+// a VCALENDAR or XROOT gives only its children's texts; any other component
+// its BEGIN line, its properties, its children and its END line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libical/ical.h>
+
+#include "plugin/file_lines.h"
+
+enum class TextForm {
+    // Every property as libical serialises it, and each line kept as text
+    // unfolded in its place (what the content hash covers).
+    kSerialised,
+    // What the commit writes: a property that stands as it was read is its
+    // line of the file, folds and all; kept lines and kept components are
+    // written as they stood.
+    kFile,
+};
+
+// Appends the component's text to out. lines is the line memory of the
+// tree (kept lines, names of extension components, the lines of the
+// properties); source is the file text its places point into, or empty
+// when that text is not at hand, and then every property is serialised.
+// With moved, each property line written as it stood is listed there with
+// its offset in out. The walk keeps its own stack, so any depth of nesting
+// is written.
+void wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
+                                std::string_view source, TextForm form,
+                                std::vector<FileLines::Moved> *moved = nullptr);

@@ -1,0 +1,114 @@
+#include "plugin/file_lines.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+void FileLines::Clear() {
+    // Released, not only emptied: a closed store holds nothing.
+    std::vector<PropertyLine>().swap(properties_);
+    std::vector<Kept>().swap(kept_);
+    std::vector<Component>().swap(components_);
+    std::vector<Lookup>().swap(lookup_);
+    extension_names_.clear();
+    pending_properties_ = 0;
+    pending_kept_ = 0;
+    source_size_ = 0;
+    source_digest_ = 0;
+    has_source_ = false;
+}
+
+void FileLines::AddPropertyLine(icalproperty *property, Span line) { properties_.push_back({property, line}); }
+
+void FileLines::AddKept(uint32_t place, bool component, std::string text) {
+    kept_.push_back({place, component, std::move(text)});
+}
+
+void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t first_entry) {
+    Component entry{};
+    entry.component = component;
+    entry.begin = begin;
+    entry.first_property = pending_properties_;
+    entry.property_count = static_cast<uint32_t>(properties_.size()) - pending_properties_;
+    entry.first_kept = pending_kept_;
+    entry.kept_count = static_cast<uint32_t>(kept_.size()) - pending_kept_;
+    entry.descendants = EntryCount() - first_entry;
+    pending_properties_ = static_cast<uint32_t>(properties_.size());
+    pending_kept_ = static_cast<uint32_t>(kept_.size());
+    components_.push_back(entry);
+}
+
+void FileLines::SetExtensionName(icalcomponent *component, std::string name) {
+    extension_names_[component] = std::move(name);
+}
+
+void FileLines::SetSource(std::string_view text) {
+    source_size_ = text.size();
+    source_digest_ = std::hash<std::string_view>()(text);
+    has_source_ = true;
+}
+
+void FileLines::Done() {
+    properties_.shrink_to_fit();
+    kept_.shrink_to_fit();
+    components_.shrink_to_fit();
+    lookup_.clear();
+    lookup_.reserve(components_.size());
+    for (uint32_t i = 0; i < components_.size(); ++i) lookup_.push_back({components_[i].component, i});
+    std::sort(lookup_.begin(), lookup_.end());
+}
+
+FileLines::Component *FileLines::Entry(icalcomponent *component) {
+    if (!component) return nullptr;
+    auto found = std::lower_bound(lookup_.begin(), lookup_.end(), Lookup{component, 0});
+    for (; found != lookup_.end() && found->component == component; ++found) {
+        Component &entry = components_[found->entry];
+        if (entry.component == component) return &entry;
+    }
+    return nullptr;
+}
+
+const FileLines::Component *FileLines::Find(icalcomponent *component) const {
+    return const_cast<FileLines *>(this)->Entry(component);
+}
+
+const char *FileLines::ExtensionName(icalcomponent *component) const {
+    auto found = extension_names_.find(component);
+    return found != extension_names_.end() ? found->second.c_str() : nullptr;
+}
+
+bool FileLines::IsSource(std::string_view text) const {
+    return has_source_ && text.size() == source_size_ && std::hash<std::string_view>()(text) == source_digest_;
+}
+
+void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) {
+    std::vector<uint32_t> offsets(properties_.size(), UINT32_MAX);
+    for (const Moved &m : moved)
+        if (m.index < offsets.size()) offsets[m.index] = m.offset;
+    for (size_t i = 0; i < properties_.size(); ++i) {
+        if (offsets[i] == UINT32_MAX)
+            properties_[i].property = nullptr;
+        else
+            properties_[i].line.offset = offsets[i];
+    }
+    SetSource(text);
+}
+
+void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
+    Component *entry = Entry(parent);
+    if (!entry || !property) return;
+    PropertyLine *lines = &properties_[entry->first_property];
+    for (uint32_t i = 0; i < entry->property_count; ++i)
+        if (lines[i].property == property) lines[i].property = nullptr;
+}
+
+void FileLines::ForgetComponent(icalcomponent *component) {
+    Component *entry = Entry(component);
+    if (!entry) return;
+    // The entries of what lies inside it stand just before its own.
+    Component *inside = entry - entry->descendants;
+    for (Component *e = inside; e <= entry; ++e) {
+        extension_names_.erase(e->component);
+        e->component = nullptr;
+    }
+}

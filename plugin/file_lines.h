@@ -1,0 +1,123 @@
+// What the open remembers of the calendar file's lines, beside the tree:
+// for each component read from the file, the content line each of its
+// properties came from (as a place in the file text), the lines that became
+// no property (kept as text), the components libical could not read as what
+// the file named them (kept whole, as text), and the name of each extension
+// component. The commit writes a property that still stands as it was read
+// as its line, and the kept text where it stood.
+//
+// Nothing of this is in the tree, so nothing that comes from the file can be
+// taken for a mark of ours. Places are offsets into the file text with LF
+// line ends; the text itself is not held: the commit reads the file again
+// and uses the places only when the text is the one they were taken from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <libical/ical.h>
+
+class FileLines {
+public:
+    // A content line of the file text: from its first byte up to, not
+    // including, the line feed that ends it (folds included).
+    struct Span {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+    };
+    // The line one property came from. A line that libical turned into
+    // several properties (a list of dates or categories) is the same span
+    // for each of them, in consecutive entries.
+    struct PropertyLine {
+        icalproperty *property;  // null once forgotten
+        Span line;
+    };
+    // Text kept as it stood: a line that became no property, or a whole
+    // component libical did not read (BEGIN to END line). "\n" line ends,
+    // folds as the file had them.
+    struct Kept {
+        // Where it stood: for a line, how many of the component's property
+        // lines came before it; for a component, the offset of its BEGIN
+        // line, to place it among the children (by their `begin`).
+        uint32_t place;
+        bool component;
+        std::string text;
+    };
+    // One component read from the file. Its property lines and its kept
+    // texts are runs of the lists below, in file order.
+    struct Component {
+        icalcomponent *component;  // null once forgotten
+        uint32_t begin;            // offset of its BEGIN line
+        uint32_t first_property, property_count;
+        uint32_t first_kept, kept_count;
+        uint32_t descendants;      // the entries just before this one that lie inside it
+    };
+
+    // ---- Building (the open) ----------------------------------------------
+    // Entries go in as each component ends, so a component follows everything
+    // inside it. Done() sorts the lookup; nothing is found before.
+    void Clear();
+    void AddPropertyLine(icalproperty *property, Span line);
+    void AddKept(uint32_t place, bool component, std::string text);
+    // Property lines added since the component's last AddComponent.
+    uint32_t PendingPropertyLines() const { return static_cast<uint32_t>(properties_.size()) - pending_properties_; }
+    // Takes the property lines and kept texts added since the last call, and
+    // the entries added since `first_entry`, as the component's.
+    void AddComponent(icalcomponent *component, uint32_t begin, uint32_t first_entry);
+    uint32_t EntryCount() const { return static_cast<uint32_t>(components_.size()); }
+    void SetExtensionName(icalcomponent *component, std::string name);
+    // The text the places point into: its size and a digest of it.
+    void SetSource(std::string_view text);
+    void Done();
+
+    // ---- Reading (the writers) --------------------------------------------
+    // The component's entry, or null when it was not read from the file (or
+    // has been forgotten).
+    const Component *Find(icalcomponent *component) const;
+    const PropertyLine *Properties(const Component &entry) const { return &properties_[entry.first_property]; }
+    const Kept *KeptTexts(const Component &entry) const { return &kept_[entry.first_kept]; }
+    // The name the file gave an extension component, or null.
+    const char *ExtensionName(icalcomponent *component) const;
+    // True when text is the text the places were taken from.
+    bool IsSource(std::string_view text) const;
+
+    // ---- After a commit -----------------------------------------------------
+    // The property lines the commit wrote as they stood, each by its index
+    // (PropertyLine's place in the list of all) and its offset in the text
+    // written; the rest are forgotten. Then text is the source.
+    struct Moved {
+        uint32_t index, offset;
+    };
+    uint32_t IndexOf(const PropertyLine *line) const { return static_cast<uint32_t>(line - properties_.data()); }
+    void Repoint(const std::vector<Moved> &moved, std::string_view text);
+
+    // ---- Changes to the tree ----------------------------------------------
+    // A property about to be removed from its component, and a component
+    // about to be freed (with everything inside it): their addresses may be
+    // given to new ones, which must not be taken for what the file held.
+    void ForgetProperty(icalcomponent *parent, icalproperty *property);
+    void ForgetComponent(icalcomponent *component);
+
+private:
+    struct Lookup {
+        icalcomponent *component;
+        uint32_t entry;
+        bool operator<(const Lookup &other) const { return component < other.component; }
+    };
+    Component *Entry(icalcomponent *component);
+
+    std::vector<PropertyLine> properties_;
+    std::vector<Kept> kept_;
+    std::vector<Component> components_;
+    std::vector<Lookup> lookup_;  // sorted by component
+    std::unordered_map<icalcomponent *, std::string> extension_names_;
+    uint32_t pending_properties_ = 0;  // first property line not yet given to a component
+    uint32_t pending_kept_ = 0;
+    size_t source_size_ = 0;
+    size_t source_digest_ = 0;
+    bool has_source_ = false;
+};

@@ -1,0 +1,261 @@
+#include "plugin/file_reading.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include <array>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin/content_line.h"
+#include "plugin/line_repair.h"
+#include "plugin/tree_free.h"
+
+namespace {
+
+using Span = FileLines::Span;
+
+// The text cut into content lines, one at a time.
+class LineCursor {
+public:
+    // A byte-order mark in front of the first line is no part of it (the
+    // parser skips it too).
+    explicit LineCursor(std::string_view text) : text_(text) {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
+    }
+    // The next content line (folds included, line end left out); false at
+    // the end of the text.
+    bool Next(Span *line) {
+        while (at_ < text_.size()) {
+            size_t start = at_, end = start;
+            for (;;) {
+                const void *feed = std::memchr(text_.data() + end, '\n', text_.size() - end);
+                end = feed ? static_cast<const char *>(feed) - text_.data() : text_.size();
+                if (end + 1 < text_.size() && (text_[end + 1] == ' ' || text_[end + 1] == '\t')) {
+                    ++end;  // a fold: the line goes on
+                    continue;
+                }
+                break;
+            }
+            at_ = end + 1;
+            if (end == start) continue;  // an empty line is nothing to the parser
+            *line = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
+// Property names by kind, looked up once (libical searches a table).
+const char *KindName(icalproperty_kind kind) {
+    static const auto names = [] {
+        std::array<const char *, ICAL_NO_PROPERTY + 1> table{};
+        for (int k = 0; k <= ICAL_NO_PROPERTY; ++k)
+            table[k] = icalproperty_kind_to_string(static_cast<icalproperty_kind>(k));
+        return table;
+    }();
+    return kind >= 0 && kind <= ICAL_NO_PROPERTY ? names[kind] : nullptr;
+}
+
+bool NameIs(icalproperty *property, std::string_view name) {
+    icalproperty_kind kind = icalproperty_isa(property);
+    const char *have = kind == ICAL_X_PROPERTY ? icalproperty_get_x_name(property) : KindName(kind);
+    return have && std::strlen(have) == name.size() && strncasecmp(have, name.data(), name.size()) == 0;
+}
+
+// One component of the text being read, and the component of the tree the
+// parser made of it (null when none could be told).
+struct Frame {
+    icalcomponent *component;
+    std::string name;
+    uint32_t begin;
+    uint32_t first_entry;
+    std::vector<Span> lines;
+    // Where each kind of child stands among this component's children: the
+    // n-th child of a kind in the text is the n-th of that kind in the tree.
+    std::vector<std::pair<icalcomponent_kind, icalcompiter>> next_child;
+
+    icalcomponent *TakeChild(icalcomponent_kind kind) {
+        if (!component) return nullptr;
+        for (auto &[k, at] : next_child)
+            if (k == kind) return icalcompiter_next(&at);
+        next_child.emplace_back(kind, icalcomponent_begin_component(component, kind));
+        return icalcompiter_deref(&next_child.back().second);
+    }
+};
+
+class Reader {
+public:
+    Reader(std::string_view text, FileLines *lines) : text_(text), lines_(lines) {}
+
+    void Read(icalcomponent *root) {
+        open_.push_back(Frame{root, "", 0, 0, {}, {}});
+        LineCursor cursor(text_);
+        Span line;
+        while (cursor.Next(&line)) {
+            std::string_view head = Head(line);
+            if (wincal_IsBoundary(head, "BEGIN")) {
+                Begin(line, head, &cursor);
+            } else if (wincal_IsBoundary(head, "END")) {
+                if (open_.size() > 1) End();
+            } else if (open_.size() > 1) {
+                open_.back().lines.push_back(line);
+            }
+        }
+        while (open_.size() > 1) End();
+        End();  // the root
+        for (icalcomponent *cut : cut_) wincal_FreeComponentTree(cut);
+    }
+
+private:
+    std::string_view Text(Span line) const { return text_.substr(line.offset, line.length); }
+
+    // Enough of the line to tell its name: the line itself, or unfolded
+    // when a fold comes before its first ':'.
+    std::string_view Head(Span line) {
+        std::string_view text = Text(line);
+        size_t colon = text.find(':');
+        size_t feed = text.find('\n');
+        if (feed == std::string_view::npos || (colon != std::string_view::npos && colon < feed)) return text;
+        unfolded_ = wincal_Unfolded(text);
+        return unfolded_;
+    }
+
+    static std::string NameAfterColon(std::string_view head) {
+        size_t colon = head.find(':');
+        return colon == std::string_view::npos ? std::string() : std::string(head.substr(colon + 1));
+    }
+
+    // Whether libical read a component of this name as what it is called:
+    // an extension component, or a kind whose name is exactly this one.
+    static bool ReadAsNamed(const std::string &name, icalcomponent_kind kind) {
+        if (kind == ICAL_X_COMPONENT) return true;
+        if (kind == ICAL_NO_COMPONENT) return false;
+        const char *own = icalcomponent_kind_to_string(kind);
+        return own && strcasecmp(own, name.c_str()) == 0;
+    }
+
+    void Begin(Span line, std::string_view head, LineCursor *cursor) {
+        std::string name = NameAfterColon(head);
+        icalcomponent_kind kind = icalcomponent_string_to_kind(name.c_str());
+        Frame &parent = open_.back();
+        // libical puts each time zone in front of its parent's children;
+        // only a calendar's are put back in file order at the open.
+        const bool paired = kind != ICAL_VTIMEZONE_COMPONENT ||
+                            (parent.component && icalcomponent_isa(parent.component) == ICAL_VCALENDAR_COMPONENT);
+        icalcomponent *child = paired ? parent.TakeChild(kind) : nullptr;
+        if (!ReadAsNamed(name, kind)) {
+            Cut(line, child, cursor);
+            return;
+        }
+        open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), {}, {}});
+    }
+
+    // A component libical did not read as itself: its text is kept whole,
+    // from its BEGIN line to the END line that closes it, and what the
+    // parser made of it leaves the tree.
+    void Cut(Span begin, icalcomponent *made, LineCursor *cursor) {
+        int depth = 1;
+        Span line = begin, last = begin;
+        while (depth > 0 && cursor->Next(&line)) {
+            std::string_view head = Head(line);
+            if (wincal_IsBoundary(head, "BEGIN")) ++depth;
+            if (wincal_IsBoundary(head, "END")) --depth;
+            last = line;
+        }
+        const size_t end = static_cast<size_t>(last.offset) + last.length;
+        lines_->AddKept(begin.offset, true, std::string(text_.substr(begin.offset, end - begin.offset)));
+        if (made) cut_.push_back(made);
+    }
+
+    void End() {
+        Frame frame = std::move(open_.back());
+        open_.pop_back();
+        icalcomponent *component = frame.component;
+        if (!component) return;
+        icalcomponent_kind kind = icalcomponent_isa(component);
+        // The calendar's own lines are never written, nor the root's.
+        if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_XROOT_COMPONENT) {
+            if (wincal_HasParserErrors(component))
+                Repair(component, frame);
+            else
+                Match(component, frame);
+        }
+        if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
+        lines_->AddComponent(component, frame.begin, frame.first_entry);
+    }
+
+    // How many properties the parser made of one line: one, unless it is a
+    // list of values (a comma) and the property after the first is of the
+    // same name; then the line is read alone to count.
+    size_t PropertiesOfLine(const Frame &frame, std::string_view head, icalproperty *next) {
+        if (!next || head.find(',') == std::string_view::npos || !NameIs(next, wincal_LineName(head))) return 1;
+        LineReading reading;
+        wincal_ReadLineAlone(frame.name, head, &reading);
+        size_t made = 0;
+        for (icalproperty *p : reading.properties)
+            if (icalproperty_isa(p) != ICAL_XLICERROR_PROPERTY) ++made;
+        return made;
+    }
+
+    // Pairs each line with the properties the parser made of it, in order,
+    // by name. Nothing is remembered of a component whose lines and
+    // properties do not pair up that way: it is then written as libical
+    // writes it.
+    void Match(icalcomponent *component, const Frame &frame) {
+        matched_.clear();
+        icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
+        for (Span line : frame.lines) {
+            std::string_view head = Head(line);
+            std::string_view name = wincal_LineName(head);
+            if (!property || !NameIs(property, name)) return;
+            icalproperty *next = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY);
+            size_t made = PropertiesOfLine(frame, head, next);
+            if (made == 0) return;
+            matched_.emplace_back(property, line);
+            for (size_t i = 1; i < made; ++i, next = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+                if (!next || !NameIs(next, name)) return;
+                matched_.emplace_back(next, line);
+            }
+            property = next;
+        }
+        if (property) return;
+        for (const auto &[p, line] : matched_) lines_->AddPropertyLine(p, line);
+    }
+
+    void Repair(icalcomponent *component, const Frame &frame) {
+        std::vector<std::string> unfolded;
+        unfolded.reserve(frame.lines.size());
+        for (Span line : frame.lines) unfolded.push_back(wincal_Unfolded(Text(line)));
+        LineOutcomes outcomes;
+        if (!wincal_RepairComponent(component, frame.name, unfolded, &outcomes)) return;
+        for (size_t i = 0; i < outcomes.size() && i < frame.lines.size(); ++i) {
+            if (outcomes[i].empty())
+                lines_->AddKept(lines_->PendingPropertyLines(), false, std::string(Text(frame.lines[i])));
+            for (icalproperty *p : outcomes[i]) lines_->AddPropertyLine(p, frame.lines[i]);
+        }
+    }
+
+    std::string_view text_;
+    FileLines *lines_;
+    std::vector<Frame> open_;
+    std::vector<icalcomponent *> cut_;
+    std::vector<std::pair<icalproperty *, Span>> matched_;
+    std::string unfolded_;
+};
+
+}  // namespace
+
+void wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines) {
+    lines->Clear();
+    if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return;
+    Reader(text, lines).Read(root);
+    lines->SetSource(text);
+    lines->Done();
+}
