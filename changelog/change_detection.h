@@ -16,6 +16,9 @@ struct CL_Item {
     // Recomputes the item's content hash; true when it differed from the
     // stored one (which has now been replaced).
     std::function<bool()> refresh_hash;
+    // Puts back the stored hash that the last refresh_hash replaced, so a
+    // change whose entry could not be written is found again. May be empty.
+    std::function<void()> restore_hash;
     // The item's UID; one is made for an item without.
     std::function<std::string()> uid;
 };
@@ -26,7 +29,8 @@ struct CL_CalendarView {
 };
 
 // Content-hash pass: an 'M' entry, numbered on from *running, for every
-// selected item whose hash changed. Always 0.
+// selected item whose hash changed. 0, or 1 when an entry could not be
+// written: the pass stops there, with that item's old hash put back.
 int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, const CL_CalendarView &view,
                               uint32_t *running);
 
@@ -34,9 +38,12 @@ int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, const CL_CalendarV
 int wincal_GetCurrentEntryList(std::vector<std::string> *list, uint8_t mask,
                                const CL_CalendarView &view);
 
-// Object-log comparison: reads the object log's remaining lines; an 'H' entry
-// for each identifier no longer listed, then an 'M' entry for each listed
-// identifier the object log did not hold. All stamped with stamp.
-void CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log,
-                         std::vector<std::string> current, const std::string &stamp,
-                         uint32_t *running);
+// Object-log comparison: reads the object log's remaining lines (whole, of
+// any length; escaped says they are in the written form of
+// changelog/cl_text.h); an 'H' entry for each identifier no longer listed,
+// then an 'M' entry for each listed identifier the object log did not
+// hold. All stamped with stamp. 0, or 1 when an entry could not be
+// written (the comparison stops there).
+int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
+                        std::vector<std::string> current, const std::string &stamp,
+                        uint32_t *running);

@@ -1,29 +1,27 @@
 #include "changelog/cl_entry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <string_view>
 #include <vector>
 
-#include "changelog/tracking_state.h"
+#include "changelog/cl_text.h"
 #include "common/trace.h"
 
 namespace {
 
-// The fields of a line: each runs to the next ':' or the end; "\;" and
-// "\\" stand for the second character; at most 511 characters are kept.
-std::vector<std::string> SplitFields(const char *line) {
-    std::vector<std::string> fields(1);
-    for (const char *c = line; *c != '\0'; ++c) {
-        if (*c == ':') {
-            fields.emplace_back();
-            continue;
-        }
-        char ch = *c;
-        if (ch == '\\' && (c[1] == ';' || c[1] == '\\')) ch = *++c;
-        if (fields.back().size() < CL_FIELD_KEEP) fields.back() += ch;
+// The raw fields of a line: each runs to the next ':' or the end. Fields
+// missing at the end are empty.
+std::vector<std::string_view> SplitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const size_t colon = line.find(':');
+        fields.push_back(line.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        line.remove_prefix(colon + 1);
     }
-    fields.resize(std::max<size_t>(fields.size(), 4));
+    if (fields.size() < 4) fields.resize(4);
     return fields;
 }
 
@@ -35,48 +33,66 @@ void CL_CopyField(char *field, size_t size, const char *text) {
     field[length] = '\0';
 }
 
+bool CL_EntryWritable(const tKAVO_ClEntry &entry) {
+    if (entry.kind != 'M' && entry.kind != 'H' && entry.kind != 'D') return false;
+    const std::string_view stamp(entry.timestamp, strnlen(entry.timestamp, sizeof entry.timestamp));
+    return stamp.size() <= 18 && stamp.find_first_of(":\\\r\n") == std::string_view::npos;
+}
+
 std::string CL_FormatEntry(const tKAVO_ClEntry &entry) {
+    const std::string_view id(entry.object_id, strnlen(entry.object_id, CL_OBJECT_ID_CHARS));
+    const bool line_breaks = CL_HoldsLineBreak(id);
     std::string line(1, entry.kind);
+    if (line_breaks) line += CL_ESCAPED_MARK;
     line += ':';
     line += std::to_string(entry.number);
     line += ':';
     line.append(entry.timestamp, strnlen(entry.timestamp, sizeof entry.timestamp));
     line += ':';
-    line.append(entry.object_id, strnlen(entry.object_id, CL_OBJECT_ID_CHARS));
+    line += CL_EscapeText(id, line_breaks);
     return line;
 }
 
 uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
-    std::vector<std::string> fields = SplitFields(line);
+    const std::vector<std::string_view> fields = SplitFields(line);
+    auto field = [&](size_t i, bool line_breaks = false) {
+        return CL_UnescapeText(fields[i], line_breaks, CL_FIELD_KEEP);
+    };
 
-    char kind = fields[0].empty() ? '\0' : fields[0][0];
+    const std::string kind_field = field(0);
+    const char kind = kind_field.empty() ? '\0' : kind_field[0];
     if (kind != 'M' && kind != 'H' && kind != 'D') return KAVO_ERR_BAD_CL_ENTRY;
     entry->kind = kind;
 
-    if (fields[1].size() > 10) return KAVO_ERR_BAD_CL_ENTRY;
-    entry->number = static_cast<uint32_t>(std::atol(fields[1].c_str()));
+    const std::string number = field(1);
+    if (number.size() > 10) return KAVO_ERR_BAD_CL_ENTRY;
+    entry->number = static_cast<uint32_t>(std::atol(number.c_str()));
 
-    if (fields[2].size() > 18) return KAVO_ERR_BAD_CL_ENTRY;
-    CL_CopyField(entry->timestamp, sizeof entry->timestamp, fields[2].c_str());
+    const std::string stamp = field(2);
+    if (stamp.size() > 18) return KAVO_ERR_BAD_CL_ENTRY;
+    CL_CopyField(entry->timestamp, sizeof entry->timestamp, stamp.c_str());
 
-    CL_CopyField(entry->object_id, sizeof entry->object_id, fields[3].c_str());
+    // The mark is the second character of the kind field as written; a
+    // field of one character has none.
+    const bool marked = fields[0].size() == 2 && fields[0][1] == CL_ESCAPED_MARK;
+    const std::string id = field(3, marked);
+    std::memcpy(entry->object_id, id.data(), id.size());
     return KAVO_OK;
 }
 
-int KAVO_WriteClEntry(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
-    if (stream == nullptr || entry == nullptr) return 1;
-    const int result = FILE_SeekEnd(stream) != 0 ? 1 : FILE_WriteLine(stream, CL_FormatEntry(*entry).c_str());
-    CL_State().log_index.NoteAppend(stream, result == 0);
-    return result;
+int CL_WriteEntryLine(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
+    if (stream == nullptr || entry == nullptr || !CL_EntryWritable(*entry)) return 1;
+    if (FILE_SeekEnd(stream) != 0) return 1;
+    return FILE_WriteLine(stream, CL_FormatEntry(*entry).c_str());
 }
 
 uint32_t CL_ReadEntryLine(FILE_Stream *stream, tKAVO_ClEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
-    char line[CL_LINE_CHARS + 1];
-    if (FILE_ReadLine(line, sizeof line, stream) != 0)
+    std::string line;
+    if (FILE_ReadWholeLine(&line, stream, CL_LINE_KEEP) != 0)
         return FILE_Eof(stream) ? KAVO_ERR_NO_MORE_ENTRIES : KAVO_ERR_FAILED;
-    return CL_ParseEntry(line, entry);
+    return CL_ParseEntry(line.c_str(), entry);
 }
 
 uint32_t KAVO_ReadClEntry(FILE_Stream *stream, tKAVO_ClEntry *entry) {
@@ -84,14 +100,6 @@ uint32_t KAVO_ReadClEntry(FILE_Stream *stream, tKAVO_ClEntry *entry) {
     if (result == KAVO_ERR_FAILED && TRACE_Errors())
         TRACE_Printf(0, "KAVO:  KAVO_ReadClEntry - error reading Change Log file");
     return result;
-}
-
-bool KAVO_ClEntrySuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
-    CL_TrackingState &state = CL_State();
-    if (stream != nullptr && stream == state.log) {
-        if (std::optional<bool> indexed = state.log_index.Superseded(stream, *entry)) return *indexed;
-    }
-    return CL_ScanSuperseded(stream, entry);
 }
 
 bool CL_ScanSuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry) {

@@ -1,5 +1,7 @@
 // Change-log entries: one line "kind:number:time stamp:object identifier"
-// per entry, appended to and read from the open change-log stream.
+// per entry, appended to and read from a change-log stream. This is the
+// line format alone; the open change log and its index build on it
+// (changelog/cl_log.h).
 #pragma once
 
 #include <cstddef>
@@ -8,15 +10,25 @@
 #include "common/file.h"
 #include "kavo/kavo.h"
 
-// Longest line: 1 + 1 + 10 + 1 + 18 + 1 + 512 characters.
+// Longest line of an identifier without '\' or line break: 1 + 1 + 10 + 1
+// + 18 + 1 + 512 characters. Lines of any length are read whole.
 constexpr int CL_LINE_CHARS = 544;
 // Characters kept of one field when a line is read.
 constexpr size_t CL_FIELD_KEEP = 511;
 // Object identifiers are cut to this many characters when written.
 constexpr size_t CL_OBJECT_ID_CHARS = 512;
+// Characters of one line that a reader keeps; a longer line is still read
+// as one line, its tail passed over. Far above the longest line written.
+constexpr size_t CL_LINE_KEEP = 65536;
+
+// True when the entry can be written as one line: its kind is M, H or D
+// and its time stamp has at most 18 characters, none of which is ':', '\'
+// or a line break. The identifier can always be written.
+bool CL_EntryWritable(const tKAVO_ClEntry &entry);
 
 // The line of an entry, without line end. The identifier is cut to 512
-// characters; nothing is escaped.
+// characters, with '\' doubled; one that holds a line break has it written
+// as "\r" or "\n" and its kind marked (changelog/cl_text.h).
 std::string CL_FormatEntry(const tKAVO_ClEntry &entry);
 
 // Splits a line (without line end) into entry (zeroed first). Returns
@@ -24,8 +36,10 @@ std::string CL_FormatEntry(const tKAVO_ClEntry &entry);
 // number of more than 10 characters or a time stamp of more than 18.
 uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry);
 
-// Appends the entry's line at the end of the stream. 0, or 1 on failure.
-int KAVO_WriteClEntry(FILE_Stream *stream, const tKAVO_ClEntry *entry);
+// Appends the entry's line at the end of the stream with one write, so the
+// line reaches the file whole or not at all. 0, or 1 when the entry cannot
+// be written as a line or the write fails (nothing of it is left then).
+int CL_WriteEntryLine(FILE_Stream *stream, const tKAVO_ClEntry *entry);
 
 // Reads the line at the current position into entry (zeroed first), as
 // KAVO_ReadClEntry does but without its trace line.
@@ -36,13 +50,9 @@ uint32_t CL_ReadEntryLine(FILE_Stream *stream, tKAVO_ClEntry *entry);
 // for a malformed line, KAVO_ERR_FAILED for a read error (with a trace line).
 uint32_t KAVO_ReadClEntry(FILE_Stream *stream, tKAVO_ClEntry *entry);
 
-// True when a later readable entry, from the current position on, carries
-// the same object identifier (exact bytes). The position is kept. On the
-// open change log the answer comes from its index (CL_LogIndex).
-bool KAVO_ClEntrySuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry);
-
-// The same answer by reading the entries from the current position until
-// one matches or a read gives a non-zero result; the position is kept.
+// Whether a later readable entry, from the current position on, carries
+// the same object identifier (exact bytes), found by reading the entries
+// until one matches or a read gives a non-zero result; the position is kept.
 bool CL_ScanSuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry);
 
 // Copies text into a fixed field of size bytes, cut to size - 1 characters;

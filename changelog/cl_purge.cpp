@@ -3,17 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "changelog/cl_entry.h"
 #include "changelog/cl_rewrite.h"
 #include "common/file.h"
 #include "common/trace.h"
 
 namespace {
 
-// Reads every line of the log; false when the reading stops before the end.
+// Reads every whole line of the log; false when the reading stops before
+// the end. A last line without line end was never a whole entry and is
+// left out, so the copy cannot make it one.
 bool ReadAllLines(FILE_Stream *log, std::vector<std::string> *lines) {
-    char line[CL_LINE_CHARS + 1];
-    while (FILE_ReadLine(line, sizeof line, log) == 0) lines->emplace_back(line);
+    std::string line;
+    bool ended = true;
+    while (FILE_ReadWholeLine(&line, log, SIZE_MAX, &ended) == 0) lines->push_back(line);
+    if (!ended && !lines->empty()) lines->pop_back();
     return FILE_Eof(log) != 0;
 }
 

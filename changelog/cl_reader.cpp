@@ -4,6 +4,7 @@
 #include <new>
 
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "changelog/tracking_state.h"
 #include "common/date.h"
 
@@ -38,11 +39,12 @@ uint32_t CL_LastEntryNumber(FILE_Stream *log) {
 uint32_t CL_ReadFirstEntry(FILE_Stream *log, const tKAVO_Anchor *anchor, tKAVO_ClEntry *out) {
     FILE_SeekStart(log);
     const bool by_time = anchor->number == 0 && anchor->timestamp[0] != '\0';
+    // Time stamps compare in UTC: local time repeats an hour each autumn.
     DATE_Value anchor_time;
     if (by_time) {
         char stamp[sizeof anchor->timestamp];
         CL_CopyField(stamp, sizeof stamp, anchor->timestamp);
-        anchor_time = DATE_FromIso8601(stamp);
+        anchor_time = DATE_FromIso8601Utc(stamp);
     }
 
     bool noted = false;
@@ -51,7 +53,7 @@ uint32_t CL_ReadFirstEntry(FILE_Stream *log, const tKAVO_Anchor *anchor, tKAVO_C
     while (result == KAVO_OK) {
         bool qualifies;
         if (by_time) {
-            DATE_Value entry_time = DATE_FromIso8601(out->timestamp);
+            DATE_Value entry_time = DATE_FromIso8601Utc(out->timestamp);
             qualifies = entry_time.status == DATE_Status::Valid &&
                         anchor_time.status == DATE_Status::Valid &&
                         DATE_Linear(entry_time.date) > DATE_Linear(anchor_time.date);

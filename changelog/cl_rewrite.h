@@ -13,6 +13,3 @@ enum class CL_RewriteResult { Done, TempNotCreated, Failed };
 // is left.
 CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path,
                                      const std::vector<std::string> &lines);
-
-// The file-system (UTF-8) form of a 16-bit path; empty when it cannot be converted.
-std::string CL_FileSystemPath(const char16_t *path);

@@ -3,6 +3,7 @@
 
 #include <string>
 
-// The current local time, to the second, plus extra_seconds, written in UTC
-// ("%Y%m%dT%H%M%SZ"). Empty when the time cannot be converted.
+// The clock's current second plus extra_seconds, written in UTC
+// ("%Y%m%dT%H%M%SZ") straight from the clock, with no step through local
+// time. Empty when the year cannot be written in four digits.
 std::string CL_UtcStampNow(int extra_seconds = 0);

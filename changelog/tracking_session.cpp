@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "changelog/cl_entry.h"
 #include "changelog/cl_purge.h"
 #include "changelog/cl_reader.h"
 #include "changelog/cl_time.h"
@@ -15,14 +14,31 @@
 
 namespace {
 
-// Opens the object log and passes its time-stamp line; null when it is missing.
-FILE_Stream *OpenObjectLog(const char16_t *path) {
-    FILE_Stream *object_log = nullptr;
-    if (FILE_Open(&object_log, path, u"r") != 0) return nullptr;
-    char stamp[CL_LINE_CHARS + 1];
-    if (FILE_ReadLine(stamp, sizeof stamp, object_log) != 0 && TRACE_Errors())
+// The object log opened with its time-stamp line passed over; null when
+// it is missing.
+struct ObjectLog {
+    FILE_Stream *stream = nullptr;
+    bool escaped = false;
+};
+
+ObjectLog OpenObjectLog(const char16_t *path) {
+    ObjectLog object_log;
+    if (FILE_Open(&object_log.stream, path, u"r") != 0) return {};
+    bool read = false;
+    object_log.escaped = CL_ReadObjectLogStamp(object_log.stream, &read);
+    if (!read && TRACE_Errors())
         TRACE_Printf(0, "KAVO:  ol_UpdateChangeLog - Couldn't read timestamp from Object Log file.");
     return object_log;
+}
+
+// The detection could not write an entry: the log closes, and the object
+// log stays until a detection completes.
+uint32_t DetectionFailed(const ObjectLog &object_log, const char16_t *object_path) {
+    if (object_log.stream) FILE_Close(object_log.stream, object_path);
+    CL_State().detection_incomplete = true;
+    CL_CloseLog();
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  winCal_CL_Open - could not write the change log");
+    return KAVO_ERR_FAILED;
 }
 
 }  // namespace
@@ -40,23 +56,37 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
 
     FILE_Stream *log = nullptr;
     if (FILE_Open(&log, log_path, u"a+") != 0) return KAVO_ERR_CL_OPEN_FAILED;
+    // A last line without line end was never a whole entry (a process
+    // stopped while writing it): it goes before anything is appended.
+    if (FILE_DropPartialLine(log) != 0) {
+        FILE_Close(log, log_path);
+        return KAVO_ERR_CL_OPEN_FAILED;
+    }
     state.log = log;
     std::copy(log_path, log_path + CL_PATH_UNITS, state.log_path);
 
-    FILE_Stream *object_log = OpenObjectLog(object_path);
+    ObjectLog object_log = OpenObjectLog(object_path);
 
     uint32_t running = CL_LastEntryNumber(log);
-    wincal_GetModifiedEntries(log, mask, view, &running);
+    if (wincal_GetModifiedEntries(log, mask, view, &running) != 0)
+        return DetectionFailed(object_log, object_path);
     std::vector<std::string> current;
     wincal_GetCurrentEntryList(&current, mask, view);
 
-    if (object_log == nullptr) return KAVO_OK;
-    CL_CompareObjectLog(log, object_log, std::move(current), CL_UtcStampNow(), &running);
-    FILE_Close(object_log, object_path);
+    if (object_log.stream == nullptr) {
+        state.detection_incomplete = false;
+        return KAVO_OK;
+    }
+    if (CL_CompareObjectLog(log, object_log.stream, object_log.escaped, std::move(current),
+                            CL_UtcStampNow(), &running) != 0)
+        return DetectionFailed(object_log, object_path);
+    FILE_Close(object_log.stream, object_path);
+    state.detection_incomplete = false;
     return KAVO_OK;
 }
 
 uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
+    CL_TrackingState &state = CL_State();
     CL_CloseLog();
 
     char16_t log_path[CL_PATH_UNITS];
@@ -67,11 +97,17 @@ uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
     // An object log that lists items the file does not hold would report
     // them as deleted next time, so a failed commit leaves it alone.
     if (!hooks.commit()) return KAVO_ERR_FAILED;
+    // What the last detection could not log is found again from the object
+    // log as it stands.
+    if (state.detection_incomplete) return KAVO_OK;
 
     std::vector<std::string> uids;
     wincal_GetCurrentEntryList(&uids, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, hooks.view());
+    uids.insert(uids.end(), state.unlogged_deletions.begin(), state.unlogged_deletions.end());
 
     char16_t object_path[CL_PATH_UNITS];
     if (CL_TrackingPath(store, CL_KIND_OBJECT, object_path) != 0) return KAVO_ERR_FAILED;
-    return CL_WriteObjectLog(object_path, CL_UtcStampNow(1), uids) == 0 ? KAVO_OK : KAVO_ERR_FAILED;
+    if (CL_WriteObjectLog(object_path, CL_UtcStampNow(1), uids) != 0) return KAVO_ERR_FAILED;
+    state.unlogged_deletions.clear();
+    return KAVO_OK;
 }

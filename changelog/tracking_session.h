@@ -8,9 +8,11 @@
 #include "changelog/change_detection.h"
 
 // Saves the tracking directory, (re)opens the change log for appending and
-// runs the detection over the view. KAVO_OK, or KAVO_ERR_CL_OPEN_FAILED when
-// the directory is over-long or the log cannot be opened (no log is open
-// then). The caller has checked that the calendar is open.
+// runs the detection over the view. A last line of the log without line
+// end is cut off first. KAVO_OK; KAVO_ERR_CL_OPEN_FAILED when the directory
+// is over-long or the log cannot be opened or cut; KAVO_ERR_FAILED when an
+// entry of the detection cannot be written (the object log then stays as
+// it is until a detection completes). No log is open after a failure. The caller has checked that the calendar is open.
 uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
                          const CL_CalendarView &view);
 
@@ -24,5 +26,6 @@ struct CL_CloseHooks {
 // Closes and purges the change log, commits the calendar and replaces the
 // object log. KAVO_OK; KAVO_ERR_STORE_NOT_OPEN when the calendar is not open
 // (after the purge); KAVO_ERR_FAILED when the commit or the object log fails
-// (the old object log then stays).
+// (the old object log then stays). The object log also lists the items
+// deleted while their entry could not be written.
 uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "changelog/cl_log_index.h"
 #include "changelog/tracking_files.h"
@@ -15,6 +17,13 @@ struct CL_TrackingState {
     FILE_Stream *log = nullptr;
     char16_t log_path[CL_PATH_UNITS] = {};  // the open log's path
     CL_LogIndex log_index;                   // of the open log, built when first needed
+    // The last detection stopped on an entry it could not write: the
+    // object log is kept as it is, so the next detection finds again what
+    // this one could not log.
+    bool detection_incomplete = false;
+    // Items deleted while their 'H' entry could not be written. The next
+    // object log still lists them, so the next detection reports them.
+    std::vector<std::string> unlogged_deletions;
 };
 
 CL_TrackingState &CL_State();

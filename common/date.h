@@ -37,6 +37,11 @@ double DATE_Linear(double date);
 
 // Reads "20080315", "20080315T0930", "20080315T083000Z", "2008-03-15T...".
 DATE_Value DATE_FromIso8601(const char *text);
+// The same reading, with the result in UTC rather than local time: a text
+// with a final Z is taken as it is, one without is local time converted
+// to UTC. UTC has no repeated hour, so moments read this way compare in
+// the order they happened. Unreadable text gives DATE_NONE, valid.
+DATE_Value DATE_FromIso8601Utc(const char *text);
 // Flag rows: (iso, !with_time) "%Y%m%d"; (iso, with_time, local)
 // "%Y%m%dT%H%M%S"; (iso, with_time, !local) UTC with Z; !iso the
 // "Sat, 15 Mar 2008 08:30:00 UT" form.

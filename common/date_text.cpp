@@ -31,10 +31,13 @@ std::string FormatIso(const DATE_Parts &p, bool with_time, bool utc) {
 
 }  // namespace
 
-DATE_Value DATE_FromIso8601(const char *text) {
-    DATE_Value result;  // DATE_NONE, valid
-    if (!text || !*text) return result;
+namespace {
 
+// The fields of an ISO 8601 text as DATE_FromIso8601 reads them, and
+// whether its zone character is Z. False (with the trace line) for a text
+// that is not read; empty text is not read either, without trace.
+bool ReadIso8601(const char *text, DATE_Parts *parts, bool *utc) {
+    if (!text || !*text) return false;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char separator = '\0', zone = '\0';
     const bool extended = std::strlen(text) >= 10 && text[4] == '-';
@@ -44,17 +47,43 @@ DATE_Value DATE_FromIso8601(const char *text) {
     const bool accepted = n >= 3 && (n == 3 || separator == 'T') && (n != 8 || zone == 'Z');
     if (!accepted) {
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  Error in date '%s' - cannot convert from 8601", text);
-        return result;
+        return false;
     }
+    *parts = DATE_MakeParts(year, month, day, hour, minute, second);
+    *utc = zone == 'Z';
+    return true;
+}
 
-    DATE_Parts parts = DATE_MakeParts(year, month, day, hour, minute, second);
-    if (zone == 'Z') {
+}  // namespace
+
+DATE_Value DATE_FromIso8601(const char *text) {
+    DATE_Value result;  // DATE_NONE, valid
+    DATE_Parts parts;
+    bool utc = false;
+    if (!ReadIso8601(text, &parts, &utc)) return result;
+    if (utc) {
         DATE_Parts local;
         if (!DATE_UtcToLocal(parts, &local)) {
             result.status = DATE_Status::Invalid;
             return result;
         }
         parts = local;
+    }
+    return DATE_FromParts(parts);
+}
+
+DATE_Value DATE_FromIso8601Utc(const char *text) {
+    DATE_Value result;  // DATE_NONE, valid
+    DATE_Parts parts;
+    bool utc = false;
+    if (!ReadIso8601(text, &parts, &utc)) return result;
+    if (!utc) {
+        DATE_Parts converted;
+        if (!DATE_LocalToUtc(parts, &converted)) {
+            result.status = DATE_Status::Invalid;
+            return result;
+        }
+        parts = converted;
     }
     return DATE_FromParts(parts);
 }

@@ -3,6 +3,7 @@
 #include "common/file.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,10 +23,16 @@ using kavo::platform::kCodePageUtf8;
 // Longest name or mode that the helpers take, in 16-bit units.
 constexpr size_t kMaxNameUnits = 260;
 
-// The file system's (UTF-8) form of a 16-bit name; false for a missing,
-// overlong or unconvertible name.
-bool ToPath(const char16_t *name, std::string *path) {
-    if (!name) return false;
+bool ToPath(const char16_t *name, std::string *path) { return FILE_SystemPath(name, path); }
+
+void TraceErrno(int error) {
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  Error: %s", std::strerror(error));
+}
+
+}  // namespace
+
+bool FILE_SystemPath(const char16_t *name, std::string *path) {
+    if (!name || !path) return false;
     std::u16string_view view(name);
     if (view.empty() || view.size() > kMaxNameUnits) return false;
     try {
@@ -37,12 +44,6 @@ bool ToPath(const char16_t *name, std::string *path) {
     }
     return true;
 }
-
-void TraceErrno(int error) {
-    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  Error: %s", std::strerror(error));
-}
-
-}  // namespace
 
 int FILE_Open(FILE_Stream **stream, const char16_t *name, const char16_t *mode) {
     if (!stream) return 1;
@@ -93,10 +94,25 @@ int FILE_ReadLine(char *buffer, int size, FILE_Stream *stream) {
     return 0;
 }
 
+int FILE_ReadWholeLine(std::string *line, FILE_Stream *stream, size_t keep, bool *ended) {
+    if (!line || !stream) return 1;
+    if (!kavo::platform::TextFile_ReadWholeLine(stream->file, line, keep)) {
+        line->clear();
+        return 1;
+    }
+    if (ended) *ended = !line->empty() && line->back() == '\n';
+    const size_t end = std::min(line->find('\n'), line->find('\r'));
+    if (end != std::string::npos) line->resize(end);
+    return 0;
+}
+
 int FILE_WriteLine(FILE_Stream *stream, const char *text) {
     if (!stream || !text) return 1;
-    if (!kavo::platform::TextFile_Write(stream->file, text)) return 1;
-    return kavo::platform::TextFile_Write(stream->file, "\n") ? 0 : 1;
+    return kavo::platform::TextFile_WriteLine(stream->file, text) ? 0 : 1;
+}
+
+int FILE_DropPartialLine(FILE_Stream *stream) {
+    return stream && kavo::platform::TextFile_DropPartialLastLine(stream->file) ? 0 : 1;
 }
 
 int FILE_Tell(uint32_t *position, FILE_Stream *stream) {

@@ -1,14 +1,18 @@
-// Arbitrary bytes as the calendar file: opened, every item enumerated into
-// records, the records added back, committed and the calendar reopened.
+// Arbitrary bytes as the calendar file: opened, synchronised once (every
+// tracking-file line whole and every identifier read back as written),
+// every item enumerated into records, the records added back, committed
+// and the calendar reopened.
 #include <cstdint>
 
 #include "fuzz/fuzz_env.h"
 #include "fuzz/store_cycle.h"
+#include "fuzz/tracking_check.h"
 #include "plugin/operations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kavo::fuzz::WriteBytes(kavo::fuzz::CalendarPath(), data, size);
     if (winCal_Open(KAVO_STORE_CALENDAR) != KAVO_OK) return 0;
+    kavo::fuzz::SyncAndCheckTrackingFiles();
     uint32_t count = 0;
     winCal_GetObjectCount(KAVO_STORE_CALENDAR, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, &count);
     const auto records = kavo::fuzz::EnumerateRecords();

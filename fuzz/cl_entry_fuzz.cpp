@@ -1,15 +1,21 @@
 // Change-log text: every line read as an entry, then the anchor readers
-// over the same log with anchors taken from what was read.
+// over the same log with anchors taken from what was read. The same bytes
+// also make an entry that is written to a fresh log: the writer refuses
+// it or writes one whole, well-formed line that reads back to the same
+// entry, the identifier as written up to its first ':'.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "changelog/cl_reader.h"
 #include "common/file.h"
 #include "fuzz/fuzz_env.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -55,9 +61,55 @@ void WalkAfter(const Log &log, const tKAVO_Anchor &anchor) {
     }
 }
 
+[[noreturn]] void WriteFailed(const char *what, const std::string &line) {
+    std::fprintf(stderr, "written entry: %s: %s\n", what, line.c_str());
+    std::abort();
+}
+
+// Input bytes: kind, then the time stamp up to the first 0x01 byte, then
+// the identifier (each cut to its field, a NUL ending it early).
+void WriteAndReadBack(const uint8_t *data, size_t size) {
+    if (size == 0) return;
+    tKAVO_ClEntry entry{};
+    entry.kind = static_cast<char>(data[0]);
+    entry.number = static_cast<uint32_t>(size * 2654435761u);
+    const std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
+    const size_t split = std::min(rest.find('\x01'), rest.size());
+    CL_CopyField(entry.timestamp, sizeof entry.timestamp, rest.substr(0, split).c_str());
+    CL_CopyField(entry.object_id, sizeof entry.object_id, rest.substr(std::min(split + 1, rest.size())).c_str());
+
+    const std::string path = kavo::fuzz::ScratchDir() + "/written_change.log";
+    kavo::fuzz::WriteBytes(path, nullptr, 0);
+    const std::u16string wide = kavo::fuzz::WidePath(path);
+    FILE_Stream *stream = nullptr;
+    if (FILE_Open(&stream, wide.c_str(), u"a+") != 0) std::abort();
+    const int written = CL_WriteEntryLine(stream, &entry);
+    FILE_Close(stream, wide.c_str());
+
+    std::string bytes;
+    int error = 0;
+    if (!kavo::platform::File_ReadAll(path, &bytes, &error)) std::abort();
+    if (written != 0) {
+        if (CL_EntryWritable(entry) || !bytes.empty()) WriteFailed("refused entry", bytes);
+        return;
+    }
+    if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) WriteFailed("no line end", bytes);
+    const std::string line = bytes.substr(0, bytes.size() - 2);
+    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) WriteFailed("broken line", line);
+
+    tKAVO_ClEntry back;
+    if (CL_ParseEntry(line.c_str(), &back) != KAVO_OK) WriteFailed("malformed", line);
+    std::string id(entry.object_id, strnlen(entry.object_id, CL_OBJECT_ID_CHARS));
+    id = id.substr(0, std::min({id.find(':'), CL_FIELD_KEEP}));
+    if (back.kind != entry.kind || back.number != entry.number ||
+        std::strcmp(back.timestamp, entry.timestamp) != 0 || id != back.object_id)
+        WriteFailed("reads back otherwise", line);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    WriteAndReadBack(data, size);
     const std::string path = kavo::fuzz::ScratchDir() + "/wincal_cal_change.log";
     kavo::fuzz::WriteBytes(path, data, size);
     const Log log(kavo::fuzz::WidePath(path));

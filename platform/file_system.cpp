@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,8 @@ void AtomicRewrite::Discard() {
         ::close(fd_);
         fd_ = -1;
     }
+    in_place_ = false;
+    pending_.clear();
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
@@ -180,6 +183,7 @@ bool AtomicRewrite::Begin(const std::string &target) {
             temporary_ = name;
             break;
         }
+        if (errno == EACCES || errno == EPERM) return BeginInPlace(errno);
         if (errno != EEXIST) return Fail(errno);
     }
     if (fd_ < 0) return Fail(EEXIST);
@@ -193,8 +197,26 @@ bool AtomicRewrite::Begin(const std::string &target) {
     return true;
 }
 
+bool AtomicRewrite::BeginInPlace(int refused) {
+    struct stat info;
+    if (::stat(target_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Fail(refused);
+    int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(refused);
+    fd_ = fd;
+    in_place_ = true;
+    return true;
+}
+
 bool AtomicRewrite::Write(std::string_view bytes) {
     if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
+    if (in_place_) {
+        pending_.append(bytes);
+        return true;
+    }
+    return WriteAll(bytes);
+}
+
+bool AtomicRewrite::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         errno = 0;
         ssize_t wrote = g_ops.write(fd_, bytes.data(), bytes.size());
@@ -205,8 +227,30 @@ bool AtomicRewrite::Write(std::string_view bytes) {
     return true;
 }
 
+bool AtomicRewrite::CommitInPlace() {
+    const off_t size = static_cast<off_t>(pending_.size());
+    // Room first: a disk that cannot hold the new bytes fails here, with
+    // the old ones untouched. File systems that cannot reserve say so.
+    if (size > 0) {
+        const int reserved = ::posix_fallocate(fd_, 0, size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return Fail(reserved);
+    }
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return Fail(errno);
+    const std::string bytes = std::move(pending_);
+    pending_.clear();
+    if (!WriteAll(bytes)) return false;
+    if (::ftruncate(fd_, size) != 0) return Fail(errno);
+    if (g_ops.fsync(fd_) != 0) return Fail(errno);
+    int fd = fd_;
+    fd_ = -1;
+    in_place_ = false;
+    if (::close(fd) != 0) return Fail(errno);
+    return true;
+}
+
 bool AtomicRewrite::Commit() {
     if (fd_ < 0) return Fail(error_ ? error_ : EBADF);
+    if (in_place_) return CommitInPlace();
     if (g_ops.fsync(fd_) != 0) return Fail(errno);
     int fd = fd_;
     fd_ = -1;

@@ -53,6 +53,15 @@ std::string File_FromTextMode(std::string_view bytes);
 //
 // Until Commit succeeds the target is untouched; a rewrite that is dropped
 // or fails removes its temporary file.
+//
+// When the folder refuses the temporary file (no permission to create files
+// there) but the target exists and can be written, the rewrite falls back
+// to writing the target in place: the bytes are kept until Commit, which
+// reserves room for them first (so a full disk fails before any old byte
+// is overwritten where the file system can reserve), then writes them from
+// the start, cuts the file to their length and fsyncs it. A failure after
+// the first byte written leaves the target damaged, which is why this is
+// only the fallback.
 class AtomicRewrite {
 public:
     AtomicRewrite() = default;
@@ -71,12 +80,19 @@ public:
     bool Commit();
     // errno value of the first failure, 0 when none.
     int Error() const { return error_; }
+    // True when the rewrite writes the target in place (see above).
+    bool InPlace() const { return in_place_; }
 
 private:
     void Discard();
     bool Fail(int error);
+    bool BeginInPlace(int refused);
+    bool WriteAll(std::string_view bytes);
+    bool CommitInPlace();
 
     int fd_ = -1;
+    bool in_place_ = false;
+    std::string pending_;    // the bytes of an in-place rewrite, until Commit
     int error_ = 0;
     std::string target_;     // the file to replace, links resolved
     std::string temporary_;  // the temporary file while it exists

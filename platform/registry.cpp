@@ -3,10 +3,10 @@
 #include "platform/registry.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <mutex>
 
+#include "platform/file_system.h"
 #include "platform/registry_parse.h"
 
 namespace kavo::platform {
@@ -21,14 +21,20 @@ std::string RegistryFilePath() {
     return {};
 }
 
-// A missing or unreadable file is an empty registry.
+// A missing or unreadable file (a folder, one without read permission) is
+// an empty registry. Nothing here throws but the allocator, and an
+// exhausted one gives an empty registry too: this runs at load.
 RegistryData LoadRegistry() {
-    std::string path = RegistryFilePath();
-    if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Registry_ParseText(text);
+    try {
+        std::string path = RegistryFilePath();
+        if (path.empty()) return {};
+        std::string text;
+        int error = 0;
+        if (!File_ReadAll(path, &text, &error)) return {};
+        return Registry_ParseText(text);
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 std::mutex g_mutex;

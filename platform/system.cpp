@@ -40,14 +40,16 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Environment variable looked up without regard to case; an exact match wins.
+// Environment variable looked up without regard to case; an exact match
+// wins. A variable set to the empty text counts as unset.
 std::optional<std::string> FindEnvironment(std::string_view name) {
     std::string exact(name);
-    if (const char *value = std::getenv(exact.c_str())) return std::string(value);
+    if (const char *value = std::getenv(exact.c_str()); value && *value) return std::string(value);
     for (char **entry = environ; entry && *entry; ++entry) {
         std::string_view pair(*entry);
         size_t equals = pair.find('=');
-        if (equals != std::string_view::npos && EqualsFolded(pair.substr(0, equals), name))
+        if (equals != std::string_view::npos && equals + 1 < pair.size() &&
+            EqualsFolded(pair.substr(0, equals), name))
             return std::string(pair.substr(equals + 1));
     }
     return std::nullopt;

@@ -17,7 +17,7 @@ SystemVersion System_Version();          // HKLM ...\Windows NT\CurrentVersion "
 uint32_t System_DefaultLocale();         // HKLM ...\Nls\Language "Default" (hex), 0x0409
 uint32_t System_AnsiCodePage();          // HKLM ...\Nls\CodePage "ACP", 1252
 
-// Expands %NAME% from the environment (case-blind; unknown names stay as
+// Expands %NAME% from the environment (case-blind; unknown and empty names stay as
 // written; %localappdata% falls back to ${XDG_DATA_HOME:-$HOME/.local/share})
 // and turns every backslash into '/'.
 std::string System_ExpandEnvironment(std::string_view text);

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <new>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/file_system.h"
 
 namespace kavo::platform {
 
@@ -16,6 +19,9 @@ struct TextFile {
     // SeekEnd and kept by the writes after it. A seek to the end then has
     // nothing to do, and appending many lines does not flush after each.
     bool at_end = false;
+    bool append = false;  // opened in an append mode: every write goes to the end
+    // Where a line whose write could not be undone began; -1 when none.
+    off_t cut_pending = -1;
 };
 
 namespace {
@@ -50,6 +56,7 @@ TextFile *TextFile_Open(const std::string &path, const char *mode) {
         return nullptr;
     }
     file->stream = stream;
+    file->append = mode[0] == 'a';
     return file;
 }
 
@@ -93,6 +100,115 @@ bool TextFile_Write(TextFile *file, const char *text) {
         }
     }
     return true;
+}
+
+namespace {
+
+// Cuts the file back to where a failed line began. True when nothing is
+// left of that line.
+bool CutPending(TextFile *file) {
+    if (file->cut_pending < 0) return true;
+    if (::ftruncate(fileno(file->stream), file->cut_pending) != 0) return false;
+    file->cut_pending = -1;
+    return true;
+}
+
+}  // namespace
+
+bool TextFile_WriteLine(TextFile *file, const char *text) {
+    if (!file || !text) return false;
+    std::string bytes;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '\n') bytes.push_back('\r');
+        bytes.push_back(*p);
+    }
+    bytes += "\r\n";
+
+    file->at_end = false;
+    if (std::fflush(file->stream) != 0 || !CutPending(file)) return false;
+    const int fd = fileno(file->stream);
+    // Where the line begins: the end of the file for an append stream,
+    // whatever the stream's own position says.
+    const off_t start = file->append ? ::lseek(fd, 0, SEEK_END) : ftello(file->stream);
+    if (start < 0) return false;
+    if (!file->append && ::lseek(fd, start, SEEK_SET) < 0) return false;
+
+    size_t written = 0;
+    int error = 0;
+    while (written < bytes.size()) {
+        errno = 0;
+        const ssize_t wrote = File_Ops().write(fd, bytes.data() + written, bytes.size() - written);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            error = wrote == 0 ? ENOSPC : errno;
+            break;
+        }
+        written += static_cast<size_t>(wrote);
+    }
+    if (error != 0) {
+        if (written > 0) {
+            file->cut_pending = start;
+            CutPending(file);
+        }
+        fseeko(file->stream, 0, SEEK_END);
+        errno = error;
+        return false;
+    }
+    // The stream learns the new position; it held no bytes of its own.
+    if (fseeko(file->stream, start + static_cast<off_t>(written), SEEK_SET) != 0) return false;
+    file->at_end = file->append;
+    return true;
+}
+
+bool TextFile_ReadWholeLine(TextFile *file, std::string *line, size_t keep) {
+    if (!file || !line) return false;
+    file->at_end = false;
+    line->clear();
+    bool read_any = false;
+    for (;;) {
+        int c = getc_unlocked(file->stream);
+        if (c == EOF) break;
+        read_any = true;
+        if (c == '\r') {
+            int next = getc_unlocked(file->stream);
+            if (next == '\n')
+                c = '\n';
+            else if (next != EOF)
+                ungetc(next, file->stream);
+        }
+        if (c == '\n') {
+            line->push_back('\n');
+            break;
+        }
+        if (line->size() < keep) line->push_back(static_cast<char>(c));
+    }
+    return read_any;
+}
+
+bool TextFile_DropPartialLastLine(TextFile *file) {
+    if (!file) return false;
+    file->at_end = false;
+    if (std::fflush(file->stream) != 0 || !CutPending(file)) return false;
+    const int fd = fileno(file->stream);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return false;
+    off_t end = info.st_size;
+    // Back from the end to the last line feed, a block at a time.
+    char block[4096];
+    off_t keep = 0;
+    for (off_t at = end; at > 0;) {
+        const off_t from = at > static_cast<off_t>(sizeof block) ? at - static_cast<off_t>(sizeof block) : 0;
+        const ssize_t got = ::pread(fd, block, static_cast<size_t>(at - from), from);
+        if (got != at - from) return false;
+        const void *found = memrchr(block, '\n', static_cast<size_t>(got));
+        if (found) {
+            keep = from + (static_cast<const char *>(found) - block) + 1;
+            break;
+        }
+        at = from;
+    }
+    if (keep != end && ::ftruncate(fd, keep) != 0) return false;
+    return fseeko(file->stream, 0, SEEK_END) == 0;
 }
 
 bool TextFile_Flush(TextFile *file) { return file && std::fflush(file->stream) == 0; }

@@ -21,6 +21,22 @@ int TextFile_Close(TextFile *file);
 bool TextFile_ReadLine(TextFile *file, char *buffer, size_t size);
 // Writes the text with each line feed as CR LF; false when a write fails.
 bool TextFile_Write(TextFile *file, const char *text);
+// Writes the text and a line end (each line feed as CR LF) with one write
+// of the system through the file-operation seam (File_Ops), so the line is
+// in the file when this returns and a process killed at any moment leaves
+// it whole or absent. A write that fails or falls short is undone: the
+// file is cut back to where the line began, and false is returned. When
+// even that cut fails, every later write on the stream tries it again
+// first and fails while it cannot be made.
+bool TextFile_WriteLine(TextFile *file, const char *text);
+// Reads one whole line, of any length, after the position: *line gets at
+// most keep characters of it (the rest is passed over), with its line end
+// (LF for CR LF) when it has one. False when nothing could be read.
+bool TextFile_ReadWholeLine(TextFile *file, std::string *line, size_t keep);
+// Cuts a last line that has no line end off the file, so that the next
+// line written starts a line of its own. True when the file now ends in a
+// line end or is empty; the position is then at the end.
+bool TextFile_DropPartialLastLine(TextFile *file);
 bool TextFile_Flush(TextFile *file);
 // Byte position; false on failure.
 bool TextFile_Tell(TextFile *file, uint64_t *position);

@@ -157,10 +157,12 @@ uint32_t winCal_Open(uint32_t) {
 uint32_t winCal_Close(uint32_t) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_Close");
     winCal_StoreState &state = wincal_Store();
+    uint32_t result = KAVO_OK;
     if (wincal_StoreIsOpen()) {
-        // A failed commit is tried once more before the tree goes.
-        if (winCal_CommitCalendar(state) != 0) winCal_CommitCalendar(state);
+        // A failed commit is tried once more before the tree goes; when that
+        // fails too the changes are lost, and the host is told.
+        if (winCal_CommitCalendar(state) != 0 && winCal_CommitCalendar(state) != 0) result = KAVO_ERR_FAILED;
     }
     wincal_StoreRelease();
-    return KAVO_OK;
+    return result;
 }

@@ -1,10 +1,12 @@
 #include "plugin/change_tracking.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "changelog/cl_reader.h"
 #include "changelog/database_id.h"
 #include "changelog/tracking_session.h"
@@ -39,11 +41,13 @@ CL_CalendarView wincal_CalendarView() {
         CL_Item entry;
         entry.kind_bit = icalcomponent_isa(item) == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS
                                                                          : KAVO_KINDS_TASKS;
-        entry.refresh_hash = [item] {
-            std::string current, stored;
-            wincal_RefreshHash(item, &current, &stored);
-            return current != stored;
+        auto previous = std::make_shared<std::string>();
+        entry.refresh_hash = [item, previous] {
+            std::string current;
+            wincal_RefreshHash(item, &current, previous.get());
+            return current != *previous;
         };
+        entry.restore_hash = [item, previous] { wincal_SetStoredHash(item, *previous); };
         entry.uid = [item] {
             const char *uid = wincal_GetUid(item);
             return std::string(uid != nullptr ? uid : "");
@@ -61,6 +65,7 @@ uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
         return KAVO_ERR_CL_NOT_OPEN;
     }
     winCal_CL_GetCurrentAnchor(KAVO_STORE_CALENDAR, anchor);
+    const tKAVO_Anchor current = *anchor;
     anchor->number += 1;
     CL_CopyField(anchor->timestamp, 19, timestamp);  // at most 18 characters
 
@@ -69,7 +74,13 @@ uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
     entry.number = anchor->number;
     CL_CopyField(entry.timestamp, sizeof entry.timestamp, anchor->timestamp);
     CL_CopyField(entry.object_id, sizeof entry.object_id, id);
-    return KAVO_WriteClEntry(CL_State().log, &entry) == 0 ? KAVO_OK : KAVO_ERR_FAILED;
+    if (KAVO_WriteClEntry(CL_State().log, &entry) == 0) return KAVO_OK;
+    // No entry stands at the new number: an anchor kept there would pass
+    // over the next entry written. The next object log keeps a deleted item
+    // that this log does not report, so the next detection reports it.
+    *anchor = current;
+    if (kind == 'H') CL_State().unlogged_deletions.push_back(id);
+    return KAVO_ERR_FAILED;
 }
 
 uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {

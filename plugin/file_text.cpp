@@ -19,8 +19,11 @@ constexpr const char kHeader[] =
     "PRODID:-//Tarvex Corporation//Linkmere Client\n";
 constexpr const char kFooter[] = "END:VCALENDAR\n";
 
-void ReportFailure(const char *what, int error) {
-    std::fprintf(stderr, "%s: %s\n", what, std::strerror(error ? error : EIO));
+// The message names the file, the step and the system's reason.
+int ReportFailure(const std::string &path, const char *what, int error) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not saved: %s: %s\n", path.c_str(), what,
+                 std::strerror(error ? error : EIO));
+    return 1;
 }
 
 // The text of the file as the open read it, or empty when the file no
@@ -61,27 +64,15 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
     kavo::platform::AtomicRewrite file;
-    if (!file.Begin(state.path)) {
-        ReportFailure("open", file.Error());
-        return 1;
-    }
+    if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
     const std::string_view all(text), header(kHeader), footer(kFooter);
-    if (!file.Write(File_ToTextMode(header))) {
-        ReportFailure("write Header", file.Error());
-        return 1;
-    }
-    if (!file.Write(File_ToTextMode(all.substr(header.size(), all.size() - header.size() - footer.size())))) {
-        ReportFailure("write", file.Error());
-        return 1;
-    }
-    if (!file.Write(File_ToTextMode(footer))) {
-        ReportFailure("write Footer", file.Error());
-        return 1;
-    }
-    if (!file.Commit()) {
-        ReportFailure("commit", file.Error());
-        return 1;
-    }
+    if (!file.Write(File_ToTextMode(header)))
+        return ReportFailure(state.path, "write Header", file.Error());
+    if (!file.Write(File_ToTextMode(all.substr(header.size(), all.size() - header.size() - footer.size()))))
+        return ReportFailure(state.path, "write", file.Error());
+    if (!file.Write(File_ToTextMode(footer)))
+        return ReportFailure(state.path, "write Footer", file.Error());
+    if (!file.Commit()) return ReportFailure(state.path, "commit", file.Error());
     state.lines.Repoint(moved, text);
     state.changed = false;
     return 0;

@@ -34,6 +34,13 @@ void CopyIdentifier(char *out, const char *id) {
     out[length] = '\0';
 }
 
+// A change whose entry could not be written stands in the calendar; its
+// stored hash is emptied, so the next detection reports it.
+uint32_t ForgetHashUnlessLogged(icalcomponent *item, uint32_t recorded) {
+    if (recorded == KAVO_ERR_FAILED) wincal_SetStoredHash(item, std::string());
+    return recorded;
+}
+
 uint32_t AddObject(tKAVO_Object *rec, char *id, tKAVO_Anchor *anchor) {
     OwnedComponent item(wincal_NewItemFromRecord(rec));
     if (!item) return KAVO_ERR_BAD_OBJECT;
@@ -48,10 +55,11 @@ uint32_t AddObject(tKAVO_Object *rec, char *id, tKAVO_Anchor *anchor) {
     wincal_StampHash(item.get());
 
     if (!wincal_AppendItem(item.get())) return KAVO_ERR_STORE_NOT_OPEN;
-    item.release();  // the calendar owns it now
+    icalcomponent *added = item.release();  // the calendar owns it now
 
     if (id != nullptr) CopyIdentifier(id, uid.c_str());
-    return wincal_RecordChange('M', uid.c_str(), icaltime_as_ical_string(stamp), anchor, true);
+    return ForgetHashUnlessLogged(
+        added, wincal_RecordChange('M', uid.c_str(), icaltime_as_ical_string(stamp), anchor, true));
 }
 
 uint32_t ModifyObject(const char *id, tKAVO_Object *rec, tKAVO_Anchor *anchor) {
@@ -67,9 +75,9 @@ uint32_t ModifyObject(const char *id, tKAVO_Object *rec, tKAVO_Anchor *anchor) {
 
     wincal_RemoveItem(old_item);
     if (!wincal_AppendItem(item.get())) return KAVO_ERR_FAILED;
-    item.release();
+    icalcomponent *changed = item.release();
 
-    return wincal_RecordChange('M', id, CL_UtcStampNow().c_str(), anchor, true);
+    return ForgetHashUnlessLogged(changed, wincal_RecordChange('M', id, CL_UtcStampNow().c_str(), anchor, true));
 }
 
 uint32_t DeleteObject(const char *id, tKAVO_Anchor *anchor) {

@@ -112,7 +112,11 @@ int WithSessions(const tKAVO_StoreInterface &t, const std::string &sync_dir, Io 
     if (int status = body(sync_dir.empty() ? nullptr : &anchor); status != kExitOk) return status;
     if (!sync_dir.empty())
         if (uint32_t rc = tracking.Close(); rc != KAVO_OK) return Failed(io, "winCal_CL_Close", rc);
-    if (uint32_t rc = store.Commit(); rc != KAVO_OK) return Failed(io, "winCal_Close", rc);
+    if (uint32_t rc = store.Commit(); rc != KAVO_OK) {
+        Failed(io, "winCal_Close", rc);
+        io.err << "kavo-host: the change was not saved to the calendar file\n";
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "changelog/cl_log_index.h"
 #include "changelog/cl_reader.h"
 #include "changelog/tracking_state.h"
@@ -119,8 +120,16 @@ void ExpectAnchorAsScan(FILE_Stream *log, const std::string &where) {
     EXPECT_EQ(after_last_number, after_scan) << where;
 }
 
+// Appends the entry's line; a malformed one (which the writer refuses)
+// goes in as raw text, as another program could have written it.
 void Append(FILE_Stream *log, const tKAVO_ClEntry &entry) {
-    ASSERT_EQ(KAVO_WriteClEntry(log, &entry), 0);
+    if (CL_EntryWritable(entry)) {
+        ASSERT_EQ(KAVO_WriteClEntry(log, &entry), 0);
+        return;
+    }
+    ASSERT_EQ(FILE_SeekEnd(log), 0);
+    ASSERT_EQ(FILE_WriteLine(log, CL_FormatEntry(entry).c_str()), 0);
+    CL_State().log_index.NoteAppend(log, true);
 }
 
 const std::vector<std::string> kMixedLog = {
@@ -128,7 +137,7 @@ const std::vector<std::string> kMixedLog = {
     "M:2:20111201T090000Z:B",
     "M:2:20111201T090000Z:B",              // a duplicate
     "M:3:20111201T093000Z:C:with:colons",
-    "M:4:20111201T100000Z:" + std::string(600, 'L'),  // read as two lines: the cut rest is malformed
+    "M:4:20111201T100000Z:" + std::string(600, 'L'),  // longer than an entry written
     "M:5:20111201T:B",                     // a shorter time stamp than the ones before
     "M:5:20111201T110000Z:B",
     "X:6:20111201T120000Z:A",

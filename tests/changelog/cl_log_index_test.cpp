@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "changelog/cl_log_index.h"
 #include "changelog/tracking_state.h"
 #include "tests/changelog/log_fixture.h"
@@ -104,7 +105,11 @@ TEST(LogIndexTest, FollowsAppendsMadeAfterReads) {
         Entry('M', 14, "D"), Entry('X', 15, "E"), Entry('M', 16, "E"),
         Entry('M', 17, "two\nlines"), Entry('H', 18, "B:x")};
     for (const tKAVO_ClEntry &entry : appended) {
-        ASSERT_EQ(KAVO_WriteClEntry(log.stream(), &entry), 0);
+        // A malformed line, which the writer refuses, goes in as raw text.
+        if (CL_EntryWritable(entry))
+            ASSERT_EQ(CL_WriteEntryLine(log.stream(), &entry), 0);
+        else
+            ASSERT_EQ(FILE_SeekEnd(log.stream()) | FILE_WriteLine(log.stream(), CL_FormatEntry(entry).c_str()), 0);
         index.NoteAppend(log.stream(), true);
     }
     FILE_SeekStart(log.stream());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "changelog/cl_reader.h"
 #include "tests/changelog/log_fixture.h"
 

@@ -136,7 +136,7 @@ TEST_P(RewriteFault, ObjectLogLeavesOldFileWhole) {
 
     kavo::platform::File_ResetOps();
     EXPECT_EQ(CL_WriteObjectLog(Wide(path).c_str(), "20261222T120001Z", {"a", std::string(600, 'u')}), 0);
-    EXPECT_EQ(ReadFile(path), TextLines({"20261222T120001Z", "a", std::string(512, 'u')}));
+    EXPECT_EQ(ReadFile(path), TextLines({"20261222T120001Z", "a", std::string(600, 'u')}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RewriteFault,

@@ -1,7 +1,9 @@
 #include "tests/changelog/host_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 #include "host/vcal/record.h"
 #include "platform/system.h"
@@ -43,6 +45,15 @@ std::vector<std::string> SplitLines(const std::string &bytes) {
         start = end + 2;
     }
     return lines;
+}
+
+std::string BadLogLine(const std::string &bytes) {
+    static const std::regex kEntry("[MHD]x?:[0-9]{1,10}:[0-9]{8}T[0-9]{6}Z:[^\r\n]*");
+    if (!bytes.empty() && bytes.compare(bytes.size() - std::min<size_t>(2, bytes.size()), 2, "\r\n") != 0)
+        return "no line end";
+    for (const std::string &line : SplitLines(bytes))
+        if (!std::regex_match(line, kEntry)) return line;
+    return {};
 }
 
 static std::string PrepareAppData(const TempDir &appdata, std::string *saved, bool *had) {

@@ -63,4 +63,10 @@ private:
 // The file's lines, CR LF split off.
 std::vector<std::string> SplitLines(const std::string &bytes);
 
+// Empty when every line of the change-log bytes is a whole entry line as
+// the plug-in writes them (kind, optional mark, number, UTC time stamp,
+// identifier, CR LF, no other CR or LF); otherwise the first line that is
+// not, or "no line end".
+std::string BadLogLine(const std::string &bytes);
+
 }  // namespace kavo::test

@@ -10,6 +10,7 @@
 
 #include "changelog/change_detection.h"
 #include "changelog/cl_entry.h"
+#include "changelog/cl_log.h"
 #include "tests/changelog/log_fixture.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(ObjectLogCompare, DuplicatesAndCaseVariantsMatchOneOccurrenceEach) {
     ASSERT_EQ(FILE_SeekStart(object_log.stream()), 0);
 
     uint32_t running = 7;
-    CL_CompareObjectLog(change_log.stream(), object_log.stream(), {"A", "b", "A", "c", "a"},
+    CL_CompareObjectLog(change_log.stream(), object_log.stream(), false, {"A", "b", "A", "c", "a"},
                         "20261222T100000Z", &running);
 
     EXPECT_EQ(running, 12u);
@@ -51,7 +52,7 @@ TEST(ObjectLogCompare, EveryListedOccurrenceLeftOverGivesAnEntry) {
     ASSERT_EQ(FILE_SeekStart(object_log.stream()), 0);
 
     uint32_t running = 3;
-    CL_CompareObjectLog(change_log.stream(), object_log.stream(), {"x", "y", "x", "x"},
+    CL_CompareObjectLog(change_log.stream(), object_log.stream(), false, {"x", "y", "x", "x"},
                         "20261222T100000Z", &running);
 
     const std::vector<std::string> expected = {"M:3:20261222T090000Z:x", "M:4:20261222T100000Z:y",

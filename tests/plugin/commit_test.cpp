@@ -108,7 +108,9 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
         EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 1);
         std::string message = ::testing::internal::GetCapturedStderr();
         File_ResetOps();
-        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        // The message names the file, the step and the reason.
+        EXPECT_NE(message.find("'" + env_.calendar() + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(env_.CalendarBytes(), bytes);
         EXPECT_TRUE(wincal_Store().changed);
         EXPECT_EQ(env_.FolderEntries().size(), 1u) << "no temporary file left";
@@ -118,14 +120,15 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
     EXPECT_NE(env_.CalendarBytes(), bytes);
 }
 
-TEST_F(CommitTest, CloseRetriesOnceAndStillReturnsOk) {
+TEST_F(CommitTest, CloseRetriesOnceAndReportsTheFailure) {
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     OpenChanged(bytes);
     File_Ops().rename = kavo::test::FailRename<EACCES>;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(winCal_Close(KAVO_STORE_CALENDAR), KAVO_OK);
+    EXPECT_EQ(winCal_Close(KAVO_STORE_CALENDAR), KAVO_ERR_FAILED);
     std::string messages = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(messages, "commit: Permission denied\ncommit: Permission denied\n");
+    const std::string once = "kavo: calendar file '" + env_.calendar() + "' not saved: commit: Permission denied\n";
+    EXPECT_EQ(messages, once + once);
     EXPECT_EQ(env_.CalendarBytes(), bytes);
     EXPECT_FALSE(wincal_StoreIsOpen());
 }

@@ -1,0 +1,41 @@
+#include "changelog/cl_text.h"
+
+bool CL_HoldsLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string CL_EscapeText(std::string_view id, bool line_breaks) {
+    std::string out;
+    out.reserve(id.size() + 8);
+    for (char c : id) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (line_breaks && c == '\r') {
+            out += "\\r";
+        } else if (line_breaks && c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string CL_UnescapeText(std::string_view text, bool line_breaks, size_t keep) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < keep; ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            if (next == '\\' || next == ';') {
+                c = next;
+                ++i;
+            } else if (line_breaks && (next == 'r' || next == 'n')) {
+                c = next == 'r' ? '\r' : '\n';
+                ++i;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
