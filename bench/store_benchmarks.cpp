@@ -178,7 +178,8 @@ void ReadAllById(benchmark::State &state, BenchContext &context) {
     state.counters["read"] = read;
 }
 
-// Every item searched for by its own record (start and summary).
+// Every item searched for by its own record (start and summary), from the
+// first search of a session on.
 void FindAll(benchmark::State &state, BenchContext &context) {
     StoreSession session(state, context);
     const tKAVO_StoreInterface &t = context.plugin.Table();
@@ -195,6 +196,13 @@ void FindAll(benchmark::State &state, BenchContext &context) {
     uint32_t found_itself = 0, not_found = 0;
     for (auto _ : state) {
         if (!session.IsOpen()) break;
+        // Every pass starts on a freshly opened store (untimed), so each one
+        // includes what the first search of a session builds.
+        state.PauseTiming();
+        t.Close(kStore);
+        const uint32_t opened = t.Open(kStore);
+        state.ResumeTiming();
+        if (!ExpectResult(state, "winCal_Open", opened)) break;
         PassBudget budget(context.budget_seconds);
         found_itself = not_found = 0;
         uint32_t done = 0;
