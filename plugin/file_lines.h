@@ -78,8 +78,8 @@ public:
     // The component's entry, or null when it was not read from the file (or
     // has been forgotten).
     const Component *Find(icalcomponent *component) const;
-    const PropertyLine *Properties(const Component &entry) const { return &properties_[entry.first_property]; }
-    const Kept *KeptTexts(const Component &entry) const { return &kept_[entry.first_kept]; }
+    const PropertyLine *Properties(const Component &entry) const { return properties_.data() + entry.first_property; }
+    const Kept *KeptTexts(const Component &entry) const { return kept_.data() + entry.first_kept; }
     // The name the file gave an extension component, or null.
     const char *ExtensionName(icalcomponent *component) const;
     // True when text is the text the places were taken from.
