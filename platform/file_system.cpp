@@ -105,18 +105,20 @@ bool File_ReadAllWritable(const std::string &path, std::string *out, int *error)
     return ReadWithFlags(path, O_RDWR | O_CREAT, out, error);
 }
 
+// Both conversions copy whole runs between line ends: they see every byte
+// of the calendar at each open and commit.
 std::string File_ToTextMode(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 32);
-    // Whole runs between line feeds are copied at once.
-    for (size_t at = 0; at < text.size();) {
-        const size_t feed = text.find('\n', at);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t feed = text.find('\n', at);
         if (feed == std::string_view::npos) {
             bytes.append(text.substr(at));
             break;
         }
         bytes.append(text.substr(at, feed - at));
-        bytes.append("\r\n");
+        bytes.append("\r\n", 2);
         at = feed + 1;
     }
     return bytes;
@@ -125,17 +127,16 @@ std::string File_ToTextMode(std::string_view text) {
 std::string File_FromTextMode(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    // Whole runs up to the next CR LF are copied at once; a CR alone stays.
-    for (size_t at = 0; at < bytes.size();) {
-        size_t cr = bytes.find('\r', at);
-        while (cr != std::string_view::npos && (cr + 1 >= bytes.size() || bytes[cr + 1] != '\n'))
-            cr = bytes.find('\r', cr + 1);
-        if (cr == std::string_view::npos) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t feed = bytes.find("\r\n", at);
+        if (feed == std::string_view::npos) {
             text.append(bytes.substr(at));
             break;
         }
-        text.append(bytes.substr(at, cr - at));
-        at = cr + 1;  // the LF is copied with the next run
+        text.append(bytes.substr(at, feed - at));
+        text.push_back('\n');
+        at = feed + 2;
     }
     return text;
 }

@@ -89,7 +89,8 @@ private:
         const uint32_t count = frame.entry ? frame.entry->property_count : 0;
         uint32_t cursor = 0;  // remembered lines before it are behind us
         icalcomponent *component = frame.component;
-        std::vector<icalproperty *> properties;
+        std::vector<icalproperty *> &properties = properties_;
+        properties.clear();
         for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
              p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
             properties.push_back(p);
@@ -150,6 +151,7 @@ private:
     TextForm form_;
     std::vector<FileLines::Moved> *moved_;
     std::vector<Frame> open_;
+    std::vector<icalproperty *> properties_;  // of the component being written
 };
 
 }  // namespace

@@ -77,6 +77,7 @@ struct Frame {
     uint32_t begin;
     uint32_t first_entry;
     std::vector<Span> lines;
+    std::vector<std::pair<uint32_t, std::string>> cut;  // kept components: BEGIN offset, text
     // Where each kind of child stands among this component's children: the
     // n-th child of a kind in the text is the n-th of that kind in the tree.
     std::vector<std::pair<icalcomponent_kind, icalcompiter>> next_child;
@@ -95,7 +96,7 @@ public:
     Reader(std::string_view text, FileLines *lines) : text_(text), lines_(lines) {}
 
     void Read(icalcomponent *root) {
-        open_.push_back(Frame{root, "", 0, 0, {}, {}});
+        open_.push_back(Frame{root, "", 0, 0, {}, {}, {}});
         LineCursor cursor(text_);
         Span line;
         while (cursor.Next(&line)) {
@@ -154,7 +155,7 @@ private:
             Cut(line, child, cursor);
             return;
         }
-        open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), {}, {}});
+        open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), {}, {}, {}});
     }
 
     // A component libical did not read as itself: its text is kept whole,
@@ -170,7 +171,7 @@ private:
             last = line;
         }
         const size_t end = static_cast<size_t>(last.offset) + last.length;
-        lines_->AddKept(begin.offset, true, std::string(text_.substr(begin.offset, end - begin.offset)));
+        open_.back().cut.emplace_back(begin.offset, std::string(text_.substr(begin.offset, end - begin.offset)));
         if (made) cut_.push_back(made);
     }
 
@@ -187,6 +188,7 @@ private:
             else
                 Match(component, frame);
         }
+        for (auto &[offset, text] : frame.cut) lines_->AddKept(offset, true, std::move(text));
         if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
         lines_->AddComponent(component, frame.begin, frame.first_entry);
     }

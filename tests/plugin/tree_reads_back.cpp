@@ -1,0 +1,33 @@
+#include "tests/plugin/tree_reads_back.h"
+
+#include "plugin/calendar_file.h"
+#include "plugin/component_text.h"
+#include "plugin/store.h"
+#include "plugin/tree_free.h"
+
+namespace kavo::test {
+
+namespace {
+
+// No source text: every property is serialised, and only what the line
+// memory keeps as text comes from it.
+std::string TreeText(icalcomponent *root, const FileLines &lines) {
+    std::string text;
+    wincal_AppendComponentText(text, root, lines, {}, TextForm::kFile);
+    return text;
+}
+
+}  // namespace
+
+std::string StoreTreeText() { return TreeText(wincal_Store().root, wincal_Store().lines); }
+
+std::string FileTreeText(const std::string &path) {
+    FileLines lines;
+    icalcomponent *root = wincal_ReadCalendarFile(path, &lines);
+    if (!root) return {};
+    std::string text = TreeText(root, lines);
+    wincal_FreeComponentTree(root);
+    return text;
+}
+
+}  // namespace kavo::test
