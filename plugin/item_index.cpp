@@ -52,10 +52,6 @@ void ItemIndex::Build(icalcomponent *calendar) {
     Forget();
     calendar_ = calendar;
     if (!calendar) return;
-    // Room for every child up front: the tables are not rehashed while they fill.
-    const size_t children = static_cast<size_t>(icalcomponent_count_components(calendar, ICAL_ANY_COMPONENT));
-    children_.reserve(children);
-    by_uid_.reserve(children);
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it)) {
         Take(icalcompiter_deref(&it), it.iter, ++last_order_);
