@@ -1,5 +1,6 @@
 #include "convert/record_properties.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -7,11 +8,27 @@
 
 #include "common/prop.h"
 #include "convert/item_words.h"
+#include "convert/record_times.h"
 #include "recur/rrule_map.h"
+
+namespace {
+
+// libical's parser takes the blanks off both ends of a value it reads, so a
+// value written with them would read back as another one: they are taken
+// off here already, and the property is the one every later open reads.
+std::string WithoutEndBlanks(const std::string &text)
+{
+    constexpr const char *kBlanks = " \t\r\f\v";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+}  // namespace
 
 void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty)
 {
-    std::string text = PROP_GetValueUtf8(node, 0);
+    std::string text = WithoutEndBlanks(PROP_GetValueUtf8(node, 0));
     if (text.empty() && !keep_empty) return;
     icalproperty *p = nullptr;
     switch (kind) {
@@ -27,7 +44,7 @@ void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_P
 
 void wincal_AddClassProperty(icalcomponent *comp, tKAVO_PropNode *node)
 {
-    std::string text = PROP_GetValueUtf8(node, 0);
+    std::string text = WithoutEndBlanks(PROP_GetValueUtf8(node, 0));
     static const struct { const char *word; icalproperty_class value; } kClasses[] = {
         {"PUBLIC", ICAL_CLASS_PUBLIC}, {"PRIVATE", ICAL_CLASS_PRIVATE}, {"CONFIDENTIAL", ICAL_CLASS_CONFIDENTIAL}};
     for (const auto &c : kClasses) {
@@ -65,6 +82,9 @@ void FreeAttachData(char *data, void *) { std::free(data); }
 void wincal_AddAttachProperty(icalcomponent *comp, tKAVO_PropNode *node)
 {
     std::string text = PROP_GetValueUtf8(node, 0);
+    // Line breaks mean nothing inside base64 data, and libical would write
+    // them raw into the value, breaking the line in the file.
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
     if (text.empty()) return;
     // The attachment keeps the buffer and frees it with its last reference.
     char *data = strdup(text.c_str());
@@ -88,6 +108,6 @@ void wincal_AddDisplayAlarm(icalcomponent *comp, const icaltriggertype &trigger)
     if (alarm == nullptr) return;
     icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
     icalcomponent_add_property(alarm, icalproperty_new_description("Reminder"));
-    icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+    if (icalproperty *p = wincal_NewTriggerProperty(trigger)) icalcomponent_add_property(alarm, p);
     icalcomponent_add_component(comp, alarm);
 }

@@ -20,5 +20,21 @@ bool wincal_IsRecordTimeForm(const char *text);
 // The time of a text in one of the three forms; empty for any other text
 // or a time libical cannot read, so that no property ever carries the
 // null time (libical writes it as 00000000T000000, which no later open
-// reads again).
+// reads again). Years after 3000 are read as well (the no-date value of
+// 4501 among them): wincal_NewTimeProperty writes them.
 std::optional<icaltimetype> wincal_TimeFromRecordText(const char *text);
+
+// A time whose fields make a real date and time (any year 1 to 9999),
+// null time excluded.
+bool wincal_IsWritableTime(const icaltimetype &time);
+
+// A property of the kind (DTSTART, DTEND, DUE, COMPLETED, EXDATE) with
+// the time as its value, written as libical reads it back. libical's own
+// constructors keep no time after the year 3000 (such a value is written
+// as 00000000T000000, which no open reads), so those are made from their
+// text, which libical reads and writes faithfully. Null for a time that is
+// not writable.
+icalproperty *wincal_NewTimeProperty(icalproperty_kind kind, const icaltimetype &time);
+
+// A TRIGGER property, an absolute trigger time after 3000 made the same way.
+icalproperty *wincal_NewTriggerProperty(const icaltriggertype &trigger);

@@ -17,6 +17,11 @@
 
 namespace {
 
+void AddTime(icalcomponent *event, icalproperty_kind kind, const icaltimetype &time)
+{
+    if (icalproperty *p = wincal_NewTimeProperty(kind, time)) icalcomponent_add_property(event, p);
+}
+
 // An all-day event lasts exactly its start day: DTSTART the date of the
 // first eight characters of the raw start text, DTEND the day after. Without
 // eight digits there is no date, and neither property is added.
@@ -29,22 +34,20 @@ void AddAllDayDates(icalcomponent *event, tKAVO_PropNode *start_node)
     if (!date) return;
     icaldurationtype one_day = icaldurationtype_null_duration();
     one_day.days = 1;
-    icalcomponent_add_property(event, icalproperty_new_dtstart(*date));
-    icalcomponent_add_property(event, icalproperty_new_dtend(icaltime_add(*date, one_day)));
+    AddTime(event, ICAL_DTSTART_PROPERTY, *date);
+    AddTime(event, ICAL_DTEND_PROPERTY, icaltime_add(*date, one_day));
 }
 
-// A time libical will write as it reads: not the null time and inside the
-// years libical accepts. Any other time it writes as 00000000T000000,
-// which no later open reads again.
+// A time that is no real date and time (the null time among them) adds
+// nothing.
 std::optional<icaltimetype> WritableTime(const icaltimetype &time)
 {
-    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+    if (!wincal_IsWritableTime(time)) return std::nullopt;
     return time;
 }
 
 // The slot's date (a trailing Z taken as UTC) as a floating local date-time.
-// An unreadable date gives the no-date value of 4501, beyond what libical
-// writes, so it adds no property.
+// An unreadable date gives the no-date value, 45010101T000000.
 std::optional<icaltimetype> FloatingLocalTime(tKAVO_PropNode *node)
 {
     std::string text = DATE_ToText(PROP_GetDate(node), true, true, true);
@@ -89,9 +92,9 @@ void wincal_FilliCalendarEvent(const tKAVO_Object *rec, icalcomponent *event)
         if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTSTART)) AddAllDayDates(event, n);
     } else {
         if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTEND))
-            if (auto end = FloatingLocalTime(n)) icalcomponent_add_property(event, icalproperty_new_dtend(*end));
+            if (auto end = FloatingLocalTime(n)) AddTime(event, ICAL_DTEND_PROPERTY, *end);
         if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTSTART))
-            if (auto start = FloatingLocalTime(n)) icalcomponent_add_property(event, icalproperty_new_dtstart(*start));
+            if (auto start = FloatingLocalTime(n)) AddTime(event, ICAL_DTSTART_PROPERTY, *start);
     }
 
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_PRIORITY)) wincal_AddPriorityProperty(event, n);
@@ -113,8 +116,7 @@ void wincal_FilliCalendarEvent(const tKAVO_Object *rec, icalcomponent *event)
     // cannot read adds nothing rather than the null time.
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_EXDATE)) {
         if (const char *raw = wincal_RawFirstValue(n))
-            if (auto time = WritableTime(icaltime_from_string(raw)))
-                icalcomponent_add_property(event, icalproperty_new_exdate(*time));
+            if (auto time = WritableTime(icaltime_from_string(raw))) AddTime(event, ICAL_EXDATE_PROPERTY, *time);
     }
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_ATTENDEE))
         wincal_AddTextProperty(event, ICAL_ATTENDEE_PROPERTY, n, true);

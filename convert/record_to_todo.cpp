@@ -28,6 +28,12 @@ std::optional<icaltimetype> UtcTime(std::string text)
     return wincal_TimeFromRecordText(text.c_str());
 }
 
+void AddTime(icalcomponent *todo, icalproperty_kind kind, const std::optional<icaltimetype> &time)
+{
+    if (!time) return;
+    if (icalproperty *p = wincal_NewTimeProperty(kind, *time)) icalcomponent_add_property(todo, p);
+}
+
 void AddReminder(icalcomponent *todo, const tKAVO_Object *rec)
 {
     tKAVO_PropNode *aalarm = wincal_SlotNode(rec, TASK_AALARM);
@@ -51,18 +57,17 @@ void wincal_FilliCalendarTodo(const tKAVO_Object *rec, icalcomponent *todo)
         wincal_AddTextProperty(todo, ICAL_CATEGORIES_PROPERTY, n, true);
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_COMPLETED)) {
         const char *raw = wincal_RawFirstValue(n);
-        if (auto done = UtcTime(raw != nullptr ? raw : ""))
-            icalcomponent_add_property(todo, icalproperty_new_completed(*done));
+        AddTime(todo, ICAL_COMPLETED_PROPERTY, UtcTime(raw != nullptr ? raw : ""));
     }
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DESCRIPTION))
         wincal_AddTextProperty(todo, ICAL_DESCRIPTION_PROPERTY, n, false);
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DUE))
-        if (auto due = RawTime(n)) icalcomponent_add_property(todo, icalproperty_new_due(*due));
+        AddTime(todo, ICAL_DUE_PROPERTY, RawTime(n));
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DTEND))
-        if (auto end = RawTime(n)) icalcomponent_add_property(todo, icalproperty_new_dtend(*end));
+        AddTime(todo, ICAL_DTEND_PROPERTY, RawTime(n));
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_PRIORITY)) wincal_AddPriorityProperty(todo, n);
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DTSTART))
-        if (auto start = RawTime(n)) icalcomponent_add_property(todo, icalproperty_new_dtstart(*start));
+        AddTime(todo, ICAL_DTSTART_PROPERTY, RawTime(n));
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_SUMMARY))
         wincal_AddTextProperty(todo, ICAL_SUMMARY_PROPERTY, n, false);
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_CLASS)) wincal_AddClassProperty(todo, n);
@@ -72,7 +77,7 @@ void wincal_FilliCalendarTodo(const tKAVO_Object *rec, icalcomponent *todo)
 
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_RRULE)) wincal_AddRecurrenceProperty(todo, n);
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_EXDATE))
-        if (auto exdate = RawTime(n)) icalcomponent_add_property(todo, icalproperty_new_exdate(*exdate));
+        AddTime(todo, ICAL_EXDATE_PROPERTY, RawTime(n));
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_ATTENDEE))
         wincal_AddTextProperty(todo, ICAL_ATTENDEE_PROPERTY, n, true);
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_ATTACH)) wincal_AddAttachProperty(todo, n);

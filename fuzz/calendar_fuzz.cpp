@@ -1,7 +1,8 @@
 // Arbitrary bytes as the calendar file: opened, synchronised once (every
 // tracking-file line whole and every identifier read back as written),
 // every item enumerated into records, the records added back, committed
-// and the calendar reopened.
+// (the file written must read back as the tree written) and the calendar
+// reopened.
 #include <cstdint>
 
 #include "fuzz/fuzz_env.h"

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "fuzz/fuzz_env.h"
 #include "plugin/operations.h"
+#include "tests/plugin/tree_reads_back.h"
 
 namespace kavo::fuzz {
 namespace {
@@ -43,8 +46,15 @@ void AddCommitReopen(const std::vector<vcal::ObjectPtr> &records, size_t items_b
             ++added;
         }
     }
+    // The file written must read back as the tree that was written.
+    const std::string held = kavo::test::StoreTreeText();
     const uint32_t closed = winCal_Close(KAVO_STORE_CALENDAR);
     if (closed != KAVO_OK) Fail("commit at close failed", closed);
+    if (kavo::test::FileTreeText(CalendarPath()) != held) {
+        std::fprintf(stderr, "store road: held\n%s\nread back\n%s\n", held.c_str(),
+                     kavo::test::FileTreeText(CalendarPath()).c_str());
+        Fail("the written file does not read back as the tree written", 0);
+    }
 
     const uint32_t opened = winCal_Open(KAVO_STORE_CALENDAR);
     if (opened != KAVO_OK) Fail("the committed calendar does not open", opened);

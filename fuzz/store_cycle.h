@@ -16,8 +16,9 @@ constexpr size_t kMaxRecords = 32;
 std::vector<vcal::ObjectPtr> EnumerateRecords();
 
 // Adds the records to the open store, closes it (the commit), opens it
-// again and enumerates it; aborts when the reopened calendar has fewer
-// items than were added, or when a step reports success wrongly.
+// again and enumerates it; aborts when the written file does not read back
+// as the tree that was written, when the reopened calendar has fewer items
+// than were added, or when a step reports success wrongly.
 void AddCommitReopen(const std::vector<vcal::ObjectPtr> &records, size_t items_before);
 
 }  // namespace kavo::fuzz

@@ -51,11 +51,11 @@ icalcomponent *EnsureCalendar(icalcomponent *root) {
     return root;
 }
 
-// libical puts each VTIMEZONE added to a calendar in front of the other
+// libical puts each VTIMEZONE added to a component in front of the other
 // children, so after parsing the time zones stand in reverse file order and
 // every rewrite would flip them again. Adding them once more, in their
-// present order, puts them back in file order (ahead of the items). The
-// children are taken from the front, which is cheap.
+// present order, puts them back in file order (ahead of the other
+// children). The children are taken from the front, which is cheap.
 void RestoreTimeZoneOrder(icalcomponent *calendar) {
     std::vector<icalcomponent *> time_zones;
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT);
@@ -115,9 +115,16 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     }
     icalcomponent *root = EnsureCalendar(AsRoot(parsed));
     if (!root) return nullptr;
-    for (icalcompiter it = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
-         icalcompiter_deref(&it); icalcompiter_next(&it))
-        RestoreTimeZoneOrder(icalcompiter_deref(&it));
+    // In every component of the tree (a time zone may stand anywhere in a
+    // damaged file), with a stack of our own.
+    for (std::vector<icalcomponent *> open{root}; !open.empty();) {
+        icalcomponent *component = open.back();
+        open.pop_back();
+        RestoreTimeZoneOrder(component);
+        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+             icalcompiter_deref(&it); icalcompiter_next(&it))
+            open.push_back(icalcompiter_deref(&it));
+    }
     wincal_ReadFileLines(root, text, lines);
     return root;
 }

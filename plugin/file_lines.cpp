@@ -49,7 +49,7 @@ void FileLines::SetSource(std::string_view text) {
 }
 
 void FileLines::Done() {
-    properties_.shrink_to_fit();
+    // The property lines were given their room at once (Reserve).
     kept_.shrink_to_fit();
     components_.shrink_to_fit();
     lookup_.clear();
@@ -97,7 +97,7 @@ void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) 
 void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
     Component *entry = Entry(parent);
     if (!entry || !property) return;
-    PropertyLine *lines = &properties_[entry->first_property];
+    PropertyLine *lines = properties_.data() + entry->first_property;
     for (uint32_t i = 0; i < entry->property_count; ++i)
         if (lines[i].property == property) lines[i].property = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,10 +64,18 @@ const char *KindName(icalproperty_kind kind) {
     return kind >= 0 && kind <= ICAL_NO_PROPERTY ? names[kind] : nullptr;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether the property's name is the line's name, letter case aside.
 bool NameIs(icalproperty *property, std::string_view name) {
     icalproperty_kind kind = icalproperty_isa(property);
     const char *have = kind == ICAL_X_PROPERTY ? icalproperty_get_x_name(property) : KindName(kind);
-    return have && std::strlen(have) == name.size() && strncasecmp(have, name.data(), name.size()) == 0;
+    if (!have) return false;
+    for (char c : name) {
+        if (*have == '\0' || AsciiLower(*have) != AsciiLower(c)) return false;
+        ++have;
+    }
+    return *have == '\0';
 }
 
 // One component of the text being read, and the component of the tree the
@@ -76,7 +85,7 @@ struct Frame {
     std::string name;
     uint32_t begin;
     uint32_t first_entry;
-    std::vector<Span> lines;
+    size_t first_line;  // its content lines: the reader's pending lines from here on
     std::vector<std::pair<uint32_t, std::string>> cut;  // kept components: BEGIN offset, text
     // Where each kind of child stands among this component's children: the
     // n-th child of a kind in the text is the n-th of that kind in the tree.
@@ -96,18 +105,23 @@ public:
     Reader(std::string_view text, FileLines *lines) : text_(text), lines_(lines) {}
 
     void Read(icalcomponent *root) {
-        open_.push_back(Frame{root, "", 0, 0, {}, {}, {}});
+        open_.push_back(Frame{root, "", 0, 0, 0, {}, {}});
         LineCursor cursor(text_);
         Span line;
         while (cursor.Next(&line)) {
-            std::string_view head = Head(line);
-            if (wincal_IsBoundary(head, "BEGIN")) {
-                Begin(line, head, &cursor);
-            } else if (wincal_IsBoundary(head, "END")) {
-                if (open_.size() > 1) End();
-            } else if (open_.size() > 1) {
-                open_.back().lines.push_back(line);
+            const char first = text_[line.offset];
+            if (first == 'B' || first == 'b' || first == 'E' || first == 'e') {
+                std::string_view head = Head(line);
+                if (wincal_IsBoundary(head, "BEGIN")) {
+                    Begin(line, head, &cursor);
+                    continue;
+                }
+                if (wincal_IsBoundary(head, "END")) {
+                    if (open_.size() > 1) End();
+                    continue;
+                }
             }
+            if (open_.size() > 1) pending_.push_back(line);
         }
         while (open_.size() > 1) End();
         End();  // the root
@@ -121,11 +135,21 @@ private:
     // when a fold comes before its first ':'.
     std::string_view Head(Span line) {
         std::string_view text = Text(line);
-        size_t colon = text.find(':');
-        size_t feed = text.find('\n');
-        if (feed == std::string_view::npos || (colon != std::string_view::npos && colon < feed)) return text;
+        size_t stop = text.find_first_of(":\n");
+        if (stop == std::string_view::npos || text[stop] == ':') return text;
         unfolded_ = wincal_Unfolded(text);
         return unfolded_;
+    }
+
+    // The line's name (what stands before ';' or ':'), unfolded when a fold
+    // comes before its end.
+    std::string_view Name(Span line) {
+        const char *at = text_.data() + line.offset, *end = at + line.length;
+        for (const char *c = at; c < end; ++c) {
+            if (*c == ';' || *c == ':') return {at, static_cast<size_t>(c - at)};
+            if (*c == '\n') return wincal_LineName(Head(line));
+        }
+        return {at, line.length};
     }
 
     static std::string NameAfterColon(std::string_view head) {
@@ -145,17 +169,14 @@ private:
     void Begin(Span line, std::string_view head, LineCursor *cursor) {
         std::string name = NameAfterColon(head);
         icalcomponent_kind kind = icalcomponent_string_to_kind(name.c_str());
-        Frame &parent = open_.back();
-        // libical puts each time zone in front of its parent's children;
-        // only a calendar's are put back in file order at the open.
-        const bool paired = kind != ICAL_VTIMEZONE_COMPONENT ||
-                            (parent.component && icalcomponent_isa(parent.component) == ICAL_VCALENDAR_COMPONENT);
-        icalcomponent *child = paired ? parent.TakeChild(kind) : nullptr;
+        // Children of each kind stand in file order (the open puts time
+        // zones, which libical puts in front, back in their order).
+        icalcomponent *child = open_.back().TakeChild(kind);
         if (!ReadAsNamed(name, kind)) {
             Cut(line, child, cursor);
             return;
         }
-        open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), {}, {}, {}});
+        open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), pending_.size(), {}, {}});
     }
 
     // A component libical did not read as itself: its text is kept whole,
@@ -178,16 +199,20 @@ private:
     void End() {
         Frame frame = std::move(open_.back());
         open_.pop_back();
+        const std::span<const Span> lines(pending_.data() + frame.first_line, pending_.size() - frame.first_line);
         icalcomponent *component = frame.component;
-        if (!component) return;
+        if (component) EndComponent(component, frame, lines);
+        pending_.resize(frame.first_line);
+    }
+
+    void EndComponent(icalcomponent *component, Frame &frame, std::span<const Span> lines) {
         icalcomponent_kind kind = icalcomponent_isa(component);
-        // The calendar's own lines are never written, nor the root's.
-        if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_XROOT_COMPONENT) {
-            if (wincal_HasParserErrors(component))
-                Repair(component, frame);
-            else
-                Match(component, frame);
-        }
+        // The calendar's own lines are never written, nor the root's. The
+        // lines of a component with parser errors never pair up with its
+        // properties (an error stands where a line could not be read).
+        if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_XROOT_COMPONENT &&
+            !Match(component, frame, lines) && wincal_HasParserErrors(component))
+            Repair(component, frame, lines);
         for (auto &[offset, text] : frame.cut) lines_->AddKept(offset, true, std::move(text));
         if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
         lines_->AddComponent(component, frame.begin, frame.first_entry);
@@ -196,10 +221,10 @@ private:
     // How many properties the parser made of one line: one, unless it is a
     // list of values (a comma) and the property after the first is of the
     // same name; then the line is read alone to count.
-    size_t PropertiesOfLine(const Frame &frame, std::string_view head, icalproperty *next) {
-        if (!next || head.find(',') == std::string_view::npos || !NameIs(next, wincal_LineName(head))) return 1;
+    size_t PropertiesOfLine(const Frame &frame, std::string_view line, std::string_view name, icalproperty *next) {
+        if (!next || !NameIs(next, name) || line.find(',') == std::string_view::npos) return 1;
         LineReading reading;
-        wincal_ReadLineAlone(frame.name, head, &reading);
+        wincal_ReadLineAlone(frame.name, line, &reading);
         size_t made = 0;
         for (icalproperty *p : reading.properties)
             if (icalproperty_isa(p) != ICAL_XLICERROR_PROPERTY) ++made;
@@ -210,53 +235,72 @@ private:
     // by name. Nothing is remembered of a component whose lines and
     // properties do not pair up that way: it is then written as libical
     // writes it.
-    void Match(icalcomponent *component, const Frame &frame) {
+    // False (nothing remembered) when they do not pair up.
+    bool Match(icalcomponent *component, const Frame &frame, std::span<const Span> lines) {
         matched_.clear();
         icalproperty *property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
-        for (Span line : frame.lines) {
-            std::string_view head = Head(line);
-            std::string_view name = wincal_LineName(head);
-            if (!property || !NameIs(property, name)) return;
+        for (Span line : lines) {
+            std::string_view name = Name(line);
+            if (!property || !NameIs(property, name)) return false;
             icalproperty *next = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY);
-            size_t made = PropertiesOfLine(frame, head, next);
-            if (made == 0) return;
+            size_t made = PropertiesOfLine(frame, Text(line), name, next);
+            if (made == 0) return false;
             matched_.emplace_back(property, line);
             for (size_t i = 1; i < made; ++i, next = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
-                if (!next || !NameIs(next, name)) return;
+                if (!next || !NameIs(next, name)) return false;
                 matched_.emplace_back(next, line);
             }
             property = next;
         }
-        if (property) return;
+        if (property) return false;
         for (const auto &[p, line] : matched_) lines_->AddPropertyLine(p, line);
+        return true;
     }
 
-    void Repair(icalcomponent *component, const Frame &frame) {
+    void Repair(icalcomponent *component, const Frame &frame, std::span<const Span> lines) {
         std::vector<std::string> unfolded;
-        unfolded.reserve(frame.lines.size());
-        for (Span line : frame.lines) unfolded.push_back(wincal_Unfolded(Text(line)));
+        unfolded.reserve(lines.size());
+        for (Span line : lines) unfolded.push_back(wincal_Unfolded(Text(line)));
         LineOutcomes outcomes;
         if (!wincal_RepairComponent(component, frame.name, unfolded, &outcomes)) return;
-        for (size_t i = 0; i < outcomes.size() && i < frame.lines.size(); ++i) {
+        for (size_t i = 0; i < outcomes.size() && i < lines.size(); ++i) {
             if (outcomes[i].empty())
-                lines_->AddKept(lines_->PendingPropertyLines(), false, std::string(Text(frame.lines[i])));
-            for (icalproperty *p : outcomes[i]) lines_->AddPropertyLine(p, frame.lines[i]);
+                lines_->AddKept(lines_->PendingPropertyLines(), false, std::string(Text(lines[i])));
+            for (icalproperty *p : outcomes[i]) lines_->AddPropertyLine(p, lines[i]);
         }
     }
 
     std::string_view text_;
     FileLines *lines_;
     std::vector<Frame> open_;
+    std::vector<Span> pending_;  // content lines of the open components, innermost last
     std::vector<icalcomponent *> cut_;
     std::vector<std::pair<icalproperty *, Span>> matched_;
     std::string unfolded_;
 };
+
+// How many property lines the text can hold at most: its content lines
+// that are no component boundary. Room for them all is taken at once, so
+// that the list is never copied while it grows.
+size_t PropertyLinesAtMost(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const std::string_view rest = text.substr(at);
+        const bool continued = rest[0] == ' ' || rest[0] == '\t';
+        if (!continued && rest.substr(0, 6) != "BEGIN:" && rest.substr(0, 4) != "END:") ++count;
+        const void *feed = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (!feed) break;
+        at = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;
+    }
+    return count;
+}
 
 }  // namespace
 
 void wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines) {
     lines->Clear();
     if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return;
+    lines->Reserve(PropertyLinesAtMost(text));
     Reader(text, lines).Read(root);
     lines->SetSource(text);
     lines->Done();

@@ -7,7 +7,8 @@
 
 #include "plugin/file_lines.h"
 
-// Walks the text (LF line ends) that the tree was just parsed from, pairing
+// Walks the text (LF line ends) that the tree was just parsed from (with
+// the time zones of every component put back in file order), pairing
 // each component of the text with the component the parser made of it, and
 // fills *lines with the line memory of the tree (plugin/file_lines.h).
 // Along the way it repairs the components holding lines the parser could

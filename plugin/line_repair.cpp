@@ -175,9 +175,11 @@ bool RepairLineByLine(icalcomponent *component, const std::string &name, const s
     outcomes->clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         LineResult &result = *results[i];
-        std::vector<icalproperty *> made =
-            result.readable ? std::move(result.reading.properties) : UnreadLine(name, lines[i]);
-        result.reading.properties.clear();
+        std::vector<icalproperty *> made;
+        if (result.readable)
+            made.swap(result.reading.properties);  // the tree takes them
+        else
+            made = UnreadLine(name, lines[i]);  // what the line made alone is freed with its reading
         for (icalproperty *p : made) icalcomponent_add_property(component, p);
         outcomes->push_back(std::move(made));
     }

@@ -47,11 +47,14 @@ const std::vector<EventCase> &Cases()
         {"date start becomes midnight", {{EVENT_DTSTART, "20080315"}}, 0, {"DTSTART:20080315T000000"}},
         {"end before start", {{EVENT_DTSTART, "20080315T093000"}, {EVENT_DTEND, "20080315T103000"}}, 0,
          {"DTEND:20080315T103000", "DTSTART:20080315T093000"}},
-        // The no-date value of 4501 is beyond the years libical writes.
-        {"unreadable start adds none", {{EVENT_DTSTART, "garbage"}, {EVENT_DTEND, "garbage"}}, 0, {}},
-        {"start without value adds none", {{EVENT_DTSTART, nullptr}}, 0, {}},
-        {"start beyond libical's years", {{EVENT_DTSTART, "45010101T000000"}}, 0, {}},
-        {"exdate beyond libical's years", {{EVENT_EXDATE, "45010101T000000"}}, 0, {}},
+        // An unreadable date is the no-date value of 4501, written as it
+        // reads back although libical's constructors refuse such a year.
+        {"unreadable start and end", {{EVENT_DTSTART, "garbage"}, {EVENT_DTEND, "garbage"}}, 0,
+         {"DTEND:45010101T000000", "DTSTART:45010101T000000"}},
+        {"start without value", {{EVENT_DTSTART, nullptr}}, 0, {"DTSTART:45010101T000000"}},
+        {"start beyond libical's years", {{EVENT_DTSTART, "45010101T000000"}}, 0, {"DTSTART:45010101T000000"}},
+        {"exdate beyond libical's years", {{EVENT_EXDATE, "45010101T000000"}}, 0, {"EXDATE:45010101T000000"}},
+        {"exdate of no real day", {{EVENT_EXDATE, "20260231T000000"}}, 0, {}},
         {"status DECLINED", {{EVENT_STATUS, "DECLINED"}}, 0, {"STATUS:CANCELLED"}},
         {"status words", {{EVENT_STATUS, "DELEGATED"}}, 0, {"STATUS:CONFIRMED"}},
         {"status tentative", {{EVENT_STATUS, "TENTATIVE"}}, 0, {"STATUS:TENTATIVE"}},
@@ -70,6 +73,10 @@ const std::vector<EventCase> &Cases()
                                  {EVENT_CLASS, "PRIVATE"}, {EVENT_LOCATION, "Hall"}}, 0,
          {"CATEGORIES:Work", "DESCRIPTION:About it", "SUMMARY:Talk", "CLASS:PRIVATE", "LOCATION:Hall",
           "ATTENDEE:mailto:a@example.org"}},
+        // What libical would take off when it reads the file again.
+        {"texts with blanks at their ends", {{EVENT_SUMMARY, " Talk\t"}, {EVENT_LOCATION, "  Hall  "},
+                                             {EVENT_CLASS, " PRIVATE "}, {EVENT_DESCRIPTION, "   "}}, 0,
+         {"SUMMARY:Talk", "CLASS:PRIVATE", "LOCATION:Hall"}},
         {"reminder 15 minutes", {{EVENT_DTSTART, "20080315T093000"}, {EVENT_AALARM, "20080315T091500"}}, 0,
          [] { Lines l{"DTSTART:20080315T093000"}; l.insert(l.end(), kAlarm15.begin(), kAlarm15.end()); return l; }()},
         {"reminder in slot 13 only, UTC",
@@ -94,6 +101,8 @@ const std::vector<EventCase> &Cases()
         {"empty recurrence adds no rule", {{EVENT_RRULE, ""}}, 0, {}},
         {"attachment", {{EVENT_ATTACH, "aGVsbG8="}}, 0, {"ATTACH;VALUE=BINARY;ENCODING=BASE64:aGVsbG8="}},
         {"empty attachment", {{EVENT_ATTACH, ""}}, 0, {}},
+        {"attachment wrapped over lines", {{EVENT_ATTACH, "aGVs\r\nbG8=\n"}}, 0,
+         {"ATTACH;VALUE=BINARY;ENCODING=BASE64:aGVsbG8="}},
         {"ignored slots", {{2, "x"}, {4, "y"}, {18, "z"}}, 0, {}},
     };
     return cases;
