@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "changelog/cl_rewrite.h"
 #include "changelog/tracking_state.h"
 #include "common/trace.h"
 #include "kavo/kavo.h"
@@ -46,14 +47,12 @@ uint32_t CL_GetDatabaseId(uint32_t store, char *out) {
         }
     } else {
         std::string id = CL_MakeDatabaseId();
-        if (id.empty() || FILE_Open(&file, path, u"w") != 0) return KAVO_ERR_FAILED;
+        if (id.empty()) return KAVO_ERR_FAILED;
         // An identifier that did not reach the file is not reported: the
-        // host would keep it, and an empty file would fail every later call.
-        bool written = FILE_WriteLine(file, id.c_str()) == 0;
-        if (FILE_Close(file, path) != 0 || !written) {
-            FILE_Remove(path);
-            return KAVO_ERR_FAILED;
-        }
+        // host would keep it. The file appears whole or not at all, since
+        // an empty or cut one (a process killed while writing it) would
+        // fail or change every later call.
+        if (CL_ReplaceWithLines(path, {id}) != CL_RewriteResult::Done) return KAVO_ERR_FAILED;
         std::memcpy(out, id.c_str(), id.size() + 1);
         return KAVO_OK;
     }

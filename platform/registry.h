@@ -7,19 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/registry_value.h"
 
 namespace kavo::platform {
-
-enum class RegistryRoot { CurrentUser, LocalMachine };
-enum class RegistryType { String, Dword, Binary };
-
-// data as Windows holds it: String = the text's bytes and a NUL,
-// Dword = 4 bytes little-endian, Binary = the bytes.
-struct RegistryValue {
-    RegistryType type = RegistryType::String;
-    std::vector<uint8_t> data;
-};
 
 // True when the key (backslash-separated path below the root) exists.
 bool Registry_KeyExists(RegistryRoot root, std::string_view key);

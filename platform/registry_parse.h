@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/registry.h"
+#include "platform/registry_value.h"
 
 namespace kavo::platform {
 

@@ -66,12 +66,10 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
     kavo::platform::AtomicRewrite file;
     if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
     const std::string_view all(text), header(kHeader), footer(kFooter);
-    if (!file.Write(File_ToTextMode(header)))
-        return ReportFailure(state.path, "write Header", file.Error());
+    if (!file.Write(File_ToTextMode(header))) return ReportFailure(state.path, "write Header", file.Error());
     if (!file.Write(File_ToTextMode(all.substr(header.size(), all.size() - header.size() - footer.size()))))
         return ReportFailure(state.path, "write", file.Error());
-    if (!file.Write(File_ToTextMode(footer)))
-        return ReportFailure(state.path, "write Footer", file.Error());
+    if (!file.Write(File_ToTextMode(footer))) return ReportFailure(state.path, "write Footer", file.Error());
     if (!file.Commit()) return ReportFailure(state.path, "commit", file.Error());
     state.lines.Repoint(moved, text);
     state.changed = false;

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "kavo/kavo.h"
+#include "plugin/item_local_start.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ bool wincal_StartMatches(icaltimetype item_start, icaltimetype target)
 // a floating time keeps its fields, a zoned one is shifted, a date is left
 // alone; it then compares year to second, a date only to the day. The
 // target is floating, so converting every start the same way gives keys
-// that are equal whenever the comparison is. (A DTSTART read back from the
-// tree is floating or UTC, so no start is actually shifted.)
+// that are equal whenever the comparison is. (Item starts come here as
+// local time, floating, so no start is actually shifted.)
 wincal_StartKey wincal_StartKeyOf(icaltimetype start)
 {
     icaltimetype utc = icaltime_convert_to_zone(start, icaltimezone_get_utc_timezone());
@@ -78,9 +79,20 @@ wincal_StartKey wincal_StartKeyOf(icaltimetype start)
     return {utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second};
 }
 
-std::optional<wincal_StartKey> wincal_ItemStartKey(icalcomponent *item)
+bool wincal_ItemStartMatches(icalcomponent *item, icalproperty *dtstart, icaltimetype target)
+{
+    const wincal_StartForms forms = wincal_ItemStartForms(item, dtstart);
+    return wincal_StartMatches(forms.local, target) ||
+           (forms.has_wall_clock && wincal_StartMatches(forms.wall_clock, target));
+}
+
+std::vector<wincal_StartKey> wincal_ItemStartKeys(icalcomponent *item)
 {
     icalproperty *p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
-    if (p == nullptr) return std::nullopt;
-    return wincal_StartKeyOf(icalproperty_get_dtstart(p));
+    if (p == nullptr) return {};
+    const wincal_StartForms forms = wincal_ItemStartForms(item, p);
+    std::vector<wincal_StartKey> keys = {wincal_StartKeyOf(forms.local)};
+    if (forms.has_wall_clock && !(wincal_StartKeyOf(forms.wall_clock) == keys[0]))
+        keys.push_back(wincal_StartKeyOf(forms.wall_clock));
+    return keys;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <libical/ical.h>
 
@@ -41,13 +42,19 @@ struct wincal_StartKey {
     bool operator==(const wincal_StartKey &) const = default;
 };
 
-// Whether an item's start (as icalproperty_get_dtstart gives it) matches
-// the start a record asks for: icaltime_compare finds them equal, or the
-// item's start is a date and the target is midnight of that date (an
-// all-day item searched for by its own record).
+// Whether a start matches the start a record asks for: icaltime_compare
+// finds them equal, or the start is a date and the target is midnight of
+// that date (an all-day item searched for by its own record).
 bool wincal_StartMatches(icaltimetype item_start, icaltimetype target);
 
-// The key of a target start, and of an item's first DTSTART (none when the
-// item has no DTSTART). A date keys as midnight of that date.
+// Whether an item's DTSTART (the property given) matches the target in
+// one of its forms (wincal_ItemStartForms): as local time, or as the
+// wall-clock digits of a TZID start, which its own record carries.
+bool wincal_ItemStartMatches(icalcomponent *item, icalproperty *dtstart, icaltimetype target);
+
+// The key of a target start. A date keys as midnight of that date.
 wincal_StartKey wincal_StartKeyOf(icaltimetype start);
-std::optional<wincal_StartKey> wincal_ItemStartKey(icalcomponent *item);
+
+// The keys of an item's first DTSTART, one per form that
+// wincal_ItemStartMatches tries (none when the item has no DTSTART).
+std::vector<wincal_StartKey> wincal_ItemStartKeys(icalcomponent *item);

@@ -88,10 +88,14 @@ bool ItemIndex::Earlier(icalcomponent *a, icalcomponent *b) const {
     return children_.at(a).order < children_.at(b).order;
 }
 
+// An item with a start stands in the list of each of its start keys.
 void ItemIndex::TakeSummary(icalcomponent *item) {
-    if (const char *summary = wincal_PropertyMatchText(item, kSummaryName))
-        InsertInOrder(by_summary_[SummaryKey(icalcomponent_isa(item), summary)].ListFor(wincal_ItemStartKey(item)),
-                      item);
+    const char *summary = wincal_PropertyMatchText(item, kSummaryName);
+    if (!summary) return;
+    SummaryGroup &group = by_summary_[SummaryKey(icalcomponent_isa(item), summary)];
+    const std::vector<wincal_StartKey> keys = wincal_ItemStartKeys(item);
+    if (keys.empty()) InsertInOrder(group.ListFor(std::nullopt), item);
+    for (const wincal_StartKey &key : keys) InsertInOrder(group.ListFor(key), item);
 }
 
 void ItemIndex::ForgetSummary(icalcomponent *item) {
@@ -99,10 +103,15 @@ void ItemIndex::ForgetSummary(icalcomponent *item) {
     if (!summary) return;
     auto group = by_summary_.find(SummaryKey(icalcomponent_isa(item), summary));
     if (group == by_summary_.end()) return;
-    const std::optional<wincal_StartKey> start = wincal_ItemStartKey(item);
-    ItemList &list = *group->second.ListFor(start);
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-    if (start && list.empty()) group->second.by_start.erase(*start);
+    // Out of every list of the group: a start key read as local time may
+    // differ from the one the item was filed under (the zone changed), and
+    // no list may keep an item that is about to go.
+    auto forget = [item](ItemList &list) { list.erase(std::remove(list.begin(), list.end(), item), list.end()); };
+    forget(group->second.startless);
+    for (auto it = group->second.by_start.begin(); it != group->second.by_start.end();) {
+        forget(it->second);
+        it = it->second.empty() ? group->second.by_start.erase(it) : std::next(it);
+    }
     if (group->second.Empty()) by_summary_.erase(group);
 }
 

@@ -53,7 +53,7 @@ public:
 
     // The items of the kind whose SUMMARY offers exactly this text for
     // comparison (wincal_PropertyMatchText) and whose start key
-    // (wincal_ItemStartKey) is `start`, with the items without DTSTART
+    // (one of wincal_ItemStartKeys) is `start`, with the items without DTSTART
     // merged in when startless_too holds; in calendar order. The summaries
     // and starts are indexed at the first call (one walk).
     std::vector<icalcomponent *> WithSummaryAndStart(icalcomponent_kind kind, const char *summary,

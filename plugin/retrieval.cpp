@@ -109,7 +109,7 @@ uint32_t winCal_FindObject(uint32_t store, tKAVO_Object *rec, char *id)
     icalcomponent *item = wincal_FindItemBySummaryAndStart(
         kind, summary.c_str(), wincal_StartKeyOf(target), record_has_no_start, [&](icalcomponent *candidate) {
             if (icalproperty *p = icalcomponent_get_first_property(candidate, ICAL_DTSTART_PROPERTY))
-                return wincal_StartMatches(icalproperty_get_dtstart(p), target);
+                return wincal_ItemStartMatches(candidate, p, target);
             return record_has_no_start;
         });
     if (item != nullptr) {

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TenDigits", "M:4000000000:", KAVO_OK, 'M', 4000000000u, "", ""},
         ParseCase{"EighteenCharStamp", "M:1:123456789012345678:x", KAVO_OK, 'M', 1, "123456789012345678", "x"},
         ParseCase{"LongIdentifierKeeps511", "M:1::" + k511 + "zzz", KAVO_OK, 'M', 1, "", k511},
+        ParseCase{"MarkedLineReadsLineBreaks", "Mx:1::a\\nb\\rc\\\\n", KAVO_OK, 'M', 1, "", "a\nb\rc\\n"},
+        ParseCase{"UnmarkedLineKeepsBackslashN", "M:1::a\\nb\\r", KAVO_OK, 'M', 1, "", "a\\nb\\r"},
+        ParseCase{"LongerKindFieldIsNoMark", "Mxy:1::a\\nb", KAVO_OK, 'M', 1, "", "a\\nb"},
         ParseCase{"KindX", "X:1:20111201T080000Z:A", KAVO_ERR_BAD_CL_ENTRY, 0, 0, "", ""},
         ParseCase{"EmptyLine", "", KAVO_ERR_BAD_CL_ENTRY, 0, 0, "", ""},
         ParseCase{"ElevenDigits", "M:12345678901:20111201T080000Z:A", KAVO_ERR_BAD_CL_ENTRY, 0, 0, "", ""},
@@ -76,6 +79,51 @@ TEST(FormatEntry, IdentifierOf512ReadsBackWith511) {
     ASSERT_EQ(CL_ParseEntry(CL_FormatEntry(entry).c_str(), &back), KAVO_OK);
     EXPECT_EQ(back.number, 4000000000u);
     EXPECT_EQ(std::string(back.object_id), std::string(511, 'k'));
+}
+
+// Every identifier without ':' reads back as written, whatever it holds,
+// and its line never holds a CR or LF.
+TEST(FormatEntry, IdentifiersReadBackAsWritten) {
+    const std::string ids[] = {
+        "line1\nline2", "cr\rlf\r\n", "\n", "back\\;slash", "trailing\\", "\\\\", "a;b\\\\;c",
+        "\\n not a break", "plain-6f1c2a90", "\xE5\x90\x89\xE7\x94\xB0", std::string(500, '\\') + "\n" + "x",
+        std::string(510, 'n') + "\n"};
+    for (const std::string &id : ids) {
+        SCOPED_TRACE(id);
+        tKAVO_ClEntry entry{};
+        entry.kind = 'H';
+        entry.number = 9;
+        std::strcpy(entry.timestamp, "20261025T005000Z");
+        CL_CopyField(entry.object_id, sizeof entry.object_id, id.c_str());
+        ASSERT_TRUE(CL_EntryWritable(entry));
+        const std::string line = CL_FormatEntry(entry);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        tKAVO_ClEntry back;
+        ASSERT_EQ(CL_ParseEntry(line.c_str(), &back), KAVO_OK);
+        EXPECT_EQ(std::string(back.object_id), id);
+        EXPECT_EQ(std::string(back.timestamp), "20261025T005000Z");
+    }
+}
+
+// An entry whose kind or time stamp would make a malformed or broken line
+// is refused by the writer.
+TEST(FormatEntry, KindsAndStampsThatBreakTheLineAreNotWritable) {
+    struct Case {
+        char kind;
+        const char *stamp;
+        bool writable;
+    };
+    const Case cases[] = {{'M', "20111205T093000Z", true}, {'D', "", true},           {'X', "20111205T093000Z", false},
+                          {'\0', "", false},              {'M', "2011:1205", false}, {'M', "a\nb", false},
+                          {'M', "a\rb", false},             {'M', "a\\;b", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(1, c.kind) + " " + c.stamp);
+        tKAVO_ClEntry entry{};
+        entry.kind = c.kind;
+        std::strcpy(entry.timestamp, c.stamp);
+        std::strcpy(entry.object_id, "id");
+        EXPECT_EQ(CL_EntryWritable(entry), c.writable);
+    }
 }
 
 }  // namespace

@@ -189,6 +189,21 @@ TEST_P(DateZoneTest, IsoTextRoundTrips) {
     }
 }
 
+// Read into UTC, stamps an hour apart inside the hour that local time
+// repeats stay an hour apart and in order; a text without zone is local.
+TEST_P(DateZoneTest, UtcReadingKeepsTheRepeatedHourApart) {
+    const DATE_Value before = DATE_FromIso8601Utc("20261025T005000Z");
+    const DATE_Value after = DATE_FromIso8601Utc("20261025T015000Z");
+    ASSERT_EQ(before.status, DATE_Status::Valid);
+    ASSERT_EQ(after.status, DATE_Status::Valid);
+    EXPECT_NEAR(DATE_Linear(after.date) - DATE_Linear(before.date), 1.0 / 24, 1e-9);
+    EXPECT_EQ(DATE_ToText(before.date, true, true, true), "20261025T005000");
+    EXPECT_EQ(DATE_ToText(DATE_FromIso8601Utc("20260715T120000").date, true, true, true),
+              Berlin() ? "20260715T100000" : "20260715T120000");
+    EXPECT_EQ(DATE_FromIso8601Utc("").date, DATE_NONE);
+    EXPECT_EQ(DATE_FromIso8601Utc("March").date, DATE_NONE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, DateZoneTest, ::testing::Values("Europe/Berlin", "UTC"));
 
 }  // namespace

@@ -2,13 +2,16 @@
 // seeking, renaming without replacing, removing, and the failure traces.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "common/file.h"
+#include "platform/file_system.h"
 #include "tests/common/trace_capture.h"
 
 namespace {
@@ -161,6 +164,112 @@ TEST_F(FileTest, MissingArgumentsFailWithoutCrashing) {
     EXPECT_EQ(FILE_WriteLine(nullptr, "x"), 1);
     EXPECT_EQ(FILE_Close(nullptr, nullptr), 1);
     EXPECT_EQ(FILE_Rename(nullptr, u"x"), 1);
+}
+
+// ---- Whole lines ----------------------------------------------------------
+
+size_t g_write_room = 0;  // bytes the next write may write; the one after fails
+bool g_wrote = false;
+ssize_t RoomThenFull(int fd, const void *data, size_t size) {
+    if (g_wrote || g_write_room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    g_wrote = true;
+    return ::write(fd, data, std::min(size, g_write_room));
+}
+
+// A line whose write stops after any byte leaves nothing of itself; the
+// stream writes the next line where the failed one began.
+TEST_F(FileTest, ALineCutAfterAnyByteIsUndone) {
+    const std::string before = "first\r\n";
+    const std::string line = "second line";
+    for (size_t room = 0; room < line.size() + 2; ++room) {
+        SCOPED_TRACE(room);
+        WriteBytes("log", before);
+        FILE_Stream *s = nullptr;
+        ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"a+"), 0);
+        g_write_room = room;
+        g_wrote = false;
+        kavo::platform::File_Ops().write = RoomThenFull;
+        EXPECT_EQ(FILE_WriteLine(s, line.c_str()), 1);
+        kavo::platform::File_ResetOps();
+        EXPECT_EQ(ReadBytes("log"), before);
+        EXPECT_EQ(FILE_WriteLine(s, "third"), 0);
+        EXPECT_EQ(ReadBytes("log"), before + "third\r\n");  // in the file before any close
+        FILE_Close(s, Name("log").c_str());
+    }
+}
+
+TEST_F(FileTest, APartialLastLineIsCutOff) {
+    const std::string long_line(9000, 'l');
+    const struct {
+        std::string bytes, kept;
+    } cases[] = {
+        {"", ""},
+        {"a\r\n", "a\r\n"},
+        {"a\r\nM:3:20261223T0942", "a\r\n"},
+        {"a\r\nb\r", "a\r\n"},  // the CR of a line end, without its LF
+        {"no line end at all", ""},
+        {long_line + "\r\n" + long_line, long_line + "\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 40));
+        WriteBytes("log", c.bytes);
+        FILE_Stream *s = nullptr;
+        ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"a+"), 0);
+        EXPECT_EQ(FILE_DropPartialLine(s), 0);
+        EXPECT_EQ(ReadBytes("log"), c.kept);
+        EXPECT_EQ(FILE_WriteLine(s, "next"), 0);
+        EXPECT_EQ(ReadBytes("log"), c.kept + "next\r\n");
+        FILE_Close(s, Name("log").c_str());
+    }
+}
+
+TEST_F(FileTest, WholeLinesOfAnyLengthAreReadAsOneLine) {
+    const std::string long_line(100000, 'w');
+    WriteBytes("log", long_line + "\r\nshort\r\n" + long_line + "\rcut\r\nlast");
+    FILE_Stream *s = nullptr;
+    ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"r"), 0);
+    std::string line;
+    bool ended = false;
+    ASSERT_EQ(FILE_ReadWholeLine(&line, s, SIZE_MAX, &ended), 0);
+    EXPECT_EQ(line, long_line);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(FILE_ReadWholeLine(&line, s), 0);
+    EXPECT_EQ(line, "short");
+    ASSERT_EQ(FILE_ReadWholeLine(&line, s, 10), 0);  // kept: 10 characters, cut at the lone CR
+    EXPECT_EQ(line, std::string(10, 'w'));
+    ASSERT_EQ(FILE_ReadWholeLine(&line, s, SIZE_MAX, &ended), 0);
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(FILE_ReadWholeLine(&line, s), 1);
+    FILE_Close(s, Name("log").c_str());
+}
+
+// One conversion of 16-bit names for every file helper: characters beyond
+// the Basic Multilingual Plane pass, what is not text is refused.
+TEST_F(FileTest, SystemPathsTakeEveryCharacterAndRefuseLoneSurrogates) {
+    std::string path;
+    ASSERT_TRUE(FILE_SystemPath(u"/tmp/\U00020BB7\u7530/x", &path));
+    EXPECT_EQ(path, "/tmp/\xF0\xA0\xAE\xB7\xE7\x94\xB0/x");
+    const char16_t lone_high[] = {u'a', 0xD842, u'b', 0};
+    const char16_t lone_low[] = {u'a', 0xDFB7, 0};
+    const char16_t swapped[] = {0xDFB7, 0xD842, 0};
+    for (const char16_t *name : {lone_high, lone_low, swapped, u""}) EXPECT_FALSE(FILE_SystemPath(name, &path));
+    EXPECT_TRUE(FILE_SystemPath(std::u16string(260, u'p').c_str(), &path));
+    EXPECT_FALSE(FILE_SystemPath(std::u16string(261, u'p').c_str(), &path));
+
+    // Open, rename and remove all take such a name.
+    const std::u16string dir = Wide(dir_.string()) + u"/\U00020BB7";
+    fs::create_directories(dir_ / "\xF0\xA0\xAE\xB7");
+    FILE_Stream *s = nullptr;
+    ASSERT_EQ(FILE_Open(&s, (dir + u"/a.log").c_str(), u"w"), 0);
+    EXPECT_EQ(FILE_WriteLine(s, "x"), 0);
+    EXPECT_EQ(FILE_Close(s, (dir + u"/a.log").c_str()), 0);
+    EXPECT_EQ(FILE_Rename((dir + u"/a.log").c_str(), (dir + u"/\U0001F600.log").c_str()), 0);
+    EXPECT_EQ(ReadBytes("\xF0\xA0\xAE\xB7/\xF0\x9F\x98\x80.log"), "x\r\n");
+    EXPECT_EQ(FILE_Remove((dir + u"/\U0001F600.log").c_str()), 0);
 }
 
 }  // namespace

@@ -77,13 +77,8 @@ std::string WalkForRecord(tKAVO_Object *rec) {
          icalcompiter_next(&it)) {
         icalcomponent *item = icalcompiter_deref(&it);
         bool start_matches = date == 0.0 || date == DATE_NONE;
-        if (icalproperty *p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY)) {
-            const icaltimetype start = icalproperty_get_dtstart(p);
-            start_matches = icaltime_compare(start, target) == 0 ||
-                            (start.is_date && start.year == target.year && start.month == target.month &&
-                             start.day == target.day && target.hour == 0 && target.minute == 0 &&
-                             target.second == 0);
-        }
+        if (icalproperty *p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY))
+            start_matches = wincal_ItemStartMatches(item, p, target);
         if (start_matches && wincal_PropertyTextEquals(item, "SUMMARY", summary.c_str()))
             return wincal_GetUid(item);
     }
@@ -153,7 +148,8 @@ TEST_F(FindObjectStart, StartFormsMatchTheirOwnTime) {
     };
     const Case cases[] = {
         {{KAVO_ITEM_EVENT, "20081225T100000", "Meet"}, "floating"},
-        {{KAVO_ITEM_EVENT, "20081225T070000", "Meet"}, "tzid"},  // a TZID reads as floating
+        {{KAVO_ITEM_EVENT, "20081225T070000", "Meet"}, "tzid"},  // its own digits, as its record carries them
+        {{KAVO_ITEM_EVENT, "20081225T040000", "Meet"}, "tzid"},  // the moment, in local time (UTC here)
         {{KAVO_ITEM_EVENT, "20081226T000000", "Meet"}, "all-day-tzid"},
         {{KAVO_ITEM_EVENT, nullptr, "Meet"}, "startless"},
         {{KAVO_ITEM_EVENT, "45010101T000000", "Meet"}, "startless"},

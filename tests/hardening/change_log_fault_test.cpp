@@ -1,0 +1,278 @@
+// The change log under injected faults, each followed by a synchronisation:
+// a write of an entry's line that stops after every possible byte (for the
+// entry of an add and for one of the detection), and a process killed at
+// every entry of a first synchronisation, before its write and half-way
+// through it. Afterwards no line of the log is malformed, and the host
+// reads every change once and nothing that did not happen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "plugin/operations.h"
+#include "tests/hardening/host_records.h"
+#include "tests/plugin/store_test_env.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using kavo::platform::File_Ops;
+using kavo::platform::File_ResetOps;
+using kavo::test::ReadFile;
+
+constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
+constexpr uint8_t kAll = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
+
+// ---- Write seam ---------------------------------------------------------------
+// The next write call writes at most g_short_bytes bytes and the one after
+// it fails, as writes do when the disk fills up mid-line.
+enum class Fault { None, ShortThenFull, KillBefore, KillHalfway };
+Fault g_fault = Fault::None;
+size_t g_short_bytes = 0;
+int g_calls_before_kill = 0;
+bool g_short_done = false;
+
+ssize_t FaultyWrite(int fd, const void *data, size_t size) {
+    switch (g_fault) {
+    case Fault::None:
+        break;
+    case Fault::ShortThenFull:
+        if (g_short_done) {
+            errno = ENOSPC;
+            return -1;
+        }
+        g_short_done = true;
+        if (g_short_bytes == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, std::min(size, g_short_bytes));
+    case Fault::KillBefore:
+    case Fault::KillHalfway:
+        if (g_calls_before_kill-- == 0) {
+            if (g_fault == Fault::KillHalfway) (void)!::write(fd, data, size / 2);
+            raise(SIGKILL);
+        }
+        break;
+    }
+    return ::write(fd, data, size);
+}
+
+void Arm(Fault fault) {
+    g_fault = fault;
+    g_short_done = false;
+    File_Ops().write = FaultyWrite;
+}
+
+// ---- Store and host -----------------------------------------------------------
+
+std::string Event(const std::string &uid, const std::string &summary) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary +
+           "\r\nDTSTART:20261224T090000\r\nDTEND:20261224T100000\r\nEND:VEVENT\r\n";
+}
+
+std::string Calendar(int events) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Faults//EN\r\n";
+    for (int n = 1; n <= events; ++n) text += Event("event-" + std::to_string(n), "Event " + std::to_string(n));
+    return text + "END:VCALENDAR\r\n";
+}
+
+// A host event record with a summary, a start and an end.
+void FillEvent(kavo::test::OwnedHostRecord &rec, const std::string &summary) {
+    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
+    rec.rec().item_kind = KAVO_ITEM_EVENT;
+    std::strcpy(rec.rec().version, "1.0");
+    rec.rec().fields[9 - 1] = kavo::test::HostTextNode(summary);
+    rec.rec().fields[7 - 1] = kavo::test::HostTextNode("20261228T100000");
+    rec.rec().fields[5 - 1] = kavo::test::HostTextNode("20261228T110000");
+}
+
+std::vector<std::string> ItemIds() {
+    std::vector<std::string> ids;
+    char id[KAVO_OBJECT_ID_SIZE];
+    for (uint32_t r = winCal_GetFirstObjectId(kCal, kAll, id); r == KAVO_OK; r = winCal_GetNextObjectId(kCal, kAll, id))
+        ids.push_back(id);
+    return ids;
+}
+
+// The identifiers the host reads after the anchor number, in order.
+std::vector<std::string> ReadAfter(uint32_t number) {
+    tKAVO_Anchor anchor{};
+    anchor.number = number;
+    tKAVO_ClEntry entry;
+    std::vector<std::string> ids;
+    for (uint32_t r = winCal_CL_GetFirstEntry(kCal, &anchor, &entry); r == KAVO_OK || r == KAVO_ERR_ANCHOR_EXPIRED;
+         r = winCal_CL_GetNextEntry(kCal, &entry))
+        ids.push_back(std::string(1, entry.kind) + ":" + entry.object_id);
+    return ids;
+}
+
+// Empty when every line of the log is a whole entry line; else the first
+// one that is not.
+std::string BadLine(const std::string &bytes) {
+    static const std::regex kEntry("[MHD]x?:[0-9]{1,10}:[0-9]{8}T[0-9]{6}Z:[^\r\n]*");
+    if (!bytes.empty() && (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0))
+        return "no line end";
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find("\r\n", at);
+        const std::string line = bytes.substr(at, end - at);
+        if (!std::regex_match(line, kEntry)) return line;
+        at = end + 2;
+    }
+    return {};
+}
+
+class ChangeLogFault : public ::testing::Test {
+protected:
+    void TearDown() override {
+        File_ResetOps();
+        g_fault = Fault::None;
+        winCal_CL_Close(kCal);
+        winCal_Close(kCal);
+    }
+    std::u16string Dir() const { return std::u16string(tracking_.path().begin(), tracking_.path().end()); }
+    std::string Log() const { return ReadFile(tracking_.File("wincal_cal_change.log")); }
+    // Closes and opens the store, as a host ends one session and starts
+    // the next.
+    void Reopen() {
+        ASSERT_EQ(winCal_Close(kCal), KAVO_OK);
+        ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
+    }
+    uint32_t CurrentNumber() {
+        tKAVO_Anchor anchor{};
+        winCal_CL_GetCurrentAnchor(kCal, &anchor);
+        return anchor.number;
+    }
+
+    kavo::test::CalendarEnv env_;
+    kavo::test::TempDir tracking_;
+};
+
+// The add's entry stops after each byte of its line: the add fails, the
+// log keeps its bytes, and the next synchronisation reports the item.
+TEST_F(ChangeLogFault, AnAddsEntryCutAtEveryByte) {
+    env_.PutCalendar(Calendar(1));
+    ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
+    ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
+    ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
+
+    // The length of an add's line, from one that succeeds.
+    ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
+    const size_t before_sizing = Log().size();
+    {
+        kavo::test::OwnedHostRecord rec;
+        FillEvent(rec, "sizing");
+        tKAVO_Anchor anchor{};
+        ASSERT_EQ(winCal_AddObject(kCal, rec.get(), nullptr, &anchor), KAVO_OK);
+    }
+    const size_t line_bytes = Log().size() - before_sizing;
+    ASSERT_GT(line_bytes, 40u);
+    ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
+
+    for (size_t cut = 0; cut < line_bytes; ++cut) {
+        SCOPED_TRACE(cut);
+        ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
+        const std::string before = Log();
+        const uint32_t last = CurrentNumber();
+        kavo::test::OwnedHostRecord rec;
+        FillEvent(rec, "cut after " + std::to_string(cut));
+        char id[KAVO_OBJECT_ID_SIZE] = {};
+        tKAVO_Anchor anchor{};
+        g_short_bytes = cut;
+        Arm(Fault::ShortThenFull);
+        EXPECT_EQ(winCal_AddObject(kCal, rec.get(), id, &anchor), KAVO_ERR_FAILED);
+        File_ResetOps();
+        EXPECT_EQ(Log(), before);
+        EXPECT_EQ(anchor.number, last);
+        ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
+        Reopen();
+
+        ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
+        EXPECT_EQ(ReadAfter(last), std::vector<std::string>{"M:" + std::string(id)});
+        EXPECT_EQ(BadLine(Log()), "");
+        ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
+    }
+}
+
+// An entry of the detection stops after each byte: CL_Open fails, and the
+// next synchronisation still reports the edit made by another program.
+TEST_F(ChangeLogFault, ADetectionEntryCutAtEveryByte) {
+    env_.PutCalendar(Calendar(2));
+    ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
+    ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
+    ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
+    ASSERT_EQ(winCal_Close(kCal), KAVO_OK);
+    const std::string synchronised = env_.CalendarBytes();
+    const size_t line_bytes = std::string("M:3:20261223T094200Z:event-2\r\n").size();
+
+    for (size_t cut = 0; cut < line_bytes; ++cut) {
+        SCOPED_TRACE(cut);
+        std::string edited = synchronised;
+        const size_t at = edited.find("SUMMARY:Event 2");
+        ASSERT_NE(at, std::string::npos);
+        env_.PutCalendar(edited.replace(at, 15, "SUMMARY:Event 2 edited " + std::to_string(cut)));
+        ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
+        const std::string before = Log();
+        g_short_bytes = cut;
+        Arm(Fault::ShortThenFull);
+        EXPECT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_ERR_FAILED);
+        File_ResetOps();
+        EXPECT_EQ(Log(), before);
+        Reopen();  // the commit keeps the old hash of the edited event
+
+        ASSERT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_OK);
+        const uint32_t last = static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n'));
+        EXPECT_EQ(ReadAfter(last), std::vector<std::string>{"M:event-2"});
+        EXPECT_EQ(BadLine(Log()), "");
+        ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
+        ASSERT_EQ(winCal_Close(kCal), KAVO_OK);
+    }
+}
+
+// A first synchronisation of six events killed at each of its entries, in
+// a child, before the entry's write and half-way through it; then a
+// synchronisation here reads every event once and nothing else.
+TEST_F(ChangeLogFault, AFirstSynchronisationKilledAtEveryEntry) {
+    constexpr int kEvents = 6;
+    for (Fault fault : {Fault::KillBefore, Fault::KillHalfway}) {
+        for (int entry = 0; entry < kEvents; ++entry) {
+            SCOPED_TRACE(std::to_string(entry) + (fault == Fault::KillBefore ? " before" : " halfway"));
+            kavo::test::TempDir dir;
+            const std::u16string wide(dir.path().begin(), dir.path().end());
+            env_.PutCalendar(Calendar(kEvents));
+            const int status = kavo::test::RunInChild([&] {
+                if (winCal_Open(kCal) != KAVO_OK) return 2;
+                g_calls_before_kill = entry;
+                Arm(fault);
+                winCal_CL_Open(kCal, kAll, wide.c_str());
+                return 3;  // not killed
+            });
+            EXPECT_EQ(status, -1);
+
+            ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
+            ASSERT_EQ(winCal_CL_Open(kCal, kAll, wide.c_str()), KAVO_OK);
+            const std::string log = ReadFile(dir.File("wincal_cal_change.log"));
+            EXPECT_EQ(BadLine(log), "");
+            std::vector<std::string> read = ReadAfter(0);
+            std::sort(read.begin(), read.end());
+            std::vector<std::string> expected;
+            for (const std::string &id : ItemIds()) expected.push_back("M:" + id);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(read, expected);
+            ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
+            ASSERT_EQ(winCal_Close(kCal), KAVO_OK);
+        }
+    }
+}
+
+}  // namespace
