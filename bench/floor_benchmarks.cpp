@@ -1,6 +1,7 @@
 // What the plug-in cannot go below on the same file: reading its bytes,
-// libical parsing them and serialising the tree, and serialising every item
-// with a SHA-1 over each item's bytes.
+// libical parsing them and serialising the tree, serialising every item
+// with a SHA-1 over each item's bytes, the three together, and a walk over
+// every item's UID.
 #include <libical/ical.h>
 #include <openssl/sha.h>
 
@@ -86,6 +87,50 @@ void SerialiseSha1(benchmark::State &state, BenchContext &context) {
     state.counters["items"] = context.items;
 }
 
+// What a first synchronisation cannot go below: reading and parsing the
+// file, serialising every item with a SHA-1 over it, and serialising the
+// whole tree for the rewrite.
+void ParseSerialiseSha1(benchmark::State &state, BenchContext &context) {
+    for (auto _ : state) {
+        const std::string bytes = ReadFile(context.sandbox.CalendarFile());
+        ComponentPtr root(icalparser_parse_string(bytes.c_str()));
+        icalcomponent *calendar = root ? CalendarOf(root.get()) : nullptr;
+        if (!calendar) {
+            state.SkipWithError("libical could not parse the calendar");
+            break;
+        }
+        unsigned char digest[SHA_DIGEST_LENGTH];
+        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+            if (!IsItem(c)) continue;
+            OwnedText text(icalcomponent_as_ical_string_r(c));
+            SHA1(reinterpret_cast<const unsigned char *>(text.get()), std::strlen(text.get()),
+                 digest);
+            benchmark::DoNotOptimize(digest);
+        }
+        OwnedText text(icalcomponent_as_ical_string_r(root.get()));
+        benchmark::DoNotOptimize(text.get());
+    }
+    state.counters["items"] = context.items;
+}
+
+// What listing every identifier cannot go below: a walk over the parsed
+// tree reading each item's UID.
+void WalkUids(benchmark::State &state, BenchContext &context) {
+    ComponentPtr root(icalparser_parse_string(context.calendar_bytes.c_str()));
+    icalcomponent *calendar = root ? CalendarOf(root.get()) : nullptr;
+    if (!calendar) state.SkipWithError("libical could not parse the calendar");
+    for (auto _ : state) {
+        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
+             c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+            if (!IsItem(c)) continue;
+            icalproperty *uid = icalcomponent_get_first_property(c, ICAL_UID_PROPERTY);
+            benchmark::DoNotOptimize(uid ? icalproperty_get_uid(uid) : nullptr);
+        }
+    }
+    state.counters["items"] = context.items;
+}
+
 }  // namespace
 
 uint32_t CountItems(const std::string &bytes) {
@@ -108,6 +153,8 @@ void RegisterFloorBenchmarks(BenchContext &context) {
     add("floor/read_bytes", ReadBytes);
     add("floor/parse_serialise", ParseSerialise);
     add("floor/serialise_sha1", SerialiseSha1);
+    add("floor/parse_serialise_sha1", ParseSerialiseSha1);
+    add("floor/walk_uids", WalkUids);
 }
 
 }  // namespace kavo::bench

@@ -58,6 +58,40 @@ void OpenModifyClose(benchmark::State &state, BenchContext &context) {
     if (iterations) state.counters["rewrote_file"] = double(rewrites) / iterations;
 }
 
+// Open, one new item added (a copy of the first item's record, read
+// untimed), close: the commit of an added item.
+void OpenAddClose(benchmark::State &state, BenchContext &context) {
+    const tKAVO_StoreInterface &t = context.plugin.Table();
+    namespace fs = std::filesystem;
+    const fs::path &file = context.sandbox.CalendarFile();
+    uint32_t rewrites = 0, iterations = 0;
+    context.sandbox.RestoreCalendar();
+    const bool loaded = RequirePlugin(state, context);
+    for (auto _ : state) {
+        if (!loaded) break;
+        HostRecord record;
+        const fs::file_time_type before = fs::last_write_time(file);
+        if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
+        state.PauseTiming();
+        const uint32_t read = t.GetFirstObject(kStore, kAllKinds, record.Get());
+        state.ResumeTiming();
+        char id[KAVO_OBJECT_ID_SIZE] = "";
+        const uint32_t added =
+            read == KAVO_OK ? t.AddObject(kStore, record.Get(), id, nullptr) : read;
+        t.Close(kStore);
+        if (!ExpectResult(state, "winCal_GetFirstObject", read)) break;
+        if (!ExpectResult(state, "winCal_AddObject", added)) break;
+        state.PauseTiming();
+        ++iterations;
+        if (fs::last_write_time(file) != before) ++rewrites;
+        record.Clear();
+        context.sandbox.RestoreCalendar();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = context.items;
+    if (iterations) state.counters["rewrote_file"] = double(rewrites) / iterations;
+}
+
 void EnumerateRecords(benchmark::State &state, BenchContext &context) {
     StoreSession session(state, context);
     const tKAVO_StoreInterface &t = context.plugin.Table();
@@ -144,7 +178,8 @@ void ReadAllById(benchmark::State &state, BenchContext &context) {
     state.counters["read"] = read;
 }
 
-// Every item searched for by its own record (start and summary).
+// Every item searched for by its own record (start and summary), from the
+// first search of a session on.
 void FindAll(benchmark::State &state, BenchContext &context) {
     StoreSession session(state, context);
     const tKAVO_StoreInterface &t = context.plugin.Table();
@@ -161,6 +196,13 @@ void FindAll(benchmark::State &state, BenchContext &context) {
     uint32_t found_itself = 0, not_found = 0;
     for (auto _ : state) {
         if (!session.IsOpen()) break;
+        // Every pass starts on a freshly opened store (untimed), so each one
+        // includes what the first search of a session builds.
+        state.PauseTiming();
+        t.Close(kStore);
+        const uint32_t opened = t.Open(kStore);
+        state.ResumeTiming();
+        if (!ExpectResult(state, "winCal_Open", opened)) break;
         PassBudget budget(context.budget_seconds);
         found_itself = not_found = 0;
         uint32_t done = 0;
@@ -199,6 +241,7 @@ void RegisterStoreBenchmarks(BenchContext &context) {
     };
     add("store/open_close", OpenClose);
     add("store/open_modify_close", OpenModifyClose);
+    add("store/open_add_close", OpenAddClose);
     add("store/enumerate_records", EnumerateRecords);
     add("store/enumerate_ids", EnumerateIds);
     add("store/read_all_by_id", ReadAllById);

@@ -1,6 +1,8 @@
-// Change tracking as a host runs it: the first synchronisation into an
-// empty tracking folder (every item hashed and recorded), a second one with
-// nothing changed, and closing change tracking after a first one.
+// Change tracking as a host runs it: whole sessions (open, change tracking
+// opened and closed, close) for a first synchronisation and a second one
+// with nothing changed, and their parts: the first CL_Open into an empty
+// tracking folder (every item hashed and recorded), a second one, and
+// closing change tracking after a first one.
 #include "bench/store_session.h"
 
 namespace kavo::bench {
@@ -70,6 +72,58 @@ void CloseAfterFirstSync(benchmark::State &state, BenchContext &context) {
     state.counters["items"] = context.items;
 }
 
+// A host's whole first synchronisation of the original file: Open, CL_Open
+// on an empty tracking folder, CL_Close (the calendar rewritten with its
+// hashes, the logs written), Close. The file is put back untimed.
+void FirstSyncSession(benchmark::State &state, BenchContext &context) {
+    const tKAVO_StoreInterface &t = context.plugin.Table();
+    context.sandbox.RestoreCalendar();
+    const bool loaded = RequirePlugin(state, context);
+    for (auto _ : state) {
+        if (!loaded) break;
+        state.PauseTiming();
+        const std::u16string folder = context.sandbox.FreshTrackingFolder();
+        state.ResumeTiming();
+        if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
+        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
+        const uint32_t closed = opened == KAVO_OK ? t.CL_Close(kStore) : opened;
+        t.Close(kStore);
+        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
+        if (!ExpectResult(state, "winCal_CL_Close", closed)) break;
+        state.PauseTiming();
+        context.sandbox.RestoreCalendar();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = context.items;
+}
+
+// The same session again once the first has been made (untimed), with
+// nothing changed since: Open, CL_Open, CL_Close, Close.
+void SecondSyncSession(benchmark::State &state, BenchContext &context) {
+    const tKAVO_StoreInterface &t = context.plugin.Table();
+    context.sandbox.RestoreCalendar();
+    const std::u16string folder = context.sandbox.FreshTrackingFolder();
+    bool ready = RequirePlugin(state, context) &&
+                 ExpectResult(state, "winCal_Open (first)", t.Open(kStore));
+    if (ready) {
+        ready = ExpectResult(state, "winCal_CL_Open (first)",
+                             t.CL_Open(kStore, kAllKinds, folder.c_str())) &&
+                ExpectResult(state, "winCal_CL_Close (first)", t.CL_Close(kStore));
+        t.Close(kStore);
+    }
+    for (auto _ : state) {
+        if (!ready) break;
+        if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
+        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
+        const uint32_t closed = opened == KAVO_OK ? t.CL_Close(kStore) : opened;
+        t.Close(kStore);
+        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
+        if (!ExpectResult(state, "winCal_CL_Close", closed)) break;
+    }
+    state.counters["items"] = context.items;
+    context.sandbox.RestoreCalendar();
+}
+
 }  // namespace
 
 void RegisterSyncBenchmarks(BenchContext &context) {
@@ -78,6 +132,8 @@ void RegisterSyncBenchmarks(BenchContext &context) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     };
+    add("sync/first_sync", FirstSyncSession);
+    add("sync/second_sync", SecondSyncSession);
     add("sync/first_cl_open", FirstSync);
     add("sync/second_cl_open", SecondSync);
     add("sync/cl_close", CloseAfterFirstSync);

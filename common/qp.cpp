@@ -6,11 +6,20 @@
 
 namespace {
 
-bool IsLiteral(unsigned char c) {
+constexpr bool IsLiteral(unsigned char c) {
     if (c == ' ' || c == '\t') return true;
     if (c < 0x21 || c > 0x7E) return false;
     return c != '=' && c != ':' && c != ';' && c != '\\';
 }
+
+// IsLiteral for every byte, looked up once per byte of a value.
+struct LiteralTable {
+    bool literal[256];
+    constexpr LiteralTable() : literal() {
+        for (int c = 0; c < 256; ++c) literal[c] = IsLiteral(static_cast<unsigned char>(c));
+    }
+};
+constexpr LiteralTable kLiteral;
 
 unsigned HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -23,6 +32,12 @@ unsigned HexValue(unsigned char c) {
 
 size_t QP_Encode(const char *text, char *out, size_t size) {
     if (!text) return 0;
+    if (!out) {  // measuring only: every value stored in a record is measured first
+        size_t length = 0;
+        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+            length += kLiteral.literal[*p] ? 1 : 3;
+        return length;
+    }
     static const char kHex[] = "0123456789ABCDEF";
     size_t position = 0;
     size_t written = 0;
@@ -30,7 +45,7 @@ size_t QP_Encode(const char *text, char *out, size_t size) {
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
         char piece[3];
         size_t n = 1;
-        if (IsLiteral(*p)) {
+        if (kLiteral.literal[*p]) {
             piece[0] = static_cast<char>(*p);
         } else {
             piece[0] = '=';

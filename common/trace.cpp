@@ -56,6 +56,7 @@ void TRACE_Open() {
 
 void TRACE_Printf(uint16_t line_type, const char *format, ...) {
     TRACE_Open();
+    if (g_station == 0 || g_socket < 0) return;  // nobody receives the line: nothing to format
     uint8_t datagram[kHeaderSize + kTextBufferSize];
     va_list args;
     va_start(args, format);

@@ -16,6 +16,7 @@ void TRACE_Open();
 
 // Formats and sends one line. "%s" takes 8-bit text, "%S" a zero-terminated
 // char16_t text; the other conversions are printf's. Cut at 991 characters.
+// Without a station (or without its socket) the line is not even formatted.
 void TRACE_Printf(uint16_t line_type, const char *format, ...);
 
 // Level tests used by every caller.

@@ -1,11 +1,14 @@
 // Windows code pages over glibc iconv, converting to and from UTF-16 in
-// the machine's byte order (the layout of char16_t).
+// the machine's byte order (the layout of char16_t), with descriptors
+// borrowed from the process's cache.
 #include "platform/codepage.h"
 
+#include <atomic>
 #include <cerrno>
-#include <iconv.h>
-#include <map>
+#include <iterator>
 
+#include "platform/codepage_descriptors.h"
+#include "platform/codepage_test_support.h"
 #include "platform/system.h"
 
 namespace kavo::platform {
@@ -35,27 +38,25 @@ constexpr CodePageName kCodePages[] = {
     {51932, "EUC-JP"},       {51949, "EUC-KR"},        {52936, "HZ-GB-2312"},
 };
 
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr const char *kWide = "UTF-16LE";
-#else
-constexpr const char *kWide = "UTF-16BE";
-#endif
-
-// One iconv conversion descriptor, closed when it goes out of scope.
-class IconvHandle {
-public:
-    IconvHandle(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (ok()) iconv_close(cd_);
-    }
-    IconvHandle(const IconvHandle &) = delete;
-    IconvHandle &operator=(const IconvHandle &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
+// What is known of each row's page, found on first use: whether it converts
+// both ways, and for each direction whether iconv gives every ASCII
+// character back unchanged, alone and in a run, so that ASCII text may skip
+// iconv. Atomic, so two threads may ask at once.
+enum PageTraits : uint8_t {
+    kTried = 1,
+    kAvailable = 2,
+    kAsciiToWide = 4,    // bytes 0x01-0x7F decode to the same code units
+    kAsciiFromWide = 8,  // code units 0x01-0x7F encode to the same bytes
 };
+std::atomic<uint8_t> g_traits[std::size(kCodePages)];
+std::atomic<bool> g_uncached{false};  // tests only: every value through a new descriptor
+
+// The row of code_page in kCodePages, or nullopt.
+std::optional<size_t> RowOf(uint32_t code_page) {
+    for (size_t row = 0; row < std::size(kCodePages); ++row)
+        if (kCodePages[row].code_page == code_page) return row;
+    return std::nullopt;
+}
 
 // Runs the whole input through cd, appending to out. On a byte sequence
 // that cannot be converted: Reject fails; Replace writes the replacement
@@ -89,34 +90,93 @@ bool Convert(iconv_t cd, const char *in, size_t in_size, std::string *out, CodeP
     }
 }
 
+// ASCII that a page's transparent direction may copy: no NUL, nothing above 0x7F.
+template <typename Unit>
+bool IsPlainAscii(std::basic_string_view<Unit> text) {
+    for (Unit unit : text)
+        if (unit == 0 || static_cast<uint32_t>(unit) > 0x7F) return false;
+    return true;
+}
+
+// The iconv answer for a text of every ASCII character, and for each
+// character alone: true when all of them come back as they went in.
+bool CopiesAscii(const CodePageDescriptor &to_wide, const CodePageDescriptor &from_wide,
+                 bool decoding) {
+    std::u16string units;
+    for (char16_t unit = 1; unit < 0x80; ++unit) units.push_back(unit);
+    const std::string bytes(units.begin(), units.end());
+    auto copies = [&](size_t at, size_t count) {
+        std::string out;
+        if (decoding) {
+            iconv(to_wide.get(), nullptr, nullptr, nullptr, nullptr);
+            const std::string in = bytes.substr(at, count);
+            const std::string expected(reinterpret_cast<const char *>(units.data() + at),
+                                       count * 2);
+            return Convert(to_wide.get(), in.data(), in.size(), &out, CodePageErrors::Reject,
+                           {}, 1) &&
+                   out == expected;
+        }
+        iconv(from_wide.get(), nullptr, nullptr, nullptr, nullptr);
+        return Convert(from_wide.get(), reinterpret_cast<const char *>(units.data() + at),
+                       count * 2, &out, CodePageErrors::Reject, {}, 2) &&
+               out == bytes.substr(at, count);
+    };
+    if (!copies(0, units.size())) return false;
+    for (size_t at = 0; at < units.size(); ++at)
+        if (!copies(at, 1)) return false;
+    return true;
+}
+
+// The traits of a row's page, tried on first use.
+uint8_t TraitsOf(size_t row) {
+    std::atomic<uint8_t> &known = g_traits[row];
+    uint8_t traits = known.load(std::memory_order_acquire);
+    if (traits & kTried) return traits;
+    const uint32_t code_page = kCodePages[row].code_page;
+    const char *name = kCodePages[row].iconv_name;
+    traits = kTried;
+    {
+        const CodePageDescriptor to_wide(code_page, name, CodePageDirection::ToWide);
+        const CodePageDescriptor from_wide(code_page, name, CodePageDirection::FromWide);
+        if (to_wide.ok() && from_wide.ok()) {
+            traits |= kAvailable;
+            if (CopiesAscii(to_wide, from_wide, true)) traits |= kAsciiToWide;
+            if (CopiesAscii(to_wide, from_wide, false)) traits |= kAsciiFromWide;
+        }
+    }
+    known.store(traits, std::memory_order_release);
+    return traits;
+}
+
 }  // namespace
 
 const char *CodePage_IconvName(uint32_t code_page) {
-    for (const auto &row : kCodePages)
-        if (row.code_page == code_page) return row.iconv_name;
-    return nullptr;
+    const auto row = RowOf(code_page);
+    return row ? kCodePages[*row].iconv_name : nullptr;
 }
 
 bool CodePage_IsAvailable(uint32_t code_page) {
-    static std::map<uint32_t, bool> known;
-    auto found = known.find(code_page);
-    if (found != known.end()) return found->second;
-    const char *name = CodePage_IconvName(code_page);
-    bool available = false;
-    if (name) {
-        IconvHandle to_wide(kWide, name), from_wide(name, kWide);
-        available = to_wide.ok() && from_wide.ok();
-    }
-    known.emplace(code_page, available);
-    return available;
+    const auto row = RowOf(code_page);
+    return row && (TraitsOf(*row) & kAvailable);
+}
+
+void CodePage_UncachedForTests(bool uncached) {
+    g_uncached.store(uncached);
+    CodePageDescriptors_Keep(!uncached);
 }
 
 uint32_t CodePage_Ansi() { return System_AnsiCodePage(); }
 
 std::optional<std::u16string> CodePage_ToWide(uint32_t code_page, std::string_view bytes,
                                               CodePageErrors errors) {
-    if (!CodePage_IsAvailable(code_page)) return std::nullopt;
-    IconvHandle cd(kWide, CodePage_IconvName(code_page));
+    const auto row = RowOf(code_page);
+    const uint8_t traits = row ? TraitsOf(*row) : 0;
+    if (!(traits & kAvailable)) return std::nullopt;
+    if ((traits & kAsciiToWide) && !g_uncached.load(std::memory_order_relaxed) &&
+        IsPlainAscii(bytes))
+        return std::u16string(bytes.begin(), bytes.end());
+    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page),
+                                CodePageDirection::ToWide);
     if (!cd.ok()) return std::nullopt;
     const char16_t replacement_unit = u'\xFFFD';
     const std::string replacement(reinterpret_cast<const char *>(&replacement_unit), 2);
@@ -131,8 +191,14 @@ std::optional<std::u16string> CodePage_ToWide(uint32_t code_page, std::string_vi
 
 std::optional<std::string> CodePage_FromWide(uint32_t code_page, std::u16string_view text,
                                              CodePageErrors errors) {
-    if (!CodePage_IsAvailable(code_page)) return std::nullopt;
-    IconvHandle cd(CodePage_IconvName(code_page), kWide);
+    const auto row = RowOf(code_page);
+    const uint8_t traits = row ? TraitsOf(*row) : 0;
+    if (!(traits & kAvailable)) return std::nullopt;
+    if ((traits & kAsciiFromWide) && !g_uncached.load(std::memory_order_relaxed) &&
+        IsPlainAscii(text))
+        return std::string(text.begin(), text.end());
+    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page),
+                                CodePageDirection::FromWide);
     if (!cd.ok()) return std::nullopt;
     std::string out;
     out.reserve(text.size());

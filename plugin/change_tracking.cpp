@@ -36,6 +36,7 @@ uint32_t CheckLogReady(uint32_t store) {
 CL_CalendarView wincal_CalendarView() {
     CL_CalendarView view;
     view.mark_changed = wincal_MarkChanged;
+    view.items.reserve(wincal_CountItems(kAllKinds));
     for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
          item = wincal_NextItem(kAllKinds)) {
         CL_Item entry;

@@ -11,8 +11,8 @@
 
 const char *wincal_GetUid(icalcomponent *item) {
     if (!item) return nullptr;
-    if (icalcomponent_get_first_property(item, ICAL_UID_PROPERTY)) {
-        const char *text = wincal_FirstUidText(item);
+    if (icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY)) {
+        const char *text = icalproperty_get_uid(uid);
         return text ? text : "";
     }
     std::string made = kavo::platform::Uuid_NewText();

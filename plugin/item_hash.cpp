@@ -8,15 +8,28 @@
 #include "plugin/item_facts.h"
 #include "plugin/store.h"
 
-bool wincal_ItemHashText(icalcomponent *item, std::string *out) {
+namespace {
+
+// The hash text of the item; with stored given, the value of its first
+// stored hash property too, found on the same walk over the properties
+// (empty when it has none).
+bool HashText(icalcomponent *item, std::string *out, std::string *stored) {
     out->clear();
     if (!item) return false;
     const char *kind = icalcomponent_kind_to_string(icalcomponent_isa(item));
     if (!kind) return false;
+    if (stored) stored->clear();
+    bool stored_seen = stored == nullptr;
     std::string text = std::string("BEGIN:") + kind + "\n";
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
-        if (icalproperty_isa(property) == ICAL_X_PROPERTY) continue;
+        if (icalproperty_isa(property) == ICAL_X_PROPERTY) {
+            if (!stored_seen && wincal_IsStoredHashProperty(property)) {
+                stored_seen = true;
+                if (const char *value = icalproperty_get_x(property)) *stored = value;
+            }
+            continue;
+        }
         wincal_AppendPropertyText(text, property);
     }
     for (icalcompiter child = icalcomponent_begin_component(item, ICAL_ANY_COMPONENT);
@@ -27,16 +40,25 @@ bool wincal_ItemHashText(icalcomponent *item, std::string *out) {
     return true;
 }
 
+// The hash value of a hash text, or empty when none could be computed.
+std::string Digest(const std::string &text) {
+    if (!wincal_Store().hash_provider) return {};
+    kavo::platform::Sha1 sha1;
+    if (!sha1.Ready() || !sha1.Update(text.data(), text.size())) return {};
+    uint8_t digest[kavo::platform::kSha1DigestSize];
+    if (!sha1.Final(digest)) return {};
+    return kavo::platform::Base64_EncodeNoPadding(digest, sizeof digest);
+}
+
+}  // namespace
+
+bool wincal_ItemHashText(icalcomponent *item, std::string *out) { return HashText(item, out, nullptr); }
+
 void wincal_ComputeHash(icalcomponent *item, std::string *out) {
     out->clear();
     std::string text;
-    if (!wincal_ItemHashText(item, &text)) return;
-    if (!wincal_Store().hash_provider) return;
-    kavo::platform::Sha1 sha1;
-    if (!sha1.Ready() || !sha1.Update(text.data(), text.size())) return;
-    uint8_t digest[kavo::platform::kSha1DigestSize];
-    if (!sha1.Final(digest)) return;
-    *out = kavo::platform::Base64_EncodeNoPadding(digest, sizeof digest);
+    if (!HashText(item, &text, nullptr)) return;
+    *out = Digest(text);
 }
 
 void wincal_GetStoredHash(icalcomponent *item, std::string *out) {
@@ -80,7 +102,12 @@ void wincal_StampHash(icalcomponent *item) {
 }
 
 void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *stored) {
-    wincal_GetStoredHash(item, stored);
-    wincal_ComputeHash(item, current);
+    // One walk over the properties gives both the stored hash and the text.
+    current->clear();
+    std::string text;
+    if (HashText(item, &text, stored))
+        *current = Digest(text);
+    else
+        wincal_GetStoredHash(item, stored);
     if (*current != *stored) wincal_SetStoredHash(item, *current);
 }

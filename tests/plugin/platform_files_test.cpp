@@ -147,6 +147,16 @@ TEST(TextMode, LineEndsBothWays) {
     EXPECT_EQ(File_FromTextMode("a\r\nb\r\n\r\n"), "a\nb\n\n");
     EXPECT_EQ(File_FromTextMode("lone\rcr\r"), "lone\rcr\r");
     EXPECT_EQ(File_FromTextMode(File_ToTextMode("x\n y\n")), "x\n y\n");
+    const struct {
+        std::string bytes, text;
+    } edges[] = {
+        {"", ""},          {"\r", "\r"},        {"\n", "\n"},        {"\r\r\n", "\r\n"},
+        {"\r\n\r", "\n\r"}, {"a\rb\r\nc", "a\rb\nc"}, {"\n\r\n", "\n\n"}, {"ab", "ab"},
+    };
+    for (const auto &e : edges) EXPECT_EQ(File_FromTextMode(e.bytes), e.text) << e.bytes;
+    EXPECT_EQ(File_ToTextMode(""), "");
+    EXPECT_EQ(File_ToTextMode("\r\n"), "\r\r\n");
+    EXPECT_EQ(File_ToTextMode("no end"), "no end");
 }
 
 TEST(Sha1Base64, KnownDigestsWithoutPadding) {
