@@ -69,20 +69,25 @@ void ParseSerialise(benchmark::State &state, BenchContext &context) {
     state.counters["items"] = context.items;
 }
 
+// Serialises every item of the calendar and takes a SHA-1 over each: what
+// the content-hash pass cannot go below.
+void HashEveryItem(icalcomponent *calendar) {
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
+         c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+        if (!IsItem(c)) continue;
+        OwnedText text(icalcomponent_as_ical_string_r(c));
+        SHA1(reinterpret_cast<const unsigned char *>(text.get()), std::strlen(text.get()), digest);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+
 void SerialiseSha1(benchmark::State &state, BenchContext &context) {
     ComponentPtr root(icalparser_parse_string(context.calendar_bytes.c_str()));
     icalcomponent *calendar = root ? CalendarOf(root.get()) : nullptr;
     if (!calendar) state.SkipWithError("libical could not parse the calendar");
     for (auto _ : state) {
-        unsigned char digest[SHA_DIGEST_LENGTH];
-        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
-             c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
-            if (!IsItem(c)) continue;
-            OwnedText text(icalcomponent_as_ical_string_r(c));
-            SHA1(reinterpret_cast<const unsigned char *>(text.get()), std::strlen(text.get()),
-                 digest);
-            benchmark::DoNotOptimize(digest);
-        }
+        HashEveryItem(calendar);
     }
     state.counters["items"] = context.items;
 }
@@ -99,15 +104,7 @@ void ParseSerialiseSha1(benchmark::State &state, BenchContext &context) {
             state.SkipWithError("libical could not parse the calendar");
             break;
         }
-        unsigned char digest[SHA_DIGEST_LENGTH];
-        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
-             c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
-            if (!IsItem(c)) continue;
-            OwnedText text(icalcomponent_as_ical_string_r(c));
-            SHA1(reinterpret_cast<const unsigned char *>(text.get()), std::strlen(text.get()),
-                 digest);
-            benchmark::DoNotOptimize(digest);
-        }
+        HashEveryItem(calendar);
         OwnedText text(icalcomponent_as_ical_string_r(root.get()));
         benchmark::DoNotOptimize(text.get());
     }

@@ -3,6 +3,7 @@
 // as records and as identifiers, the read of every item by identifier, and
 // the search for every item by its record.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
@@ -28,68 +29,73 @@ void OpenClose(benchmark::State &state, BenchContext &context) {
     state.counters["items"] = context.items;
 }
 
-void OpenModifyClose(benchmark::State &state, BenchContext &context) {
+// What tells a rewritten file from the one before: a commit replaces the
+// file (a new inode) or, written in place, changes its modification time.
+// The time alone can stay the same within the file system's tick.
+struct FileStamp {
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator!=(const FileStamp &other) const {
+        return inode != other.inode || modified.tv_sec != other.modified.tv_sec ||
+               modified.tv_nsec != other.modified.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const std::filesystem::path &file) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return {};
+    return {st.st_ino, st.st_mtim};
+}
+
+// Open, the first record read, one change made with it, close; the file put
+// back untimed after each pass. The read is timed only when the change is a
+// modify, where reading the item is part of the host's work.
+enum class Change { kModify, kAdd };
+
+void OpenChangeClose(benchmark::State &state, BenchContext &context, Change change) {
     const tKAVO_StoreInterface &t = context.plugin.Table();
     namespace fs = std::filesystem;
     const fs::path &file = context.sandbox.CalendarFile();
+    const char *operation = change == Change::kModify ? "winCal_ModifyObject" : "winCal_AddObject";
     uint32_t rewrites = 0, iterations = 0;
     context.sandbox.RestoreCalendar();
     const bool loaded = RequirePlugin(state, context);
     for (auto _ : state) {
         if (!loaded) break;
         HostRecord record;
-        const fs::file_time_type before = fs::last_write_time(file);
+        const FileStamp before = StampOf(file);
         if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
+        if (change == Change::kAdd) state.PauseTiming();
         const uint32_t read = t.GetFirstObject(kStore, kAllKinds, record.Get());
-        const uint32_t modified =
-            read == KAVO_OK ? t.ModifyObject(kStore, (*record).id, record.Get(), nullptr) : read;
+        if (change == Change::kAdd) state.ResumeTiming();
+        char id[KAVO_OBJECT_ID_SIZE] = "";
+        uint32_t changed = read;
+        if (read == KAVO_OK)
+            changed = change == Change::kModify ? t.ModifyObject(kStore, (*record).id, record.Get(), nullptr)
+                                                : t.AddObject(kStore, record.Get(), id, nullptr);
         t.Close(kStore);
         if (!ExpectResult(state, "winCal_GetFirstObject", read)) break;
-        if (!ExpectResult(state, "winCal_ModifyObject", modified)) break;
+        if (!ExpectResult(state, operation, changed)) break;
         state.PauseTiming();
         ++iterations;
-        if (fs::last_write_time(file) != before) ++rewrites;
+        if (StampOf(file) != before) ++rewrites;
         record.Clear();
         context.sandbox.RestoreCalendar();
         state.ResumeTiming();
     }
     state.counters["items"] = context.items;
-    // 1 when every close rewrote the file, as a modify should make it.
+    // 1 when every close rewrote the file, as a change should make it.
     if (iterations) state.counters["rewrote_file"] = double(rewrites) / iterations;
+}
+
+void OpenModifyClose(benchmark::State &state, BenchContext &context) {
+    OpenChangeClose(state, context, Change::kModify);
 }
 
 // Open, one new item added (a copy of the first item's record, read
 // untimed), close: the commit of an added item.
 void OpenAddClose(benchmark::State &state, BenchContext &context) {
-    const tKAVO_StoreInterface &t = context.plugin.Table();
-    namespace fs = std::filesystem;
-    const fs::path &file = context.sandbox.CalendarFile();
-    uint32_t rewrites = 0, iterations = 0;
-    context.sandbox.RestoreCalendar();
-    const bool loaded = RequirePlugin(state, context);
-    for (auto _ : state) {
-        if (!loaded) break;
-        HostRecord record;
-        const fs::file_time_type before = fs::last_write_time(file);
-        if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
-        state.PauseTiming();
-        const uint32_t read = t.GetFirstObject(kStore, kAllKinds, record.Get());
-        state.ResumeTiming();
-        char id[KAVO_OBJECT_ID_SIZE] = "";
-        const uint32_t added =
-            read == KAVO_OK ? t.AddObject(kStore, record.Get(), id, nullptr) : read;
-        t.Close(kStore);
-        if (!ExpectResult(state, "winCal_GetFirstObject", read)) break;
-        if (!ExpectResult(state, "winCal_AddObject", added)) break;
-        state.PauseTiming();
-        ++iterations;
-        if (fs::last_write_time(file) != before) ++rewrites;
-        record.Clear();
-        context.sandbox.RestoreCalendar();
-        state.ResumeTiming();
-    }
-    state.counters["items"] = context.items;
-    if (iterations) state.counters["rewrote_file"] = double(rewrites) / iterations;
+    OpenChangeClose(state, context, Change::kAdd);
 }
 
 void EnumerateRecords(benchmark::State &state, BenchContext &context) {

@@ -72,6 +72,16 @@ void CloseAfterFirstSync(benchmark::State &state, BenchContext &context) {
     state.counters["items"] = context.items;
 }
 
+// One whole host session on the folder: Open, CL_Open, CL_Close, Close.
+// False (the benchmark marked failed) when an operation fails.
+bool SyncSession(benchmark::State &state, const tKAVO_StoreInterface &t, const std::u16string &folder) {
+    if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) return false;
+    const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
+    const uint32_t closed = opened == KAVO_OK ? t.CL_Close(kStore) : opened;
+    t.Close(kStore);
+    return ExpectResult(state, "winCal_CL_Open", opened) && ExpectResult(state, "winCal_CL_Close", closed);
+}
+
 // A host's whole first synchronisation of the original file: Open, CL_Open
 // on an empty tracking folder, CL_Close (the calendar rewritten with its
 // hashes, the logs written), Close. The file is put back untimed.
@@ -84,12 +94,7 @@ void FirstSyncSession(benchmark::State &state, BenchContext &context) {
         state.PauseTiming();
         const std::u16string folder = context.sandbox.FreshTrackingFolder();
         state.ResumeTiming();
-        if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
-        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
-        const uint32_t closed = opened == KAVO_OK ? t.CL_Close(kStore) : opened;
-        t.Close(kStore);
-        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
-        if (!ExpectResult(state, "winCal_CL_Close", closed)) break;
+        if (!SyncSession(state, t, folder)) break;
         state.PauseTiming();
         context.sandbox.RestoreCalendar();
         state.ResumeTiming();
@@ -113,12 +118,7 @@ void SecondSyncSession(benchmark::State &state, BenchContext &context) {
     }
     for (auto _ : state) {
         if (!ready) break;
-        if (!ExpectResult(state, "winCal_Open", t.Open(kStore))) break;
-        const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
-        const uint32_t closed = opened == KAVO_OK ? t.CL_Close(kStore) : opened;
-        t.Close(kStore);
-        if (!ExpectResult(state, "winCal_CL_Open", opened)) break;
-        if (!ExpectResult(state, "winCal_CL_Close", closed)) break;
+        if (!SyncSession(state, t, folder)) break;
     }
     state.counters["items"] = context.items;
     context.sandbox.RestoreCalendar();
