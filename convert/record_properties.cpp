@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <vector>
 
 #include "common/prop.h"
 #include "convert/item_words.h"
@@ -41,9 +42,17 @@ void AddCategories(icalcomponent *comp, const std::string &text)
                  icalcomponent_get_first_property(read, ICAL_CATEGORIES_PROPERTY) != nullptr;
     if (clean) {
         icalproperty_free(made);
+        // The parsed properties themselves move over: a clone of one is
+        // written with other escapes than the parser's own (a ';' escaped),
+        // and the item would read back as another after the next open.
+        std::vector<icalproperty *> parsed;
         for (icalproperty *p = icalcomponent_get_first_property(read, ICAL_CATEGORIES_PROPERTY); p != nullptr;
              p = icalcomponent_get_next_property(read, ICAL_CATEGORIES_PROPERTY))
-            icalcomponent_add_property(comp, icalproperty_new_clone(p));
+            parsed.push_back(p);
+        for (icalproperty *p : parsed) {
+            icalcomponent_remove_property(read, p);
+            icalcomponent_add_property(comp, p);
+        }
     } else {
         icalcomponent_add_property(comp, made);
     }

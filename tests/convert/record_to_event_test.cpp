@@ -76,6 +76,9 @@ const std::vector<EventCase> &Cases()
         // What libical would read back from the file: one category per comma.
         {"categories list", {{EVENT_CATEGORIES, "Business, Holiday Cards,VIP"}}, 0,
          {"CATEGORIES:Business", "CATEGORIES:Holiday Cards", "CATEGORIES:VIP"}},
+        // Written as the parser writes the file's own line, so the item reads
+        // back the same (a copied property would escape the ';').
+        {"category holding a semicolon", {{EVENT_CATEGORIES, "Home;Garden"}}, 0, {"CATEGORIES:Home;Garden"}},
         // What libical would take off when it reads the file again.
         {"texts with blanks at their ends", {{EVENT_SUMMARY, " Talk\t"}, {EVENT_LOCATION, "  Hall  "},
                                              {EVENT_CLASS, " PRIVATE "}, {EVENT_DESCRIPTION, "   "}}, 0,
