@@ -19,23 +19,6 @@ bool HasQuotedPrintableParam(const tKAVO_PropNode &node) {
     return false;
 }
 
-// Quoted-printable form of a raw value: only the bytes that cannot stand on
-// a line (controls, '=' and bytes above 0x7E) are encoded.
-std::string EncodeQuotedPrintable(std::string_view raw) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : raw) {
-        if ((c >= 0x20 && c <= 0x7E && c != '=') || c == '\t') {
-            out += static_cast<char>(c);
-        } else {
-            out += '=';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Appends a quoted-printable line, cut with soft line breaks ("=" at the end)
@@ -114,6 +97,24 @@ void AppendNode(std::string &out, std::string_view name, const tKAVO_PropNode &n
 }
 
 }  // namespace
+
+// Quoted-printable form of a raw value: only the bytes that cannot stand on
+// a line (controls, '=' and bytes above 0x7E) are encoded.
+std::string EncodeQuotedPrintable(std::string_view raw) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : raw) {
+        if ((c >= 0x20 && c <= 0x7E && c != '=') || c == '\t') {
+            out += static_cast<char>(c);
+        } else {
+            out += '=';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 
 std::string WriteItem(const tKAVO_Object &rec) {
     std::string_view kind = rec.item_kind == KAVO_ITEM_EVENT  ? "VEVENT"

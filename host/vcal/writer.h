@@ -3,6 +3,7 @@
 #define KAVO_HOST_VCAL_WRITER_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavo/kavo.h"
@@ -18,6 +19,11 @@ namespace vcal {
 // parameter), so that it cannot end the line early. A record whose item
 // kind is neither event nor task gives an empty text.
 std::string WriteItem(const tKAVO_Object &rec);
+
+// Quoted-printable form of a raw value: only the bytes that cannot stand on
+// a line (controls, '=' and bytes above 0x7E) are encoded; blanks and tabs
+// stay as they are, as phones write them.
+std::string EncodeQuotedPrintable(std::string_view raw);
 
 // A whole VCALENDAR object (VERSION:1.0) holding the items in order.
 std::string WriteVCalendar(const std::vector<const tKAVO_Object *> &records);

@@ -11,6 +11,7 @@
 
 #include "tests/changelog/host_session.h"
 #include "tests/support/file_components.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -81,15 +82,6 @@ std::string Crlf(const std::string &text) {
 
 std::string ReadSample(const std::string &relative) {
     return kavo::test::ReadFile(std::string(KAVO_SAMPLES_DIR) + "/" + relative);
-}
-
-std::vector<std::string> CalendarSamples() {
-    std::vector<std::string> names;
-    for (const char *folder : {"ics", "large"})
-        for (const auto &entry : std::filesystem::directory_iterator(std::string(KAVO_SAMPLES_DIR) + "/" + folder))
-            if (entry.path().extension() == ".ics") names.push_back(std::string(folder) + "/" + entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool IsHashLine(const std::string &line) { return LineNameUpper(line) == "X-BT-COMP-HASH"; }
@@ -234,18 +226,13 @@ TEST_P(FaithfulRewrite, UntouchedComponentsKeepTheirLinesAfterASyncAndAnAdd) {
 }
 
 std::vector<std::string> Cases() {
-    std::vector<std::string> cases = CalendarSamples();
+    std::vector<std::string> cases = kavo::test::CalendarSamples();
     for (const Fixture &f : kFixtures) cases.push_back(f.name);
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesAndFixtures, FaithfulRewrite, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             std::string name;
-                             for (char c : info.param)
-                                 name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-                             return name;
-                         });
+                         kavo::test::SampleTestName);
 
 class FaithfulRewriteStory : public ::testing::Test {
 protected:

@@ -94,21 +94,6 @@ std::string DecodedValue(const tKAVO_PropNode &node) {
     return out;
 }
 
-// Quoted-printable as a phone writes it: blanks and tabs stay as they are.
-std::string PhoneQuotedPrintable(const std::string &raw) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : raw)
-        if ((c >= 0x20 && c <= 0x7E && c != '=') || c == '\t') {
-            out += static_cast<char>(c);
-        } else {
-            out += '=';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    return out;
-}
-
 // Writes raw text as a DESCRIPTION twice, once as a plain value and once
 // already quoted-printable, and checks both outputs: the value reads back as
 // the same text, and where it went out quoted-printable (a plain value does
@@ -125,7 +110,7 @@ void ExpectWrittenWellAndReadBack(const std::string &raw, const std::string &lab
             node->flags = PROP_QUOTED_PRINTABLE;
             ASSERT_TRUE(vcal::AppendParam(node, "ENCODING=QUOTED-PRINTABLE"));
         }
-        ASSERT_TRUE(vcal::AppendValue(node, encoded ? PhoneQuotedPrintable(raw) : raw));
+        ASSERT_TRUE(vcal::AppendValue(node, encoded ? vcal::EncodeQuotedPrintable(raw) : raw));
         std::string written = vcal::WriteVCalendar({rec.get()});
         bool cut = encoded || raw.find_first_of("\r\n") != std::string::npos;
         bool after_soft_break = false;

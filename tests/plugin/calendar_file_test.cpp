@@ -10,6 +10,7 @@
 #include "plugin/operations.h"
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -125,21 +126,8 @@ TEST_P(SampleOpenTest, ChangedCalendarRoundTrips) {
     EXPECT_EQ(env_.CalendarBytes(), written) << "a second rewrite changes nothing";
 }
 
-std::vector<std::string> AllCalendarSamples() {
-    std::vector<std::string> names;
-    for (const std::string &name : SampleNames("ics")) names.push_back("ics/" + name);
-    for (const std::string &name : SampleNames("large")) names.push_back("large/" + name);
-    return names;
-}
-
-std::string SampleTestName(const ::testing::TestParamInfo<std::string> &info) {
-    std::string name;
-    for (char c : info.param) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Samples, SampleOpenTest, ::testing::ValuesIn(AllCalendarSamples()),
-                         SampleTestName);
+INSTANTIATE_TEST_SUITE_P(Samples, SampleOpenTest, ::testing::ValuesIn(kavo::test::CalendarSamples()),
+                         kavo::test::SampleTestName);
 
 // Names of the extension properties inside the components (below the
 // calendar), one entry per line, in order.

@@ -10,6 +10,7 @@
 #include "plugin/operations.h"
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -129,11 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "ics/odd-no-version-blank-lines.ics", "ics/outlook-2007-shared-calendar-attendees.ics",
                       "ics/mozilla-bom-folded-names-todo.ics", "ics/windows-calendar-weekly-japanese-tzid.ics",
                       "large/math-birthdays-1321-events.ics"),
-    [](const ::testing::TestParamInfo<std::string> &info) {
-        std::string name;
-        for (char c : info.param) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-        return name;
-    });
+    kavo::test::SampleTestName);
 
 // Unreadable lines of several kinds, in an event and in its alarm.
 const char *const kUnreadable[] = {

@@ -8,6 +8,7 @@
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/plugin/tree_reads_back.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -93,12 +94,7 @@ std::vector<std::string> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesAndFixtures, RewriteReadsBack, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             std::string name;
-                             for (char c : info.param)
-                                 name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-                             return name;
-                         });
+                         kavo::test::SampleTestName);
 
 // A stored hash that is out of date is replaced: its old line is not
 // written for the new property (which may sit where the old one was).
