@@ -45,7 +45,25 @@ struct HostRun {
     std::vector<std::string> args;
     bool as_nobody = false;
     rlim_t file_size_limit = RLIM_INFINITY;
+    std::string host = KAVO_HOST_PATH;
+    std::string plugin = KAVO_PLUGIN_PATH;
 };
+
+// Copies kavo-host and the plug-in with its allocator library into folder
+// (bin/ and lib/, as built, so their relative run paths hold): nobody may
+// not be able to reach the build tree, which may lie in a private folder.
+HostRun ToolsCopiedInto(const std::string &folder, HostRun run) {
+    const fs::path plugin(KAVO_PLUGIN_PATH);
+    fs::create_directories(folder + "/bin");
+    fs::create_directories(folder + "/lib");
+    fs::copy_file(KAVO_HOST_PATH, folder + "/bin/kavo-host", fs::copy_options::overwrite_existing);
+    fs::copy_file(plugin, folder + "/lib/" + plugin.filename().string(), fs::copy_options::overwrite_existing);
+    fs::copy_file(plugin.parent_path() / "libkavolib.so.1", folder + "/lib/libkavolib.so.1",
+                  fs::copy_options::overwrite_existing);
+    run.host = folder + "/bin/kavo-host";
+    run.plugin = folder + "/lib/" + plugin.filename().string();
+    return run;
+}
 
 Outcome RunKavoHost(const HostRun &run) {
     int pipe_fds[2];
@@ -62,11 +80,11 @@ Outcome RunKavoHost(const HostRun &run) {
             rlimit limit{run.file_size_limit, run.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
         }
-        std::vector<char *> argv = {const_cast<char *>(KAVO_HOST_PATH), const_cast<char *>("--plugin"),
-                                    const_cast<char *>(KAVO_PLUGIN_PATH)};
+        std::vector<char *> argv = {const_cast<char *>(run.host.c_str()), const_cast<char *>("--plugin"),
+                                    const_cast<char *>(run.plugin.c_str())};
         for (const std::string &a : run.args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(KAVO_HOST_PATH, argv.data());
+        execv(run.host.c_str(), argv.data());
         _exit(122);
     }
     close(pipe_fds[1]);
@@ -119,10 +137,14 @@ TEST_F(CommitFailure, AFolderThatRefusesNewFilesGetsTheCalendarWrittenInPlace) {
     const bool as_nobody = geteuid() == 0;
     const std::string calendar = Calendar(as_nobody);
     ASSERT_TRUE(kavo::test::WriteFile(calendar, kCalendar));
-    if (as_nobody) GiveToNobody();
+    HostRun run{{"add", record_}, as_nobody};
+    if (as_nobody) {
+        run = ToolsCopiedInto(root_ + "/tools", run);
+        GiveToNobody();
+    }
     ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
 
-    const Outcome added = RunKavoHost({{"add", record_}, as_nobody});
+    const Outcome added = RunKavoHost(run);
     EXPECT_EQ(added.status, 0) << added.output;
     EXPECT_NE(added.output.find("added"), std::string::npos) << added.output;
     const std::string text = kavo::test::ReadFile(calendar);
