@@ -1,7 +1,6 @@
 #include "plugin/file_lines.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 void FileLines::Clear() {
@@ -13,9 +12,7 @@ void FileLines::Clear() {
     extension_names_.clear();
     pending_properties_ = 0;
     pending_kept_ = 0;
-    source_size_ = 0;
-    source_digest_ = 0;
-    has_source_ = false;
+    std::string().swap(source_);
 }
 
 void FileLines::AddPropertyLine(icalproperty *property, Span line) { properties_.push_back({property, line}); }
@@ -40,12 +37,6 @@ void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t 
 
 void FileLines::SetExtensionName(icalcomponent *component, std::string name) {
     extension_names_[component] = std::move(name);
-}
-
-void FileLines::SetSource(std::string_view text) {
-    source_size_ = text.size();
-    source_digest_ = std::hash<std::string_view>()(text);
-    has_source_ = true;
 }
 
 void FileLines::Done() {
@@ -77,11 +68,7 @@ const char *FileLines::ExtensionName(icalcomponent *component) const {
     return found != extension_names_.end() ? found->second.c_str() : nullptr;
 }
 
-bool FileLines::IsSource(std::string_view text) const {
-    return has_source_ && text.size() == source_size_ && std::hash<std::string_view>()(text) == source_digest_;
-}
-
-void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) {
+void FileLines::Repoint(const std::vector<Moved> &moved, std::string text) {
     std::vector<uint32_t> offsets(properties_.size(), UINT32_MAX);
     for (const Moved &m : moved)
         if (m.index < offsets.size()) offsets[m.index] = m.offset;
@@ -91,7 +78,7 @@ void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) 
         else
             properties_[i].line.offset = offsets[i];
     }
-    SetSource(text);
+    KeepSource(std::move(text));
 }
 
 void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
