@@ -13,6 +13,7 @@
 #include "changelog/tracking_state.h"
 #include "common/trace.h"
 #include "plugin/calendar_file.h"
+#include "plugin/hash_memo.h"
 #include "plugin/identity.h"
 #include "plugin/item_hash.h"
 #include "plugin/operations.h"
@@ -89,6 +90,9 @@ uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
     // Detection needs the calendar; without one nothing is touched.
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
     try {
+        // Items read as an earlier detection with this folder read them
+        // take their hashes from its memo.
+        wincal_HashMemoPass memo(dir ? std::u16string_view(dir) : std::u16string_view());
         return CL_OpenTracking(store, mask, dir, wincal_CalendarView());
     } catch (const std::exception &) {
         return KAVO_ERR_CL_OPEN_FAILED;

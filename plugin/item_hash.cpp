@@ -4,6 +4,7 @@
 
 #include "platform/crypto.h"
 #include "plugin/file_text.h"
+#include "plugin/hash_memo.h"
 #include "plugin/ical_text.h"
 #include "plugin/item_facts.h"
 #include "plugin/store.h"
@@ -40,15 +41,25 @@ bool HashText(icalcomponent *item, std::string *out, std::string *stored) {
     return true;
 }
 
+// The SHA-1 of a hash text; false when none could be computed. A detection
+// pass hashes every item on one context.
+bool DigestOf(const std::string &text, wincal_HashDigest *digest) {
+    if (!wincal_Store().hash_provider) return false;
+    if (wincal_HashMemoPass *pass = wincal_HashMemoPass::Active()) return pass->DigestOf(text, digest);
+    kavo::platform::Sha1 sha1;
+    return sha1.Ready() && sha1.Update(text.data(), text.size()) && sha1.Final(digest->data());
+}
+
+std::string Encoded(const wincal_HashDigest &digest) {
+    return kavo::platform::Base64_EncodeNoPadding(digest.data(), digest.size());
+}
+
 // The hash value of a hash text, or empty when none could be computed.
 std::string Digest(const std::string &text) {
-    if (!wincal_Store().hash_provider) return {};
-    kavo::platform::Sha1 sha1;
-    if (!sha1.Ready() || !sha1.Update(text.data(), text.size())) return {};
-    uint8_t digest[kavo::platform::kSha1DigestSize];
-    if (!sha1.Final(digest)) return {};
-    return kavo::platform::Base64_EncodeNoPadding(digest, sizeof digest);
+    wincal_HashDigest digest;
+    return DigestOf(text, &digest) ? Encoded(digest) : std::string();
 }
+
 
 }  // namespace
 
@@ -102,12 +113,23 @@ void wincal_StampHash(icalcomponent *item) {
 }
 
 void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *stored) {
-    // One walk over the properties gives both the stored hash and the text.
     current->clear();
-    std::string text;
-    if (HashText(item, &text, stored))
-        *current = Digest(text);
-    else
-        wincal_GetStoredHash(item, stored);
+    // An item read again from the text of an earlier detection has the hash
+    // that detection computed.
+    wincal_HashMemoPass *memo = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
+    wincal_HashDigest source, digest;
+    if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
+    if (memo && memo->Find(source, &digest)) {
+        *current = Encoded(digest);
+    } else {
+        // One walk over the properties gives both the stored hash and the text.
+        std::string text;
+        if (!HashText(item, &text, stored))
+            wincal_GetStoredHash(item, stored);
+        else if (DigestOf(text, &digest)) {
+            *current = Encoded(digest);
+            if (memo) memo->Remember(source, digest);
+        }
+    }
     if (*current != *stored) wincal_SetStoredHash(item, *current);
 }
