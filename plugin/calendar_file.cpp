@@ -134,7 +134,6 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
             open.push_back(icalcompiter_deref(&it));
     }
     wincal_ReadFileLines(root, text, lines);
-    lines->KeepSource(std::move(text));
     return root;
 }
 

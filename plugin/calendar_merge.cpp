@@ -111,7 +111,7 @@ private:
 
 }  // namespace
 
-wincal_MergeResult wincal_MergeIntoStore(icalcomponent *fresh, FileLines lines) {
+wincal_MergeResult wincal_MergeIntoStore(icalcomponent *fresh, FileLines lines, std::string_view source) {
     wincal_MergeResult result;
     winCal_StoreState &state = wincal_Store();
     wincal_StoreReplaceTree(fresh, std::move(lines));
@@ -121,7 +121,6 @@ wincal_MergeResult wincal_MergeIntoStore(icalcomponent *fresh, FileLines lines) 
     }
     wincal_MarkChanged();
     wincal_SessionJournal::Pause pause(state.journal);
-    const std::string_view source = state.lines.Source();
     Replay replay(source, &result);
     for (const wincal_JournalEntry &entry : state.journal.Entries()) replay.Apply(entry);
 

@@ -30,8 +30,8 @@ struct wincal_MergeResult {
     std::string time_zones;
 };
 
-// Puts fresh (with the line memory of its file, which holds the file's
-// text) in the place of the store's tree, keeping the store's
+// Puts fresh (with the line memory of its file, whose text, with "\n" line
+// ends, is source) in the place of the store's tree, keeping the store's
 // journal, and replays the journal on it. For each entry:
 // - an item appended: a copy is appended;
 // - an item removed: the first item of its kind with its UID (or, without
@@ -45,4 +45,4 @@ struct wincal_MergeResult {
 // - a hash stored: the item gets it when it still holds the hash this
 //   session replaced, so an item the other program changed or stamped
 //   keeps what it has and is reported as changed next time.
-wincal_MergeResult wincal_MergeIntoStore(icalcomponent *fresh, FileLines lines);
+wincal_MergeResult wincal_MergeIntoStore(icalcomponent *fresh, FileLines lines, std::string_view source);

@@ -102,6 +102,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
                 expected.identity = now.identity;
                 break;
             }
+            const std::string source = kavo::platform::File_FromTextMode(bytes);
             FileLines lines;
             icalcomponent *fresh = parse(std::move(bytes), &lines);
             if (!fresh) return Attempt::kUnreadable;
@@ -111,7 +112,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
             // The fingerprint stays the one of the file first read until a
             // write succeeds, so a failed write merges (and finds the
             // conflicts) again next time.
-            merge = wincal_MergeIntoStore(fresh, std::move(lines));
+            merge = wincal_MergeIntoStore(fresh, std::move(lines), source);
             expected.identity = now.identity;
             break;
         }

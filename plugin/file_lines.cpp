@@ -1,6 +1,7 @@
 #include "plugin/file_lines.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 void FileLines::Clear() {
@@ -12,7 +13,9 @@ void FileLines::Clear() {
     extension_names_.clear();
     pending_properties_ = 0;
     pending_kept_ = 0;
-    std::string().swap(source_);
+    source_size_ = 0;
+    source_digest_ = 0;
+    has_source_ = false;
 }
 
 void FileLines::AddPropertyLine(icalproperty *property, Span line) { properties_.push_back({property, line}); }
@@ -37,6 +40,12 @@ void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t 
 
 void FileLines::SetExtensionName(icalcomponent *component, std::string name) {
     extension_names_[component] = std::move(name);
+}
+
+void FileLines::SetSource(std::string_view text) {
+    source_size_ = text.size();
+    source_digest_ = std::hash<std::string_view>()(text);
+    has_source_ = true;
 }
 
 void FileLines::Done() {
@@ -68,7 +77,11 @@ const char *FileLines::ExtensionName(icalcomponent *component) const {
     return found != extension_names_.end() ? found->second.c_str() : nullptr;
 }
 
-void FileLines::Repoint(const std::vector<Moved> &moved, std::string text) {
+bool FileLines::IsSource(std::string_view text) const {
+    return has_source_ && text.size() == source_size_ && std::hash<std::string_view>()(text) == source_digest_;
+}
+
+void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) {
     std::vector<uint32_t> offsets(properties_.size(), UINT32_MAX);
     for (const Moved &m : moved)
         if (m.index < offsets.size()) offsets[m.index] = m.offset;
@@ -78,7 +91,7 @@ void FileLines::Repoint(const std::vector<Moved> &moved, std::string text) {
         else
             properties_[i].line.offset = offsets[i];
     }
-    KeepSource(std::move(text));
+    SetSource(text);
 }
 
 void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {

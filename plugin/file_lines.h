@@ -8,9 +8,8 @@
 //
 // Nothing of this is in the tree, so nothing that comes from the file can be
 // taken for a mark of ours. Places are offsets into the file text with LF
-// line ends, which is held here: the commit writes from it without reading
-// the file again (a file another program changed is read and merged, and its
-// own line memory takes this one's place).
+// line ends; the text itself is not held: the commit reads the file again
+// and uses the places only when the text is the one they were taken from.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include <libical/ical.h>
@@ -73,9 +71,9 @@ public:
     void AddComponent(icalcomponent *component, uint32_t begin, uint32_t first_entry);
     uint32_t EntryCount() const { return static_cast<uint32_t>(components_.size()); }
     void SetExtensionName(icalcomponent *component, std::string name);
+    // The text the places point into: its size and a digest of it.
+    void SetSource(std::string_view text);
     void Done();
-    // The text the places point into (LF line ends), kept from now on.
-    void KeepSource(std::string text) { source_ = std::move(text); }
 
     // ---- Reading (the writers) --------------------------------------------
     // The component's entry, or null when it was not read from the file (or
@@ -85,18 +83,18 @@ public:
     const Kept *KeptTexts(const Component &entry) const { return kept_.data() + entry.first_kept; }
     // The name the file gave an extension component, or null.
     const char *ExtensionName(icalcomponent *component) const;
-    // The text the places point into; empty when none is kept.
-    std::string_view Source() const { return source_; }
+    // True when text is the text the places were taken from.
+    bool IsSource(std::string_view text) const;
 
     // ---- After a commit -----------------------------------------------------
     // The property lines the commit wrote as they stood, each by its index
     // (PropertyLine's place in the list of all) and its offset in the text
-    // written; the rest are forgotten. Then text is the source, kept.
+    // written; the rest are forgotten. Then text is the source.
     struct Moved {
         uint32_t index, offset;
     };
     uint32_t IndexOf(const PropertyLine *line) const { return static_cast<uint32_t>(line - properties_.data()); }
-    void Repoint(const std::vector<Moved> &moved, std::string text);
+    void Repoint(const std::vector<Moved> &moved, std::string_view text);
 
     // ---- Changes to the tree ----------------------------------------------
     // A property about to be removed from its component, and a component
@@ -120,5 +118,7 @@ private:
     std::unordered_map<icalcomponent *, std::string> extension_names_;
     uint32_t pending_properties_ = 0;  // first property line not yet given to a component
     uint32_t pending_kept_ = 0;
-    std::string source_;
+    size_t source_size_ = 0;
+    size_t source_digest_ = 0;
+    bool has_source_ = false;
 };

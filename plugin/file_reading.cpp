@@ -307,5 +307,6 @@ void wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines 
     if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return;
     lines->Reserve(PropertyLinesAtMost(text));
     Reader(text, lines).Read(root);
+    lines->SetSource(text);
     lines->Done();
 }

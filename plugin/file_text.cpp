@@ -27,6 +27,19 @@ int ReportFailure(const std::string &path, const char *what, int error) {
     return 1;
 }
 
+// The text of the file as the open read it, or empty when the file no
+// longer holds it (changed by another program, or unreadable): the places
+// the line memory keeps are then of no use, and every property is
+// serialised.
+std::string SourceText(const winCal_StoreState &state) {
+    std::string bytes;
+    int error = 0;
+    if (!kavo::platform::File_ReadAll(state.path, &bytes, &error)) return {};
+    std::string text = kavo::platform::File_FromTextMode(bytes);
+    if (!state.lines.IsSource(text)) return {};
+    return text;
+}
+
 }  // namespace
 
 std::string winCal_ComponentFileText(icalcomponent *component) {
@@ -48,12 +61,11 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     if (!state.changed) return 0;
 
     // The whole text first: the line memory learns where each line it
-    // knows now stands, once the file holds it. The lines it knows are
-    // written from the text they were read from (a file another program
-    // changed has been merged before, with the line memory of its text).
+    // knows now stands, once the file holds it.
+    const std::string source = SourceText(state);
     std::vector<FileLines::Moved> moved;
     std::string text = kHeader;
-    wincal_AppendComponentText(text, state.root, state.lines, state.lines.Source(), TextForm::kFile, &moved);
+    wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);
     text += kFooter;
     if (text.size() >= UINT32_MAX) moved.clear();
 
@@ -84,7 +96,7 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
         kavo::platform::File_NoteRecency(&written);
         if (guard->fingerprinted) guard->written = written;
     }
-    state.lines.Repoint(moved, std::move(text));
+    state.lines.Repoint(moved, text);
     state.changed = false;
     return 0;
 }

@@ -66,7 +66,7 @@ wincal_MergeResult MergeTheirs(const std::string &bytes) {
     FileLines lines;
     icalcomponent *fresh = wincal_ParseCalendarBytes(bytes, "theirs", &lines);
     EXPECT_NE(fresh, nullptr);
-    return wincal_MergeIntoStore(fresh, std::move(lines));
+    return wincal_MergeIntoStore(fresh, std::move(lines), kavo::platform::File_FromTextMode(bytes));
 }
 
 class MergeTest : public ::testing::Test {
