@@ -27,11 +27,9 @@ int ReportFailure(const std::string &path, const char *what, int error) {
     return 1;
 }
 
-// The text of the file as the open read it, or empty when the file no
-// longer holds it (changed by another program, or unreadable): the places
-// the line memory keeps are then of no use, and every property is
-// serialised.
-std::string SourceText(const winCal_StoreState &state) {
+}  // namespace
+
+std::string wincal_FileSourceText(const winCal_StoreState &state) {
     std::string bytes;
     int error = 0;
     if (!kavo::platform::File_ReadAll(state.path, &bytes, &error)) return {};
@@ -39,8 +37,6 @@ std::string SourceText(const winCal_StoreState &state) {
     if (!state.lines.IsSource(text)) return {};
     return text;
 }
-
-}  // namespace
 
 std::string winCal_ComponentFileText(icalcomponent *component) {
     std::string text;
@@ -62,7 +58,7 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
 
     // The whole text first: the line memory learns where each line it
     // knows now stands, once the file holds it.
-    const std::string source = SourceText(state);
+    const std::string source = wincal_FileSourceText(state);
     std::vector<FileLines::Moved> moved;
     std::string text = kHeader;
     wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);

@@ -17,6 +17,12 @@
 // unfolded. (What the content hash covers below an item.)
 std::string winCal_ComponentFileText(icalcomponent *component);
 
+// The text of the calendar file as the line memory's places know it ("\n"
+// line ends), read again; empty when the file no longer holds it (changed
+// by another program, or unreadable): the places are then of no use, and
+// every property is serialised.
+std::string wincal_FileSourceText(const winCal_StoreState &state);
+
 // A whole calendar file around the file text of its components: the fixed
 // header, body, the fixed footer ("\n" line ends).
 std::string winCal_CalendarFileText(std::string_view body);

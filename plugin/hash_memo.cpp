@@ -1,6 +1,8 @@
 #include "plugin/hash_memo.h"
 
+#include "plugin/file_text.h"
 #include "plugin/item_source.h"
+#include "plugin/store.h"
 
 #include <cstring>
 #include <list>
@@ -59,7 +61,11 @@ wincal_HashMemoPass *wincal_HashMemoPass::Active() { return g_active; }
 
 bool wincal_HashMemoPass::SourceOf(icalcomponent *item, const FileLines &lines, wincal_HashDigest *source,
                                    std::string *stored) {
-    return wincal_ItemSourceText(item, lines, &records_, stored) && DigestOf(records_, source);
+    if (!source_read_) {
+        source_ = wincal_FileSourceText(wincal_Store());
+        source_read_ = true;
+    }
+    return wincal_ItemSourceText(item, lines, source_, &records_, stored) && DigestOf(records_, source);
 }
 
 bool wincal_HashMemoPass::DigestOf(std::string_view bytes, wincal_HashDigest *digest) {

@@ -35,7 +35,8 @@ public:
 
     // The digest of the text the item was read from (plugin/item_source.h)
     // and the value of its first X-BT-COMP-HASH; false when the item has
-    // changed since it was read.
+    // changed since it was read, or the calendar file no longer holds the
+    // text the open read (it is read once a pass, when first needed).
     bool SourceOf(icalcomponent *item, const FileLines &lines, wincal_HashDigest *source, std::string *stored);
     // The SHA-1 of bytes, on the pass's own context.
     bool DigestOf(std::string_view bytes, wincal_HashDigest *digest);
@@ -52,6 +53,8 @@ public:
 private:
     kavo::platform::Sha1 sha1_;
     std::string records_;  // the text of the item being looked at
+    std::string source_;   // the calendar file's text
+    bool source_read_ = false;
     std::u16string folder_;
     Memo previous_;  // the folder's memo from the pass before
     Memo met_;       // what this pass has met

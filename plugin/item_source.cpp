@@ -90,9 +90,8 @@ private:
 
 }  // namespace
 
-bool wincal_ItemSourceText(icalcomponent *item, const FileLines &lines, std::string *text,
-                           std::string *stored) {
-    const std::string_view source = lines.Source();
+bool wincal_ItemSourceText(icalcomponent *item, const FileLines &lines, std::string_view source,
+                           std::string *text, std::string *stored) {
     const Entry *entry = item ? lines.Find(item) : nullptr;
     stored->clear();
     if (source.empty() || !entry || !AsRead(item, lines, *entry, stored)) return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <libical/ical.h>
 
@@ -17,5 +18,6 @@
 // when it has none), found on the same walk. False when the item, or
 // anything inside it, has changed since it was read, when the line memory
 // knows nothing of it.
-bool wincal_ItemSourceText(icalcomponent *item, const FileLines &lines, std::string *records,
-                           std::string *stored);
+// source is the text the line memory's places point into.
+bool wincal_ItemSourceText(icalcomponent *item, const FileLines &lines, std::string_view source,
+                           std::string *records, std::string *stored);
