@@ -26,7 +26,9 @@ bool Sha1::Final(uint8_t digest[kSha1DigestSize]) {
 }
 
 bool Sha1::Restart() {
-    ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha1(), nullptr) == 1;
+    // No digest named: the context's own is used again, without looking it
+    // up in the library's providers once more.
+    ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, nullptr, nullptr) == 1;
     return ready_;
 }
 
