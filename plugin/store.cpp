@@ -81,15 +81,28 @@ icalcomponent *wincal_CurrentChild() {
 }
 
 icalcomponent *wincal_FirstItem(uint8_t mask) {
-    for (icalcomponent *child = wincal_FirstChild(); child; child = wincal_NextChild())
+    icalcomponent *child = wincal_FirstChild();
+    if (!child || wincal_ItemSelected(child, mask)) return child;
+    return wincal_NextItem(mask);
+}
+
+// The index steps over the children without reading them; a position it
+// does not know is walked on through the tree.
+icalcomponent *wincal_NextItem(uint8_t mask) {
+    if (!IndexedCalendar()) return nullptr;
+    pvl_elem next = nullptr;
+    if (g_index.NextItemAfter(g_position.iter, mask, &next)) {
+        g_position.iter = next;
+        return icalcompiter_deref(&g_position);
+    }
+    for (icalcomponent *child = wincal_NextChild(); child; child = wincal_NextChild())
         if (wincal_ItemSelected(child, mask)) return child;
     return nullptr;
 }
 
-icalcomponent *wincal_NextItem(uint8_t mask) {
-    for (icalcomponent *child = wincal_NextChild(); child; child = wincal_NextChild())
-        if (wincal_ItemSelected(child, mask)) return child;
-    return nullptr;
+const char *wincal_IndexedUid(icalcomponent *item) {
+    if (!IndexedCalendar()) return nullptr;
+    return g_index.IdentifierOf(item);
 }
 
 icalcomponent *wincal_FindItemByUid(const char *id, uint8_t mask) {
