@@ -284,11 +284,8 @@ icalcomponent *ItemIndex::FirstWithUid(const char *id, uint8_t mask) const {
     return nullptr;
 }
 
-bool ItemIndex::NextItemAfter(pvl_elem from, uint8_t mask, pvl_elem *next) {
-    if (!from) {
-        *next = nullptr;
-        return true;
-    }
+std::optional<ItemIndex::Step> ItemIndex::NextItemAfter(pvl_elem from, uint8_t mask) {
+    if (!from) return Step{nullptr, nullptr};
     int64_t order = kNoOrder;
     // An enumeration asks for the entry after the one it was last given.
     if (last_step_ != kNoOrder && At(last_step_).element == from) {
@@ -296,17 +293,15 @@ bool ItemIndex::NextItemAfter(pvl_elem from, uint8_t mask, pvl_elem *next) {
     } else {
         icalcompiter at = AtElement(from);
         auto found = children_.find(icalcompiter_deref(&at));
-        if (found == children_.end() || At(found->second).element != from) return false;
+        if (found == children_.end() || At(found->second).element != from) return std::nullopt;
         order = found->second;
     }
     for (auto it = entries_.begin() + (order - first_order_ + 1); it != entries_.end(); ++it)
         if (it->kinds & mask) {
             last_step_ = first_order_ + (it - entries_.begin());
-            *next = it->element;
-            return true;
+            return Step{it->child, it->element};
         }
-    *next = nullptr;
-    return true;
+    return Step{nullptr, nullptr};
 }
 
 const char *ItemIndex::IdentifierOf(icalcomponent *item) const {

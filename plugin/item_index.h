@@ -64,10 +64,14 @@ public:
     icalcomponent *FirstWithUid(const char *id, uint8_t mask) const;
 
     // Where icalcompiter_next, called until it reaches a child that the
-    // kind mask selects, leaves an iterator on the element `from`: *next
-    // is that child's element, null at the end (and for a null from).
-    // False, *next untouched, when from is no element the index knows.
-    bool NextItemAfter(pvl_elem from, uint8_t mask, pvl_elem *next);
+    // kind mask selects, leaves an iterator on the element `from`: that
+    // child and its element, both null at the end (and for a null from).
+    // Nothing when from is no element the index knows.
+    struct Step {
+        icalcomponent *child;
+        pvl_elem element;
+    };
+    std::optional<Step> NextItemAfter(pvl_elem from, uint8_t mask);
 
     // The text wincal_GetUid gives for an item of the calendar that has a
     // UID: its first UID's text, "" when that is not text. Null when the

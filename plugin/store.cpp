@@ -1,5 +1,6 @@
 #include "plugin/store.h"
 
+#include <optional>
 #include <utility>
 
 #include "kavo/kavo.h"
@@ -90,10 +91,9 @@ icalcomponent *wincal_FirstItem(uint8_t mask) {
 // does not know is walked on through the tree.
 icalcomponent *wincal_NextItem(uint8_t mask) {
     if (!IndexedCalendar()) return nullptr;
-    pvl_elem next = nullptr;
-    if (g_index.NextItemAfter(g_position.iter, mask, &next)) {
-        g_position.iter = next;
-        return icalcompiter_deref(&g_position);
+    if (const std::optional<ItemIndex::Step> step = g_index.NextItemAfter(g_position.iter, mask)) {
+        g_position.iter = step->element;
+        return step->child;
     }
     for (icalcomponent *child = wincal_NextChild(); child; child = wincal_NextChild())
         if (wincal_ItemSelected(child, mask)) return child;
