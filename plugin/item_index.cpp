@@ -208,7 +208,7 @@ bool ItemIndex::NoteAdded(icalcomponent *child) {
     if (icalcompiter_deref(&at) != child) return false;
     if (!time_zone || !tail_) tail_ = at.iter;
     if (time_zone) {
-        entries_.push_front(MakeEntry(child, at.iter));
+        entries_.insert(entries_.begin(), MakeEntry(child, at.iter));
         Take(--first_order_);
     } else {
         entries_.push_back(MakeEntry(child, at.iter));

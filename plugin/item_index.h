@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -138,7 +137,7 @@ private:
     icalcomponent *calendar_ = nullptr;
     pvl_elem tail_ = nullptr;  // element of the last child
     int64_t first_order_ = 0;  // order of the first entry
-    std::deque<Entry> entries_;                           // every child, in calendar order
+    std::vector<Entry> entries_;  // every child, in calendar order (a time zone added goes in front)
     size_t removed_ = 0;                                  // empty entries among them
     mutable int64_t last_step_ = kNoOrder;                // entry of the last NextItemAfter
     std::string ids_;                                     // identifiers, each ended by '\0'
