@@ -198,9 +198,11 @@ void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines) {
 }
 
 void wincal_StoreRelease() {
-    // The line memory's few large blocks go before the tree's many small
-    // ones, which the allocator would otherwise sort through once more.
+    // The few large blocks of the line memory and of the index go before
+    // the tree's many small ones, which the allocator would otherwise sort
+    // through once more.
     g_store.lines.Clear();
+    g_index.Build(nullptr);
     wincal_FreeComponentTree(g_store.root);
     g_store.root = nullptr;
     g_store.changed = false;
@@ -210,6 +212,5 @@ void wincal_StoreRelease() {
     g_store.record_cursor = nullptr;
     g_store.file_as_read_known = false;
     g_store.journal.Clear();
-    g_index.Build(nullptr);
     PositionAtEnd();
 }
