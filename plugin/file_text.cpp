@@ -29,11 +29,11 @@ int ReportFailure(const std::string &path, const char *what, int error) {
 
 }  // namespace
 
-std::string wincal_FileSourceText(const winCal_StoreState &state) {
-    std::string bytes;
+std::string wincal_FileSourceText(const winCal_StoreState &state, const std::string *bytes) {
+    std::string read;
     int error = 0;
-    if (!kavo::platform::File_ReadAll(state.path, &bytes, &error)) return {};
-    std::string text = kavo::platform::File_FromTextMode(bytes);
+    if (!bytes && !kavo::platform::File_ReadAll(state.path, &read, &error)) return {};
+    std::string text = kavo::platform::File_FromTextMode(bytes ? *bytes : read);
     if (!state.lines.IsSource(text)) return {};
     return text;
 }
@@ -58,7 +58,9 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
 
     // The whole text first: the line memory learns where each line it
     // knows now stands, once the file holds it.
-    const std::string source = wincal_FileSourceText(state);
+    const std::string source =
+        wincal_FileSourceText(state, guard && guard->bytes_read ? &*guard->bytes_read : nullptr);
+    if (guard) guard->bytes_read.reset();
     std::vector<FileLines::Moved> moved;
     std::string text = kHeader;
     wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);
