@@ -62,7 +62,11 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
         wincal_FileSourceText(state, guard && guard->bytes_read ? &*guard->bytes_read : nullptr);
     if (guard) guard->bytes_read.reset();
     std::vector<FileLines::Moved> moved;
+    moved.reserve(state.lines.PropertyLineCount());
     std::string text = kHeader;
+    // Room for about what the file held, so that the text is not copied
+    // as it grows.
+    text.reserve(source.size() + source.size() / 8 + 4096);
     wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);
     text += kFooter;
     if (text.size() >= UINT32_MAX) moved.clear();
