@@ -11,23 +11,29 @@
 
 namespace {
 
-// The hash text of the item; with stored given, the value of its first
-// stored hash property too, found on the same walk over the properties
-// (empty when it has none).
-bool HashText(icalcomponent *item, std::string *out, std::string *stored) {
+// The item's stored hash properties: the value of the first (empty when it
+// has none) and all of them.
+struct StoredHashes {
+    std::string first;
+    std::vector<icalproperty *> all;
+};
+
+// The hash text of the item; with stored given, its stored hash properties
+// too, found on the same walk over the properties.
+bool HashText(icalcomponent *item, std::string *out, StoredHashes *stored) {
     out->clear();
     if (!item) return false;
     const char *kind = icalcomponent_kind_to_string(icalcomponent_isa(item));
     if (!kind) return false;
-    if (stored) stored->clear();
-    bool stored_seen = stored == nullptr;
+    if (stored) *stored = {};
     std::string text = std::string("BEGIN:") + kind + "\n";
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
         if (icalproperty_isa(property) == ICAL_X_PROPERTY) {
-            if (!stored_seen && wincal_IsStoredHashProperty(property)) {
-                stored_seen = true;
-                if (const char *value = icalproperty_get_x(property)) *stored = value;
+            if (stored && wincal_IsStoredHashProperty(property)) {
+                if (stored->all.empty())
+                    if (const char *value = icalproperty_get_x(property)) stored->first = value;
+                stored->all.push_back(property);
             }
             continue;
         }
@@ -84,14 +90,12 @@ void wincal_GetStoredHash(icalcomponent *item, std::string *out) {
     }
 }
 
-void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
-    if (!item) return;
-    std::string previous;
-    wincal_GetStoredHash(item, &previous);
-    std::vector<icalproperty *> old;
-    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
-         property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY))
-        if (wincal_IsStoredHashProperty(property)) old.push_back(property);
+namespace {
+
+// Replaces the item's stored hash properties (old, the first of them with
+// the value previous) by one with hash.
+void ReplaceStoredHash(icalcomponent *item, const std::vector<icalproperty *> &old, const std::string &previous,
+                       const std::string &hash) {
     for (icalproperty *property : old) {
         wincal_Store().lines.ForgetProperty(item, property);
         icalcomponent_remove_property(item, property);
@@ -104,6 +108,21 @@ void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
     icalcomponent_add_property(item, stored);
     wincal_NoteHashStored(item, previous, hash);
     wincal_MarkChanged();
+}
+
+}  // namespace
+
+void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
+    if (!item) return;
+    StoredHashes stored;
+    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
+         property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
+        if (!wincal_IsStoredHashProperty(property)) continue;
+        if (stored.all.empty())
+            if (const char *value = icalproperty_get_x(property)) stored.first = value;
+        stored.all.push_back(property);
+    }
+    ReplaceStoredHash(item, stored.all, stored.first, hash);
 }
 
 void wincal_StampHash(icalcomponent *item) {
@@ -121,15 +140,21 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
     if (memo && memo->Find(source, &digest)) {
         *current = Encoded(digest);
-    } else {
-        // One walk over the properties gives both the stored hash and the text.
-        std::string text;
-        if (!HashText(item, &text, stored))
-            wincal_GetStoredHash(item, stored);
-        else if (DigestOf(text, &digest)) {
-            *current = Encoded(digest);
-            if (memo) memo->Remember(source, digest);
-        }
+        if (*current != *stored) wincal_SetStoredHash(item, *current);
+        return;
     }
-    if (*current != *stored) wincal_SetStoredHash(item, *current);
+    // One walk over the properties gives both the stored hash and the text.
+    std::string text;
+    StoredHashes found;
+    if (!HashText(item, &text, &found)) {
+        wincal_GetStoredHash(item, stored);
+        if (*current != *stored) wincal_SetStoredHash(item, *current);
+        return;
+    }
+    *stored = found.first;
+    if (DigestOf(text, &digest)) {
+        *current = Encoded(digest);
+        if (memo) memo->Remember(source, digest);
+    }
+    if (*current != *stored) ReplaceStoredHash(item, found.all, found.first, *current);
 }
