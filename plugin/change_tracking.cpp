@@ -43,6 +43,7 @@ public:
         for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
              item = wincal_NextItem(kAllKinds))
             items_.push_back(item);
+        uids_.resize(items_.size());
     }
 
     size_t ItemCount() const override { return items_.size(); }
@@ -62,15 +63,21 @@ public:
         wincal_SetStoredHash(items_[item], previous);
     }
 
+    // Looked up once per item: detection asks for the UID of a changed
+    // item twice.
     std::string_view Uid(size_t item) override {
-        const char *uid = wincal_GetUid(items_[item]);
-        return uid != nullptr ? uid : "";
+        if (!uids_[item]) {
+            const char *uid = wincal_GetUid(items_[item]);
+            uids_[item] = uid != nullptr ? uid : "";
+        }
+        return *uids_[item];
     }
 
     void MarkChanged() override { wincal_MarkChanged(); }
 
 private:
     std::vector<icalcomponent *> items_;
+    std::vector<std::optional<std::string_view>> uids_;  // by item, once looked up
     std::string current_;  // the last hash computed
 };
 
