@@ -66,18 +66,18 @@ public:
     // Looked up once per item: detection asks for the UID of a changed
     // item twice.
     std::string_view Uid(size_t item) override {
-        if (!uids_[item]) {
+        if (uids_[item] == nullptr) {
             const char *uid = wincal_GetUid(items_[item]);
             uids_[item] = uid != nullptr ? uid : "";
         }
-        return *uids_[item];
+        return uids_[item];
     }
 
     void MarkChanged() override { wincal_MarkChanged(); }
 
 private:
     std::vector<icalcomponent *> items_;
-    std::vector<std::optional<std::string_view>> uids_;  // by item, once looked up
+    std::vector<const char *> uids_;  // by item, null until looked up
     std::string current_;  // the last hash computed
 };
 
