@@ -103,11 +103,12 @@ uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
     // Taking the list first also gives every item its UID before the write.
     // Its lines are made now too: the UIDs are the items' own text, which a
     // merging commit may free.
-    std::vector<std::string_view> uids;
-    wincal_GetCurrentEntryList(&uids, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, *hooks.view);
-    uids.insert(uids.end(), state.unlogged_deletions.begin(), state.unlogged_deletions.end());
-    const CL_ObjectLogBody body = CL_ObjectLogLines(uids);
-    uids.clear();
+    const CL_ObjectLogBody body = [&] {
+        std::vector<std::string_view> uids;
+        wincal_GetCurrentEntryList(&uids, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, *hooks.view);
+        uids.insert(uids.end(), state.unlogged_deletions.begin(), state.unlogged_deletions.end());
+        return CL_ObjectLogLines(uids);
+    }();
 
     // An object log that lists items the file does not hold would report
     // them as deleted next time, so a failed commit leaves it alone.
