@@ -44,7 +44,20 @@ public:
         for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
              item = wincal_NextItem(kAllKinds))
             items_.push_back(item);
+        // The identifiers the store's index holds, copied at once into text
+        // of the view's own (the index's text moves when it grows), so that
+        // no item is walked for its UID; an item without one gets it when
+        // asked, as wincal_GetUid gives it.
+        std::vector<size_t> at(items_.size(), kNone);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (const char *uid = wincal_IndexedUid(items_[i])) {
+                at[i] = indexed_.size();
+                indexed_.append(uid).push_back('\0');
+            }
+        }
         uids_.resize(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (at[i] != kNone) uids_[i] = indexed_.data() + at[i];
     }
 
     size_t ItemCount() const override { return items_.size(); }
@@ -77,7 +90,9 @@ public:
     void MarkChanged() override { wincal_MarkChanged(); }
 
 private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
     std::vector<icalcomponent *> items_;
+    std::string indexed_;             // the index's identifiers, each ended by '\0'
     std::vector<const char *> uids_;  // by item, null until looked up
     std::string current_;  // the last hash computed
 };
