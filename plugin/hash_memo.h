@@ -41,6 +41,9 @@ public:
     // The SHA-1 of bytes, on the pass's own context.
     bool DigestOf(std::string_view bytes, wincal_HashDigest *digest);
 
+    // A buffer for the hash text of the item being hashed, kept for the pass.
+    std::string &TextBuffer() { return text_; }
+
     // The hash remembered for the text, carried into this pass's memo.
     bool Find(const wincal_HashDigest &source, wincal_HashDigest *hash);
     void Remember(const wincal_HashDigest &source, const wincal_HashDigest &hash);
@@ -53,6 +56,7 @@ public:
 private:
     kavo::platform::Sha1 sha1_;
     std::string records_;  // the text of the item being looked at
+    std::string text_;     // its hash text
     std::string source_;   // the calendar file's text
     bool source_read_ = false;
     std::u16string folder_;

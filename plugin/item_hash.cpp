@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/crypto.h"
-#include "plugin/file_text.h"
+#include "plugin/component_text.h"
 #include "plugin/hash_memo.h"
 #include "plugin/ical_text.h"
 #include "plugin/item_facts.h"
@@ -26,7 +26,8 @@ bool HashText(icalcomponent *item, std::string *out, StoredHashes *stored) {
     const char *kind = icalcomponent_kind_to_string(icalcomponent_isa(item));
     if (!kind) return false;
     if (stored) *stored = {};
-    std::string text = std::string("BEGIN:") + kind + "\n";
+    std::string &text = *out;
+    text.append("BEGIN:").append(kind).push_back('\n');
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
         if (icalproperty_isa(property) == ICAL_X_PROPERTY) {
@@ -41,9 +42,8 @@ bool HashText(icalcomponent *item, std::string *out, StoredHashes *stored) {
     }
     for (icalcompiter child = icalcomponent_begin_component(item, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&child); icalcompiter_next(&child))
-        text += winCal_ComponentFileText(icalcompiter_deref(&child));
-    text += std::string("END:") + kind + "\n";
-    *out = std::move(text);
+        wincal_AppendComponentText(text, icalcompiter_deref(&child), wincal_Store().lines, {}, TextForm::kSerialised);
+    text.append("END:").append(kind).push_back('\n');
     return true;
 }
 
@@ -135,7 +135,8 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     current->clear();
     // An item read again from the text of an earlier detection has the hash
     // that detection computed.
-    wincal_HashMemoPass *memo = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
+    wincal_HashMemoPass *const pass = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
+    wincal_HashMemoPass *memo = pass;
     wincal_HashDigest source, digest;
     if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
     if (memo && memo->Find(source, &digest)) {
@@ -144,7 +145,9 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
         return;
     }
     // One walk over the properties gives both the stored hash and the text.
-    std::string text;
+    // A detection pass builds every item's text in one buffer of its own.
+    std::string own;
+    std::string &text = pass ? pass->TextBuffer() : own;
     StoredHashes found;
     if (!HashText(item, &text, &found)) {
         wincal_GetStoredHash(item, stored);
