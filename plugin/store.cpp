@@ -144,7 +144,10 @@ void wincal_NoteUidGiven(icalcomponent *item) {
 }
 
 void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
-    if (InCalendar(item)) g_store.journal.NoteHashStored(item, g_store.lines, previous, hash);
+    if (!InCalendar(item)) return;
+    // The index knows the item's UID without a walk over its properties.
+    const char *uid = g_index.IdentifierOf(item);
+    g_store.journal.NoteHashStored(item, g_store.lines, uid ? uid : wincal_FirstUidText(item), previous, hash);
 }
 
 bool wincal_AppendItem(icalcomponent *item) {
