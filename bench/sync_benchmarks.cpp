@@ -29,6 +29,9 @@ void FirstSync(benchmark::State &state, BenchContext &context) {
     state.counters["items"] = context.items;
 }
 
+// CL_Open again with nothing changed, as a host's next session makes it:
+// the store opened anew (untimed) on the file the first synchronisation
+// wrote, then CL_Open on the same tracking folder.
 void SecondSync(benchmark::State &state, BenchContext &context) {
     StoreSession session(state, context);
     const tKAVO_StoreInterface &t = context.plugin.Table();
@@ -38,6 +41,11 @@ void SecondSync(benchmark::State &state, BenchContext &context) {
                               t.CL_Open(kStore, kAllKinds, folder.c_str())) &&
                  ExpectResult(state, "winCal_CL_Close (first)", t.CL_Close(kStore));
     for (auto _ : state) {
+        if (!ready) break;
+        state.PauseTiming();
+        t.Close(kStore);
+        ready = ExpectResult(state, "winCal_Open", t.Open(kStore));
+        state.ResumeTiming();
         if (!ready) break;
         const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
         state.PauseTiming();

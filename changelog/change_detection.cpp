@@ -1,59 +1,58 @@
 #include "changelog/change_detection.h"
 
-#include <string_view>
 #include <unordered_map>
+#include <utility>
 
-#include "changelog/cl_entry.h"
-#include "changelog/cl_log.h"
+#include "changelog/cl_entry_batch.h"
 #include "changelog/cl_text.h"
-#include "changelog/cl_time.h"
 #include "common/trace.h"
 #include "kavo/kavo.h"
 
-namespace {
-
-// Appends one entry; the running number moves on only when it was written,
-// so the numbers stay unbroken.
-bool AppendEntry(FILE_Stream *log, char kind, const std::string &stamp, const std::string &uid,
-                 uint32_t *running) {
-    tKAVO_ClEntry entry{};
-    entry.kind = kind;
-    entry.number = *running + 1;
-    CL_CopyField(entry.timestamp, sizeof entry.timestamp, stamp.c_str());
-    CL_CopyField(entry.object_id, sizeof entry.object_id, uid.c_str());
-    if (KAVO_WriteClEntry(log, &entry) != 0) return false;
-    ++*running;
-    return true;
-}
-
-}  // namespace
-
-int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, const CL_CalendarView &view,
+int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, CL_CalendarView &view,
                               uint32_t *running) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_GetModifiedEntries");
-    for (const CL_Item &item : view.items) {
-        if ((item.kind_bit & mask) == 0) continue;
-        if (!item.refresh_hash()) continue;
-        if (view.mark_changed) view.mark_changed();
-        if (!AppendEntry(log, 'M', CL_UtcStampNow(), item.uid(), running)) {
-            if (item.restore_hash) item.restore_hash();
-            return 1;
+    CL_EntryBatch batch(log, running);
+    // The items whose entries are in the batch, with the hash each had.
+    struct Replaced {
+        size_t item;
+        std::string previous;
+    };
+    std::vector<Replaced> unwritten;
+    auto write = [&] {
+        if (batch.Write()) {
+            unwritten.clear();
+            return true;
         }
+        for (const Replaced &replaced : unwritten) view.RestoreHash(replaced.item, replaced.previous);
+        return false;
+    };
+
+    std::string previous;
+    const size_t count = view.ItemCount();
+    for (size_t item = 0; item < count; ++item) {
+        if ((view.KindBit(item) & mask) == 0) continue;
+        if (!view.RefreshHash(item, &previous)) continue;
+        view.MarkChanged();
+        unwritten.push_back({item, std::move(previous)});
+        batch.Add('M', view.Uid(item));
+        if (batch.Full() && !write()) return 1;
     }
-    return 0;
+    return write() ? 0 : 1;
 }
 
-int wincal_GetCurrentEntryList(std::vector<std::string> *list, uint8_t mask,
-                               const CL_CalendarView &view) {
+int wincal_GetCurrentEntryList(std::vector<std::string_view> *list, uint8_t mask,
+                               CL_CalendarView &view) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_GetCurrentEntryList");
     list->clear();
-    for (const CL_Item &item : view.items)
-        if ((item.kind_bit & mask) != 0) list->push_back(item.uid());
+    const size_t count = view.ItemCount();
+    list->reserve(count);
+    for (size_t item = 0; item < count; ++item)
+        if ((view.KindBit(item) & mask) != 0) list->push_back(view.Uid(item));
     return 0;
 }
 
 int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
-                        std::vector<std::string> current, const std::string &stamp,
+                        const std::vector<std::string_view> &current, const std::string &stamp,
                         uint32_t *running) {
     // Each object-log line takes away the first occurrence of its identifier
     // that is still in the list, so after k lines of one identifier its first
@@ -65,23 +64,28 @@ int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
     };
     std::unordered_map<std::string_view, Occurrences> by_uid;
     by_uid.reserve(current.size());
-    for (const std::string &uid : current) ++by_uid[uid].listed;
+    for (std::string_view uid : current) ++by_uid[uid].listed;
 
+    CL_EntryBatch batch(log, running, stamp);
     std::string line;
     while (FILE_ReadWholeLine(&line, object_log) == 0) {
         if (escaped) line = CL_UnescapeText(line, true, std::string::npos);
         auto found = by_uid.find(line);
-        if (found != by_uid.end() && found->second.taken < found->second.listed)
+        if (found != by_uid.end() && found->second.taken < found->second.listed) {
             ++found->second.taken;
-        else if (!AppendEntry(log, 'H', stamp, line, running))
-            return 1;
+            continue;
+        }
+        batch.Add('H', line);
+        if (batch.Full() && !batch.Write()) return 1;
     }
-    for (const std::string &uid : current) {
+    for (std::string_view uid : current) {
         Occurrences &occurrences = by_uid.find(uid)->second;
-        if (occurrences.taken > 0)
+        if (occurrences.taken > 0) {
             --occurrences.taken;
-        else if (!AppendEntry(log, 'M', stamp, uid, running))
-            return 1;
+            continue;
+        }
+        batch.Add('M', uid);
+        if (batch.Full() && !batch.Write()) return 1;
     }
-    return 0;
+    return batch.Write() ? 0 : 1;
 }

@@ -83,8 +83,14 @@ uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry) {
 
 int CL_WriteEntryLine(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
     if (stream == nullptr || entry == nullptr || !CL_EntryWritable(*entry)) return 1;
-    if (FILE_SeekEnd(stream) != 0) return 1;
-    return FILE_WriteLine(stream, CL_FormatEntry(*entry).c_str());
+    return CL_AppendLines(stream, CL_FormatEntry(*entry));
+}
+
+int CL_AppendLines(FILE_Stream *stream, const std::string &lines) {
+    if (stream == nullptr || FILE_SeekEnd(stream) != 0) return 1;
+    // FILE_WriteLine writes every line feed of the text as a line end, all
+    // in the one write that it undoes when it fails or falls short.
+    return FILE_WriteLine(stream, lines.c_str());
 }
 
 uint32_t CL_ReadEntryLine(FILE_Stream *stream, tKAVO_ClEntry *entry) {

@@ -41,6 +41,11 @@ uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry);
 // be written as a line or the write fails (nothing of it is left then).
 int CL_WriteEntryLine(FILE_Stream *stream, const tKAVO_ClEntry *entry);
 
+// Appends lines (formatted entries separated by line feeds, without the
+// last line end) and a line end at the end of the stream with one write:
+// all of them reach the file or none does. 0, or 1 when the write fails.
+int CL_AppendLines(FILE_Stream *stream, const std::string &lines);
+
 // Reads the line at the current position into entry (zeroed first), as
 // KAVO_ReadClEntry does but without its trace line.
 uint32_t CL_ReadEntryLine(FILE_Stream *stream, tKAVO_ClEntry *entry);

@@ -11,6 +11,12 @@ int KAVO_WriteClEntry(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
     return result;
 }
 
+int KAVO_WriteClLines(FILE_Stream *stream, const std::string &lines) {
+    const int result = CL_AppendLines(stream, lines);
+    CL_State().log_index.NoteAppend(stream, result == 0);
+    return result;
+}
+
 bool KAVO_ClEntrySuperseded(FILE_Stream *stream, const tKAVO_ClEntry *entry) {
     CL_TrackingState &state = CL_State();
     if (stream != nullptr && stream == state.log) {

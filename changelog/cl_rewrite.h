@@ -3,7 +3,9 @@
 // over the target, so the old file stays as it was on any failure.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class CL_RewriteResult { Done, TempNotCreated, Failed };
@@ -13,3 +15,8 @@ enum class CL_RewriteResult { Done, TempNotCreated, Failed };
 // is left.
 CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path,
                                      const std::vector<std::string> &lines);
+
+// The same for content already in its bytes on disk, given in parts that
+// are written one after the other.
+CL_RewriteResult CL_ReplaceWithBytes(const char16_t *target_path,
+                                     std::initializer_list<std::string_view> parts);

@@ -1,7 +1,13 @@
 #include "changelog/cl_text.h"
 
+#include <cstring>
+
 bool CL_HoldsLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+    // Two scans for one character each: far quicker than find_first_of,
+    // which looks up every character of the text in the set.
+    if (text.empty()) return false;
+    return std::memchr(text.data(), '\n', text.size()) != nullptr ||
+           std::memchr(text.data(), '\r', text.size()) != nullptr;
 }
 
 std::string CL_EscapeText(std::string_view id, bool line_breaks) {

@@ -3,16 +3,34 @@
 #include "changelog/cl_rewrite.h"
 #include "changelog/cl_text.h"
 
+CL_ObjectLogBody CL_ObjectLogLines(const std::vector<std::string_view> &uids) {
+    CL_ObjectLogBody body;
+    size_t bytes = 0;
+    for (std::string_view uid : uids) {
+        body.escaped = body.escaped || CL_HoldsLineBreak(uid);
+        bytes += uid.size() + 2;
+    }
+    // Neither form holds a line break of its own: each line end is the CR LF
+    // of text mode.
+    body.bytes.reserve(bytes);
+    for (std::string_view uid : uids) {
+        if (body.escaped)
+            body.bytes += CL_EscapeText(uid, true);
+        else
+            body.bytes += uid;
+        body.bytes += "\r\n";
+    }
+    return body;
+}
+
+int CL_WriteObjectLogBody(const char16_t *path, const std::string &stamp, const CL_ObjectLogBody &body) {
+    const std::string stamp_line = (body.escaped ? stamp + ':' + CL_ESCAPED_MARK : stamp) + "\r\n";
+    return CL_ReplaceWithBytes(path, {stamp_line, body.bytes}) == CL_RewriteResult::Done ? 0 : 1;
+}
+
 int CL_WriteObjectLog(const char16_t *path, const std::string &stamp,
                       const std::vector<std::string> &uids) {
-    bool escaped = false;
-    for (const std::string &uid : uids) escaped = escaped || CL_HoldsLineBreak(uid);
-
-    std::vector<std::string> lines;
-    lines.reserve(uids.size() + 1);
-    lines.push_back(escaped ? stamp + ':' + CL_ESCAPED_MARK : stamp);
-    for (const std::string &uid : uids) lines.push_back(escaped ? CL_EscapeText(uid, true) : uid);
-    return CL_ReplaceWithLines(path, lines) == CL_RewriteResult::Done ? 0 : 1;
+    return CL_WriteObjectLogBody(path, stamp, CL_ObjectLogLines({uids.begin(), uids.end()}));
 }
 
 bool CL_ReadObjectLogStamp(FILE_Stream *object_log, bool *read) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "changelog/cl_purge.h"
@@ -44,7 +45,7 @@ uint32_t DetectionFailed(const ObjectLog &object_log, const char16_t *object_pat
 }  // namespace
 
 uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
-                         const CL_CalendarView &view) {
+                         CL_CalendarView &view) {
     CL_TrackingState &state = CL_State();
     CL_CloseLog();
 
@@ -70,15 +71,15 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
     uint32_t running = CL_LastEntryNumber(log);
     if (wincal_GetModifiedEntries(log, mask, view, &running) != 0)
         return DetectionFailed(object_log, object_path);
-    std::vector<std::string> current;
+    std::vector<std::string_view> current;
     wincal_GetCurrentEntryList(&current, mask, view);
 
     if (object_log.stream == nullptr) {
         state.detection_incomplete = false;
         return KAVO_OK;
     }
-    if (CL_CompareObjectLog(log, object_log.stream, object_log.escaped, std::move(current),
-                            CL_UtcStampNow(), &running) != 0)
+    if (CL_CompareObjectLog(log, object_log.stream, object_log.escaped, current, CL_UtcStampNow(),
+                            &running) != 0)
         return DetectionFailed(object_log, object_path);
     FILE_Close(object_log.stream, object_path);
     state.detection_incomplete = false;
@@ -93,16 +94,21 @@ uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
     if (CL_TrackingPath(store, CL_KIND_CHANGE, log_path) == 0)
         KAVO_CLPurge(log_path);
 
-    if (!hooks.calendar_open) return KAVO_ERR_STORE_NOT_OPEN;
+    if (!hooks.calendar_open || hooks.view == nullptr) return KAVO_ERR_STORE_NOT_OPEN;
     // The object log says what the host has been told about: the items as
     // this session sees them, taken before the commit. A commit that merges
     // what another program wrote meanwhile brings in items the host has not
     // heard of and drops items the other program deleted; the next
     // detection reports both only if the log does not list the merged tree.
     // Taking the list first also gives every item its UID before the write.
-    std::vector<std::string> uids;
-    wincal_GetCurrentEntryList(&uids, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, hooks.view());
-    uids.insert(uids.end(), state.unlogged_deletions.begin(), state.unlogged_deletions.end());
+    // Its lines are made now too: the UIDs are the items' own text, which a
+    // merging commit may free.
+    const CL_ObjectLogBody body = [&] {
+        std::vector<std::string_view> uids;
+        wincal_GetCurrentEntryList(&uids, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, *hooks.view);
+        uids.insert(uids.end(), state.unlogged_deletions.begin(), state.unlogged_deletions.end());
+        return CL_ObjectLogLines(uids);
+    }();
 
     // An object log that lists items the file does not hold would report
     // them as deleted next time, so a failed commit leaves it alone.
@@ -113,7 +119,7 @@ uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
 
     char16_t object_path[CL_PATH_UNITS];
     if (CL_TrackingPath(store, CL_KIND_OBJECT, object_path) != 0) return KAVO_ERR_FAILED;
-    if (CL_WriteObjectLog(object_path, CL_UtcStampNow(1), uids) != 0) return KAVO_ERR_FAILED;
+    if (CL_WriteObjectLogBody(object_path, CL_UtcStampNow(1), body) != 0) return KAVO_ERR_FAILED;
     state.unlogged_deletions.clear();
     return KAVO_OK;
 }

@@ -25,6 +25,13 @@ bool Sha1::Final(uint8_t digest[kSha1DigestSize]) {
     return EVP_DigestFinal_ex(context_, digest, &size) == 1 && size == kSha1DigestSize;
 }
 
+bool Sha1::Restart() {
+    // No digest named: the context's own is used again, without looking it
+    // up in the library's providers once more.
+    ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, nullptr, nullptr) == 1;
+    return ready_;
+}
+
 std::string Base64_EncodeNoPadding(const uint8_t *data, size_t size) {
     std::string text(4 * ((size + 2) / 3) + 1, '\0');
     int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()), data,

@@ -28,6 +28,9 @@ public:
     bool Update(const void *data, size_t size);
     // Writes the 20-byte digest. False when it cannot be read.
     bool Final(uint8_t digest[kSha1DigestSize]);
+    // Starts a new computation on the same context (cheaper than a new
+    // one for many short texts). False when it cannot be started.
+    bool Restart();
 
 private:
     evp_md_ctx_st *context_ = nullptr;

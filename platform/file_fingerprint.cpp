@@ -23,7 +23,7 @@ void File_NoteRecency(FileFingerprint *fingerprint) {
 }
 
 FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint &was,
-                                 std::string *bytes, FileFingerprint *now, int *error) {
+                                 std::optional<std::string> *bytes, FileFingerprint *now, int *error) {
     *error = 0;
     FileIdentity identity;
     if (!File_Identify(path, &identity, error)) return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;
@@ -38,8 +38,8 @@ FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint 
         return FileChange::kFailed;
     }
     if (now) *now = current;
+    if (bytes) bytes->emplace(std::move(content));
     if (current.digest == was.digest) return identity == was.identity ? FileChange::kSame : FileChange::kTouched;
-    if (bytes) *bytes = std::move(content);
     return FileChange::kChanged;
 }
 

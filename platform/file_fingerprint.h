@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,9 +48,10 @@ enum class FileChange {
 };
 
 // Compares the file at path with a fingerprint. For kTouched and kChanged,
-// *now (when given) gets the fingerprint of the file as it is; for kChanged,
-// *bytes gets its content.
+// *now (when given) gets the fingerprint of the file as it is; *bytes gets
+// its content whenever it was read: for kChanged and kTouched always, for
+// kSame when the stat alone could not tell (a recent fingerprint).
 FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint &was,
-                                 std::string *bytes, FileFingerprint *now, int *error);
+                                 std::optional<std::string> *bytes, FileFingerprint *now, int *error);
 
 }  // namespace kavo::platform

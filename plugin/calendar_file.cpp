@@ -11,6 +11,7 @@
 #include "plugin/calendar_save.h"
 #include "plugin/file_reading.h"
 #include "plugin/operations.h"
+#include "plugin/parser_lines.h"
 #include "plugin/store.h"
 #include "plugin/tree_free.h"
 
@@ -114,7 +115,7 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     std::string text = kavo::platform::File_FromTextMode(bytes);
     std::string().swap(bytes);  // the parse needs room more than these
     icalerror_clear_errno();
-    icalcomponent *parsed = icalparser_parse_string(text.c_str());
+    icalcomponent *parsed = wincal_ParseText(text);
     if (!parsed || icalerrno != ICAL_NO_ERROR) {
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
         wincal_FreeComponentTree(parsed);

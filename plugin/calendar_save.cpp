@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/trace.h"
@@ -70,13 +71,19 @@ enum class Attempt {
 Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     Expected expected;
     wincal_MergeResult merge;
+    std::optional<std::string> read;
     if (state.file_as_read_known) {
         expected.known = true;
         expected.identity = state.file_as_read.identity;
-        std::string bytes;
+        std::optional<std::string> bytes;
         FileFingerprint now;
         int error = 0;
-        switch (kavo::platform::File_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error)) {
+        const FileChange change = kavo::platform::File_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error);
+        // The bytes read for the comparison are those the commit writes
+        // from (it reads the file itself when none were read).
+        if (change == FileChange::kSame || change == FileChange::kTouched) read = std::move(bytes);
+        std::string changed = change == FileChange::kChanged ? std::move(bytes).value_or("") : std::string();
+        switch (change) {
         case FileChange::kSame:
             break;
         case FileChange::kTouched:
@@ -95,16 +102,16 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
             Report(state.path, "cannot check for changes by another program", std::strerror(error));
             return Attempt::kFailed;
         case FileChange::kChanged: {
-            if (bytes.empty()) {
+            if (changed.empty()) {
                 if (TRACE_Errors())
                     TRACE_Printf(0, "KAVO:  calendar file %s was emptied while open; writing it anew",
                                  state.path.c_str());
                 expected.identity = now.identity;
                 break;
             }
-            const std::string source = kavo::platform::File_FromTextMode(bytes);
+            const std::string source = kavo::platform::File_FromTextMode(changed);
             FileLines lines;
-            icalcomponent *fresh = parse(std::move(bytes), &lines);
+            icalcomponent *fresh = parse(std::move(changed), &lines);
             if (!fresh) return Attempt::kUnreadable;
             if (TRACE_Activity())
                 TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging this session's changes into it",
@@ -122,6 +129,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     bool changed_again = false;
     std::string backup;
     wincal_CommitGuard guard;
+    guard.bytes_read = std::move(read);
     guard.before_replace = [&] {
         if (!StillAsExpected(state.path, expected)) {
             changed_again = true;

@@ -1,10 +1,13 @@
 #include "plugin/change_tracking.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "changelog/change_detection.h"
 #include "changelog/cl_entry.h"
 #include "changelog/cl_log.h"
 #include "changelog/cl_reader.h"
@@ -13,6 +16,7 @@
 #include "changelog/tracking_state.h"
 #include "common/trace.h"
 #include "plugin/calendar_file.h"
+#include "plugin/hash_memo.h"
 #include "plugin/identity.h"
 #include "plugin/item_hash.h"
 #include "plugin/operations.h"
@@ -31,32 +35,69 @@ uint32_t CheckLogReady(uint32_t store) {
     return KAVO_OK;
 }
 
-}  // namespace
-
-CL_CalendarView wincal_CalendarView() {
-    CL_CalendarView view;
-    view.mark_changed = wincal_MarkChanged;
-    view.items.reserve(wincal_CountItems(kAllKinds));
-    for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
-         item = wincal_NextItem(kAllKinds)) {
-        CL_Item entry;
-        entry.kind_bit = icalcomponent_isa(item) == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS
-                                                                         : KAVO_KINDS_TASKS;
-        auto previous = std::make_shared<std::string>();
-        entry.refresh_hash = [item, previous] {
-            std::string current;
-            wincal_RefreshHash(item, &current, previous.get());
-            return current != *previous;
-        };
-        entry.restore_hash = [item, previous] { wincal_SetStoredHash(item, *previous); };
-        entry.uid = [item] {
-            const char *uid = wincal_GetUid(item);
-            return std::string(uid != nullptr ? uid : "");
-        };
-        view.items.push_back(std::move(entry));
+// The open calendar's events and tasks as detection sees them, taken once
+// when the view is made.
+class StoreView final : public CL_CalendarView {
+public:
+    StoreView() {
+        items_.reserve(wincal_CountItems(kAllKinds));
+        for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
+             item = wincal_NextItem(kAllKinds))
+            items_.push_back(item);
+        // The identifiers the store's index holds, copied at once into text
+        // of the view's own (the index's text moves when it grows), so that
+        // no item is walked for its UID; an item without one gets it when
+        // asked, as wincal_GetUid gives it.
+        std::vector<size_t> at(items_.size(), kNone);
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (const char *uid = wincal_IndexedUid(items_[i])) {
+                at[i] = indexed_.size();
+                indexed_.append(uid).push_back('\0');
+            }
+        }
+        uids_.resize(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (at[i] != kNone) uids_[i] = indexed_.data() + at[i];
     }
-    return view;
-}
+
+    size_t ItemCount() const override { return items_.size(); }
+
+    uint8_t KindBit(size_t item) const override {
+        return icalcomponent_isa(items_[item]) == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS
+                                                                        : KAVO_KINDS_TASKS;
+    }
+
+    bool RefreshHash(size_t item, std::string *previous) override {
+        previous->clear();
+        wincal_RefreshHash(items_[item], &current_, previous);
+        return current_ != *previous;
+    }
+
+    void RestoreHash(size_t item, const std::string &previous) override {
+        wincal_SetStoredHash(items_[item], previous);
+    }
+
+    // Looked up once per item: detection asks for the UID of a changed
+    // item twice.
+    std::string_view Uid(size_t item) override {
+        if (uids_[item] == nullptr) {
+            const char *uid = wincal_GetUid(items_[item]);
+            uids_[item] = uid != nullptr ? uid : "";
+        }
+        return uids_[item];
+    }
+
+    void MarkChanged() override { wincal_MarkChanged(); }
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<icalcomponent *> items_;
+    std::string indexed_;             // the index's identifiers, each ended by '\0'
+    std::vector<const char *> uids_;  // by item, null until looked up
+    std::string current_;  // the last hash computed
+};
+
+}  // namespace
 
 uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
                              tKAVO_Anchor *anchor, bool zero_when_closed) {
@@ -89,7 +130,11 @@ uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
     // Detection needs the calendar; without one nothing is touched.
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
     try {
-        return CL_OpenTracking(store, mask, dir, wincal_CalendarView());
+        // Items read as an earlier detection with this folder read them
+        // take their hashes from its memo.
+        wincal_HashMemoPass memo(dir ? std::u16string_view(dir) : std::u16string_view());
+        StoreView view;
+        return CL_OpenTracking(store, mask, dir, view);
     } catch (const std::exception &) {
         return KAVO_ERR_CL_OPEN_FAILED;
     }
@@ -101,7 +146,8 @@ uint32_t winCal_CL_Close(uint32_t store) {
         CL_CloseHooks hooks;
         hooks.calendar_open = wincal_StoreIsOpen();
         hooks.commit = [] { return wincal_CommitStore() == 0; };
-        hooks.view = wincal_CalendarView;
+        std::optional<StoreView> view;
+        if (hooks.calendar_open) hooks.view = &view.emplace();
         return CL_CloseTracking(store, hooks);
     } catch (const std::exception &) {
         CL_CloseLog();

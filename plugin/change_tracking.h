@@ -4,11 +4,7 @@
 
 #include <cstdint>
 
-#include "changelog/change_detection.h"
 #include "kavo/kavo.h"
-
-// The calendar's events and tasks in order, with their UID and hash hooks.
-CL_CalendarView wincal_CalendarView();
 
 // Last step of add, modify and delete: without an anchor KAVO_OK; with the
 // change log closed KAVO_ERR_CL_NOT_OPEN (the anchor zeroed when

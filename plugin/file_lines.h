@@ -94,6 +94,7 @@ public:
         uint32_t index, offset;
     };
     uint32_t IndexOf(const PropertyLine *line) const { return static_cast<uint32_t>(line - properties_.data()); }
+    size_t PropertyLineCount() const { return properties_.size(); }
     void Repoint(const std::vector<Moved> &moved, std::string_view text);
 
     // ---- Changes to the tree ----------------------------------------------

@@ -27,20 +27,16 @@ int ReportFailure(const std::string &path, const char *what, int error) {
     return 1;
 }
 
-// The text of the file as the open read it, or empty when the file no
-// longer holds it (changed by another program, or unreadable): the places
-// the line memory keeps are then of no use, and every property is
-// serialised.
-std::string SourceText(const winCal_StoreState &state) {
-    std::string bytes;
+}  // namespace
+
+std::string wincal_FileSourceText(const winCal_StoreState &state, const std::string *bytes) {
+    std::string read;
     int error = 0;
-    if (!kavo::platform::File_ReadAll(state.path, &bytes, &error)) return {};
-    std::string text = kavo::platform::File_FromTextMode(bytes);
+    if (!bytes && !kavo::platform::File_ReadAll(state.path, &read, &error)) return {};
+    std::string text = kavo::platform::File_FromTextMode(bytes ? *bytes : read);
     if (!state.lines.IsSource(text)) return {};
     return text;
 }
-
-}  // namespace
 
 std::string winCal_ComponentFileText(icalcomponent *component) {
     std::string text;
@@ -62,9 +58,15 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
 
     // The whole text first: the line memory learns where each line it
     // knows now stands, once the file holds it.
-    const std::string source = SourceText(state);
+    const std::string source =
+        wincal_FileSourceText(state, guard && guard->bytes_read ? &*guard->bytes_read : nullptr);
+    if (guard) guard->bytes_read.reset();
     std::vector<FileLines::Moved> moved;
+    moved.reserve(state.lines.PropertyLineCount());
     std::string text = kHeader;
+    // Room for about what the file held, so that the text is not copied
+    // as it grows.
+    text.reserve(source.size() + source.size() / 8 + 4096);
     wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);
     text += kFooter;
     if (text.size() >= UINT32_MAX) moved.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@
 // unfolded. (What the content hash covers below an item.)
 std::string winCal_ComponentFileText(icalcomponent *component);
 
+// The text of the calendar file as the line memory's places know it ("\n"
+// line ends), read again; empty when the file no longer holds it (changed
+// by another program, or unreadable): the places are then of no use, and
+// every property is serialised.
+// With bytes, they are taken for the file's content instead of reading it.
+std::string wincal_FileSourceText(const winCal_StoreState &state, const std::string *bytes = nullptr);
+
 // A whole calendar file around the file text of its components: the fixed
 // header, body, the fixed footer ("\n" line ends).
 std::string winCal_CalendarFileText(std::string_view body);
@@ -27,6 +35,9 @@ std::string winCal_CalendarFileText(std::string_view body);
 // fingerprint of the file written.
 struct wincal_CommitGuard {
     std::function<bool()> before_replace;
+    // The calendar file's bytes, when the caller has just read them: the
+    // commit then takes its text from them instead of reading the file.
+    std::optional<std::string> bytes_read;
     kavo::platform::FileFingerprint written;  // set by a commit that wrote the file
     bool fingerprinted = false;  // written holds it
 };

@@ -3,11 +3,37 @@
 #include <cstring>
 #include <memory>
 
+#include "plugin/item_facts.h"
+
 namespace {
 
 struct IcalBufferFree {
     void operator()(char *buffer) const { icalmemory_free_buffer(buffer); }
 };
+
+// A stored hash as the plug-in stamps it (its exact name, no parameter, a
+// value of Base64 letters short enough to need no fold), written as libical
+// writes it without libical's serialiser: every item carries one, and a
+// first synchronisation writes them all.
+bool AppendStampedHash(std::string &out, icalproperty *property) {
+    if (icalproperty_isa(property) != ICAL_X_PROPERTY) return false;
+    const char *name = icalproperty_get_x_name(property);
+    if (!name || std::strcmp(name, kStoredHashName) != 0) return false;
+    if (icalproperty_count_parameters(property) != 0) return false;
+    const char *value = icalproperty_get_x(property);
+    if (!value) return false;
+    const size_t length = std::strlen(value);
+    if (length == 0 || length > 27) return false;
+    for (const char *c = value; *c; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '+' ||
+              *c == '/'))
+            return false;
+    out += name;
+    out += ':';
+    out.append(value, length);
+    out += '\n';
+    return true;
+}
 
 }  // namespace
 
@@ -34,6 +60,7 @@ std::string wincal_ToLineFeeds(const char *text) {
 }
 
 void wincal_AppendPropertyText(std::string &out, icalproperty *property) {
+    if (AppendStampedHash(out, property)) return;
     std::unique_ptr<char, IcalBufferFree> text(icalproperty_as_ical_string_r(property));
     wincal_AppendLineFeeds(out, text.get());
 }

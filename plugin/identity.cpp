@@ -46,7 +46,8 @@ uint32_t ReportItemId(icalcomponent *item, char *id) {
         state.id_cursor = nullptr;
         return KAVO_ERR_NO_MORE_OBJECTS;
     }
-    const char *uid = wincal_GetUid(item);
+    const char *uid = wincal_IndexedUid(item);
+    if (!uid) uid = wincal_GetUid(item);
     if (!uid) return KAVO_ERR_NO_OBJECT_ID;
     std::strncpy(id, uid, KAVO_OBJECT_ID_SIZE - 1);
     id[KAVO_OBJECT_ID_SIZE - 1] = '\0';

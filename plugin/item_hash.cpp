@@ -3,30 +3,38 @@
 #include <vector>
 
 #include "platform/crypto.h"
-#include "plugin/file_text.h"
+#include "plugin/component_text.h"
+#include "plugin/hash_memo.h"
 #include "plugin/ical_text.h"
 #include "plugin/item_facts.h"
 #include "plugin/store.h"
 
 namespace {
 
-// The hash text of the item; with stored given, the value of its first
-// stored hash property too, found on the same walk over the properties
-// (empty when it has none).
-bool HashText(icalcomponent *item, std::string *out, std::string *stored) {
+// The item's stored hash properties: the value of the first (empty when it
+// has none) and all of them.
+struct StoredHashes {
+    std::string first;
+    std::vector<icalproperty *> all;
+};
+
+// The hash text of the item; with stored given, its stored hash properties
+// too, found on the same walk over the properties.
+bool HashText(icalcomponent *item, std::string *out, StoredHashes *stored) {
     out->clear();
     if (!item) return false;
     const char *kind = icalcomponent_kind_to_string(icalcomponent_isa(item));
     if (!kind) return false;
-    if (stored) stored->clear();
-    bool stored_seen = stored == nullptr;
-    std::string text = std::string("BEGIN:") + kind + "\n";
+    if (stored) *stored = {};
+    std::string &text = *out;
+    text.append("BEGIN:").append(kind).push_back('\n');
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
         if (icalproperty_isa(property) == ICAL_X_PROPERTY) {
-            if (!stored_seen && wincal_IsStoredHashProperty(property)) {
-                stored_seen = true;
-                if (const char *value = icalproperty_get_x(property)) *stored = value;
+            if (stored && wincal_IsStoredHashProperty(property)) {
+                if (stored->all.empty())
+                    if (const char *value = icalproperty_get_x(property)) stored->first = value;
+                stored->all.push_back(property);
             }
             continue;
         }
@@ -34,21 +42,30 @@ bool HashText(icalcomponent *item, std::string *out, std::string *stored) {
     }
     for (icalcompiter child = icalcomponent_begin_component(item, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&child); icalcompiter_next(&child))
-        text += winCal_ComponentFileText(icalcompiter_deref(&child));
-    text += std::string("END:") + kind + "\n";
-    *out = std::move(text);
+        wincal_AppendComponentText(text, icalcompiter_deref(&child), wincal_Store().lines, {}, TextForm::kSerialised);
+    text.append("END:").append(kind).push_back('\n');
     return true;
+}
+
+// The SHA-1 of a hash text; false when none could be computed. A detection
+// pass hashes every item on one context.
+bool DigestOf(const std::string &text, wincal_HashDigest *digest) {
+    if (!wincal_Store().hash_provider) return false;
+    if (wincal_HashMemoPass *pass = wincal_HashMemoPass::Active()) return pass->DigestOf(text, digest);
+    kavo::platform::Sha1 sha1;
+    return sha1.Ready() && sha1.Update(text.data(), text.size()) && sha1.Final(digest->data());
+}
+
+std::string Encoded(const wincal_HashDigest &digest) {
+    return kavo::platform::Base64_EncodeNoPadding(digest.data(), digest.size());
 }
 
 // The hash value of a hash text, or empty when none could be computed.
 std::string Digest(const std::string &text) {
-    if (!wincal_Store().hash_provider) return {};
-    kavo::platform::Sha1 sha1;
-    if (!sha1.Ready() || !sha1.Update(text.data(), text.size())) return {};
-    uint8_t digest[kavo::platform::kSha1DigestSize];
-    if (!sha1.Final(digest)) return {};
-    return kavo::platform::Base64_EncodeNoPadding(digest, sizeof digest);
+    wincal_HashDigest digest;
+    return DigestOf(text, &digest) ? Encoded(digest) : std::string();
 }
+
 
 }  // namespace
 
@@ -73,14 +90,12 @@ void wincal_GetStoredHash(icalcomponent *item, std::string *out) {
     }
 }
 
-void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
-    if (!item) return;
-    std::string previous;
-    wincal_GetStoredHash(item, &previous);
-    std::vector<icalproperty *> old;
-    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
-         property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY))
-        if (wincal_IsStoredHashProperty(property)) old.push_back(property);
+namespace {
+
+// Replaces the item's stored hash properties (old, the first of them with
+// the value previous) by one with hash.
+void ReplaceStoredHash(icalcomponent *item, const std::vector<icalproperty *> &old, const std::string &previous,
+                       const std::string &hash) {
     for (icalproperty *property : old) {
         wincal_Store().lines.ForgetProperty(item, property);
         icalcomponent_remove_property(item, property);
@@ -95,6 +110,21 @@ void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
     wincal_MarkChanged();
 }
 
+}  // namespace
+
+void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
+    if (!item) return;
+    StoredHashes stored;
+    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
+         property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
+        if (!wincal_IsStoredHashProperty(property)) continue;
+        if (stored.all.empty())
+            if (const char *value = icalproperty_get_x(property)) stored.first = value;
+        stored.all.push_back(property);
+    }
+    ReplaceStoredHash(item, stored.all, stored.first, hash);
+}
+
 void wincal_StampHash(icalcomponent *item) {
     std::string hash;
     wincal_ComputeHash(item, &hash);
@@ -102,12 +132,32 @@ void wincal_StampHash(icalcomponent *item) {
 }
 
 void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *stored) {
-    // One walk over the properties gives both the stored hash and the text.
     current->clear();
-    std::string text;
-    if (HashText(item, &text, stored))
-        *current = Digest(text);
-    else
+    // An item read again from the text of an earlier detection has the hash
+    // that detection computed.
+    wincal_HashMemoPass *const pass = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
+    wincal_HashMemoPass *memo = pass;
+    wincal_HashDigest source, digest;
+    if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
+    if (memo && memo->Find(source, &digest)) {
+        *current = Encoded(digest);
+        if (*current != *stored) wincal_SetStoredHash(item, *current);
+        return;
+    }
+    // One walk over the properties gives both the stored hash and the text.
+    // A detection pass builds every item's text in one buffer of its own.
+    std::string own;
+    std::string &text = pass ? pass->TextBuffer() : own;
+    StoredHashes found;
+    if (!HashText(item, &text, &found)) {
         wincal_GetStoredHash(item, stored);
-    if (*current != *stored) wincal_SetStoredHash(item, *current);
+        if (*current != *stored) wincal_SetStoredHash(item, *current);
+        return;
+    }
+    *stored = found.first;
+    if (DigestOf(text, &digest)) {
+        *current = Encoded(digest);
+        if (memo) memo->Remember(source, digest);
+    }
+    if (*current != *stored) ReplaceStoredHash(item, found.all, found.first, *current);
 }

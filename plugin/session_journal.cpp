@@ -3,11 +3,10 @@
 #include "plugin/item_facts.h"
 
 wincal_JournalEntry &wincal_SessionJournal::Add(wincal_JournalEntry::Change change, icalcomponent *item,
-                                                const FileLines &lines) {
+                                                const FileLines &lines, const char *uid) {
     wincal_JournalEntry entry;
     entry.change = change;
     entry.kind = icalcomponent_isa(item);
-    const char *uid = wincal_FirstUidText(item);
     entry.uid = uid ? uid : "";
     // The content is what finds an item without UID again, and what tells
     // whether another program changed an item removed here.
@@ -19,26 +18,26 @@ wincal_JournalEntry &wincal_SessionJournal::Add(wincal_JournalEntry::Change chan
 
 void wincal_SessionJournal::NoteAppended(icalcomponent *item, const FileLines &lines) {
     if (paused_) return;
-    Add(wincal_JournalEntry::Change::kAppended, item, lines).copy.reset(icalcomponent_new_clone(item));
+    Add(wincal_JournalEntry::Change::kAppended, item, lines, wincal_FirstUidText(item)).copy.reset(icalcomponent_new_clone(item));
 }
 
 void wincal_SessionJournal::NoteRemoving(icalcomponent *item, const FileLines &lines) {
-    if (!paused_) Add(wincal_JournalEntry::Change::kRemoved, item, lines);
+    if (!paused_) Add(wincal_JournalEntry::Change::kRemoved, item, lines, wincal_FirstUidText(item));
 }
 
 void wincal_SessionJournal::NoteUidGiven(icalcomponent *item, const FileLines &lines) {
     if (paused_) return;
     // Named as it was before, by its content: the digest leaves the UID out.
-    wincal_JournalEntry &entry = Add(wincal_JournalEntry::Change::kUidGiven, item, lines);
+    wincal_JournalEntry &entry = Add(wincal_JournalEntry::Change::kUidGiven, item, lines, wincal_FirstUidText(item));
     entry.value = entry.uid;
     entry.uid.clear();
     wincal_ItemContentDigest(item, lines, &entry.digest);
 }
 
-void wincal_SessionJournal::NoteHashStored(icalcomponent *item, const FileLines &lines,
+void wincal_SessionJournal::NoteHashStored(icalcomponent *item, const FileLines &lines, const char *uid,
                                            const std::string &previous, const std::string &hash) {
     if (paused_) return;
-    wincal_JournalEntry &entry = Add(wincal_JournalEntry::Change::kHashStored, item, lines);
+    wincal_JournalEntry &entry = Add(wincal_JournalEntry::Change::kHashStored, item, lines, uid);
     entry.value = hash;
     entry.previous = previous;
 }

@@ -49,7 +49,8 @@ public:
     void NoteAppended(icalcomponent *item, const FileLines &lines);
     void NoteRemoving(icalcomponent *item, const FileLines &lines);
     void NoteUidGiven(icalcomponent *item, const FileLines &lines);
-    void NoteHashStored(icalcomponent *item, const FileLines &lines, const std::string &previous,
+    // uid is the item's first UID as the store knows it (null: none).
+    void NoteHashStored(icalcomponent *item, const FileLines &lines, const char *uid, const std::string &previous,
                         const std::string &hash);
 
     const std::vector<wincal_JournalEntry> &Entries() const { return entries_; }
@@ -69,7 +70,8 @@ public:
     };
 
 private:
-    wincal_JournalEntry &Add(wincal_JournalEntry::Change change, icalcomponent *item, const FileLines &lines);
+    wincal_JournalEntry &Add(wincal_JournalEntry::Change change, icalcomponent *item, const FileLines &lines,
+                             const char *uid);
 
     std::vector<wincal_JournalEntry> entries_;
     bool paused_ = false;

@@ -1,5 +1,6 @@
 #include "plugin/store.h"
 
+#include <optional>
 #include <utility>
 
 #include "kavo/kavo.h"
@@ -81,15 +82,27 @@ icalcomponent *wincal_CurrentChild() {
 }
 
 icalcomponent *wincal_FirstItem(uint8_t mask) {
-    for (icalcomponent *child = wincal_FirstChild(); child; child = wincal_NextChild())
+    icalcomponent *child = wincal_FirstChild();
+    if (!child || wincal_ItemSelected(child, mask)) return child;
+    return wincal_NextItem(mask);
+}
+
+// The index steps over the children without reading them; a position it
+// does not know is walked on through the tree.
+icalcomponent *wincal_NextItem(uint8_t mask) {
+    if (!IndexedCalendar()) return nullptr;
+    if (const std::optional<ItemIndex::Step> step = g_index.NextItemAfter(g_position.iter, mask)) {
+        g_position.iter = step->element;
+        return step->child;
+    }
+    for (icalcomponent *child = wincal_NextChild(); child; child = wincal_NextChild())
         if (wincal_ItemSelected(child, mask)) return child;
     return nullptr;
 }
 
-icalcomponent *wincal_NextItem(uint8_t mask) {
-    for (icalcomponent *child = wincal_NextChild(); child; child = wincal_NextChild())
-        if (wincal_ItemSelected(child, mask)) return child;
-    return nullptr;
+const char *wincal_IndexedUid(icalcomponent *item) {
+    if (!IndexedCalendar()) return nullptr;
+    return g_index.IdentifierOf(item);
 }
 
 icalcomponent *wincal_FindItemByUid(const char *id, uint8_t mask) {
@@ -131,7 +144,10 @@ void wincal_NoteUidGiven(icalcomponent *item) {
 }
 
 void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
-    if (InCalendar(item)) g_store.journal.NoteHashStored(item, g_store.lines, previous, hash);
+    if (!InCalendar(item)) return;
+    // The index knows the item's UID without a walk over its properties.
+    const char *uid = g_index.IdentifierOf(item);
+    g_store.journal.NoteHashStored(item, g_store.lines, uid ? uid : wincal_FirstUidText(item), previous, hash);
 }
 
 bool wincal_AppendItem(icalcomponent *item) {
@@ -185,9 +201,11 @@ void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines) {
 }
 
 void wincal_StoreRelease() {
-    // The line memory's few large blocks go before the tree's many small
-    // ones, which the allocator would otherwise sort through once more.
+    // The few large blocks of the line memory and of the index go before
+    // the tree's many small ones, which the allocator would otherwise sort
+    // through once more.
     g_store.lines.Clear();
+    g_index.Build(nullptr);
     wincal_FreeComponentTree(g_store.root);
     g_store.root = nullptr;
     g_store.changed = false;
@@ -197,6 +215,5 @@ void wincal_StoreRelease() {
     g_store.record_cursor = nullptr;
     g_store.file_as_read_known = false;
     g_store.journal.Clear();
-    g_index.Build(nullptr);
     PositionAtEnd();
 }

@@ -73,6 +73,11 @@ icalcomponent *wincal_CurrentChild();
 icalcomponent *wincal_FirstItem(uint8_t mask);
 icalcomponent *wincal_NextItem(uint8_t mask);
 
+// The identifier the index holds for an item of the calendar: what
+// wincal_GetUid gives when the item has a UID; null when it has none or is
+// not one of the calendar's items. Valid until the calendar next changes.
+const char *wincal_IndexedUid(icalcomponent *item);
+
 // The first item that the kind mask selects whose first UID equals id
 // without regard to letter case, in calendar order; the shared position
 // then stays on that item, as a walk from the first child that stops there

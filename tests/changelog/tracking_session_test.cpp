@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "changelog/tracking_session.h"
 #include "changelog/tracking_state.h"
@@ -17,15 +19,20 @@ using kavo::test::TextLines;
 using kavo::test::Wide;
 using kavo::test::WriteFile;
 
-CL_CalendarView OneItem(const std::string &uid) {
-    CL_CalendarView view;
-    CL_Item item;
-    item.kind_bit = KAVO_KINDS_EVENTS;
-    item.refresh_hash = [] { return false; };
-    item.uid = [uid] { return uid; };
-    view.items.push_back(item);
-    return view;
-}
+// One unchanged event.
+class OneItem final : public CL_CalendarView {
+public:
+    explicit OneItem(std::string uid) : uid_(std::move(uid)) {}
+    size_t ItemCount() const override { return 1; }
+    uint8_t KindBit(size_t) const override { return KAVO_KINDS_EVENTS; }
+    bool RefreshHash(size_t, std::string *) override { return false; }
+    void RestoreHash(size_t, const std::string &) override {}
+    std::string_view Uid(size_t) override { return uid_; }
+    void MarkChanged() override {}
+
+private:
+    std::string uid_;
+};
 
 TEST(TrackingSession, FailedCommitKeepsOldObjectLog) {
     TempDir dir;
@@ -33,13 +40,13 @@ TEST(TrackingSession, FailedCommitKeepsOldObjectLog) {
     const std::string before = TextLines({"20111205T170001Z", "old-1", "old-2"});
     WriteFile(object_log, before);
     const std::u16string wide_dir = Wide(dir.path());
-    const CL_CalendarView view = OneItem("new-1");
+    OneItem view("new-1");
     ASSERT_EQ(CL_OpenTracking(1, 3, wide_dir.c_str(), view), KAVO_OK);
 
     CL_CloseHooks hooks;
     hooks.calendar_open = true;
     hooks.commit = [] { return false; };
-    hooks.view = [&] { return view; };
+    hooks.view = &view;
     EXPECT_EQ(CL_CloseTracking(1, hooks), KAVO_ERR_FAILED);
     EXPECT_FALSE(CL_IsLogOpen());
     EXPECT_EQ(ReadFile(object_log), before);

@@ -225,25 +225,29 @@ TEST_F(ChangeLogFault, ADetectionEntryCutAtEveryByte) {
     }
 }
 
-// A first synchronisation of six events killed at each of its entries, in
-// a child, before the entry's write and half-way through it; then a
-// synchronisation here reads every event once and nothing else.
+// A first synchronisation of six events killed at each write of its
+// entries (several entries may go in one write), in a child, before the
+// write and half-way through it; then a synchronisation here reads every
+// event once and nothing else.
 TEST_F(ChangeLogFault, AFirstSynchronisationKilledAtEveryEntry) {
     constexpr int kEvents = 6;
     for (Fault fault : {Fault::KillBefore, Fault::KillHalfway}) {
-        for (int entry = 0; entry < kEvents; ++entry) {
-            SCOPED_TRACE(std::to_string(entry) + (fault == Fault::KillBefore ? " before" : " halfway"));
+        // Each write in turn, until the child runs past the last one.
+        for (int write = 0; write <= kEvents; ++write) {
+            SCOPED_TRACE(std::to_string(write) + (fault == Fault::KillBefore ? " before" : " halfway"));
             kavo::test::TempDir dir;
             const std::u16string wide(dir.path().begin(), dir.path().end());
             env_.PutCalendar(Calendar(kEvents));
             const int status = kavo::test::RunInChild([&] {
                 if (winCal_Open(kCal) != KAVO_OK) return 2;
-                g_calls_before_kill = entry;
+                g_calls_before_kill = write;
                 Arm(fault);
                 winCal_CL_Open(kCal, kAll, wide.c_str());
                 return 3;  // not killed
             });
+            if (status == 3 && write > 0) break;
             EXPECT_EQ(status, -1);
+            EXPECT_LT(write, kEvents);  // at most one write per entry
 
             ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
             ASSERT_EQ(winCal_CL_Open(kCal, kAll, wide.c_str()), KAVO_OK);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/file_fingerprint.h"
@@ -72,16 +73,19 @@ TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
         const FileFingerprint was = Take(path);
         EXPECT_EQ(was.recent, c.fingerprinted_at == 0);
         c.act(path, old_time);
-        std::string bytes;
+        std::optional<std::string> bytes;
         FileFingerprint now;
         int error = 0;
         EXPECT_EQ(File_CheckFingerprint(path, was, &bytes, &now, &error), c.expected);
+        EXPECT_EQ(bytes.has_value(), c.expected == FileChange::kChanged || c.expected == FileChange::kTouched ||
+                                         (c.expected == FileChange::kSame && was.recent));
         if (c.expected == FileChange::kChanged) {
-            EXPECT_EQ(bytes, kavo::test::ReadFile(path));
+            EXPECT_EQ(*bytes, kavo::test::ReadFile(path));
             EXPECT_NE(now.digest, was.digest);
         }
         if (c.expected == FileChange::kTouched) {
             EXPECT_EQ(now.digest, was.digest);
+            EXPECT_EQ(bytes.value_or(""), "first!") << "the bytes read for the comparison";
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "kavo/kavo.h"
 #include "plugin/identity.h"
 #include "plugin/item_facts.h"
+#include "plugin/item_index.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
 #include "tests/convert/record_fixture.h"
@@ -52,6 +53,46 @@ std::vector<icalcomponent *> Children() {
          icalcompiter_deref(&it); icalcompiter_next(&it))
         children.push_back(icalcompiter_deref(&it));
     return children;
+}
+
+
+// The first UID text of a child, as the enumeration reports it.
+std::string UidOf(icalcomponent *child) {
+    icalproperty *uid = icalcomponent_get_first_property(child, ICAL_UID_PROPERTY);
+    const char *text = uid ? icalproperty_get_uid(uid) : nullptr;
+    return text ? text : "";
+}
+
+// The child after `from` that the mask selects, on a separate iterator.
+icalcomponent *WalkOnFrom(icalcomponent *from, uint8_t mask) {
+    const std::vector<icalcomponent *> children = Children();
+    auto at = std::find(children.begin(), children.end(), from);
+    if (at == children.end()) return nullptr;
+    for (++at; at != children.end(); ++at)
+        if (wincal_ItemSelected(*at, mask)) return *at;
+    return nullptr;
+}
+
+// One GetNextObjectId, checked against the walk from where the shared
+// position was: the same item, its identifier, the position left on it.
+void ExpectNextIdAsTheWalk(uint8_t mask) {
+    icalcomponent *expected = WalkOnFrom(wincal_CurrentChild(), mask);
+    char id[KAVO_OBJECT_ID_SIZE];
+    const uint32_t rc = winCal_GetNextObjectId(KAVO_STORE_CALENDAR, mask, id);
+    EXPECT_EQ(wincal_CurrentChild(), expected);
+    if (!expected) {
+        EXPECT_EQ(rc, KAVO_ERR_NO_MORE_OBJECTS);
+        return;
+    }
+    ASSERT_EQ(rc, KAVO_OK);
+    EXPECT_EQ(id, UidOf(expected));
+    EXPECT_EQ(UidOf(expected).empty() ? 0u : 1u, 1u) << "every item reported has an identifier";
+}
+
+icalcomponent *NewItem(icalcomponent_kind kind, const char *uid) {
+    icalcomponent *item = icalcomponent_new(kind);
+    if (uid) icalcomponent_add_property(item, icalproperty_new_uid(uid));
+    return item;
 }
 
 class ItemIndexTest : public ::testing::Test {
@@ -212,5 +253,165 @@ TEST_F(ItemIndexTest, FindObjectTakesTheFirstOfEqualSummariesWhoseStartMatches) 
         }
     }
 }
+
+// Every step of an identifier enumeration lands where a walk from the
+// shared position lands, whatever moved that position or changed the
+// children in between.
+TEST_F(ItemIndexTest, IdentifierEnumerationAmidChangesAndOtherWalksAnswersAsTheWalk) {
+    Open(kDuplicates);
+    char id[KAVO_OBJECT_ID_SIZE];
+    ASSERT_EQ(winCal_GetFirstObjectId(KAVO_STORE_CALENDAR, 3, id), KAVO_OK);
+    EXPECT_STREQ(id, "Dup");
+    ExpectNextIdAsTheWalk(3);
+    // The item ahead of the enumeration goes, a time zone comes in front,
+    // an event at the end.
+    wincal_RemoveItem(WalkOnFrom(wincal_CurrentChild(), 3));
+    icalcomponent *zone = icalcomponent_new(ICAL_VTIMEZONE_COMPONENT);
+    icalcomponent_add_property(zone, icalproperty_new_tzid("Added"));
+    ASSERT_TRUE(wincal_AppendItem(zone));
+    ASSERT_TRUE(wincal_AppendItem(NewItem(ICAL_VEVENT_COMPONENT, "appended")));
+    ASSERT_TRUE(wincal_AppendItem(NewItem(ICAL_VTODO_COMPONENT, nullptr)));
+    ExpectNextIdAsTheWalk(3);
+    // The current item rewritten: it moves to the end, the position on.
+    OwnedRecord rec;
+    ASSERT_EQ(winCal_GetObjectById(KAVO_STORE_CALENDAR, "other", rec.get()), KAVO_OK);
+    ASSERT_EQ(winCal_ModifyObject(KAVO_STORE_CALENDAR, "other", rec.get(), nullptr), KAVO_OK);
+    ExpectNextIdAsTheWalk(3);  // the item without UID: one is made
+    // A lookup and the record enumeration move the one position.
+    wincal_FindItemByUid("dup", KAVO_KINDS_TASKS);
+    ExpectNextIdAsTheWalk(KAVO_KINDS_EVENTS);
+    OwnedRecord first, next;
+    ASSERT_EQ(winCal_GetFirstObject(KAVO_STORE_CALENDAR, 3, first.get()), KAVO_OK);
+    ASSERT_EQ(winCal_GetNextObject(KAVO_STORE_CALENDAR, 3, next.get()), KAVO_OK);
+    ExpectNextIdAsTheWalk(KAVO_KINDS_TASKS);
+    wincal_FirstChild();  // on the time zone
+    for (int step = 0; step < 8; ++step) ExpectNextIdAsTheWalk(3);
+    EXPECT_EQ(NextId(), "<" + std::to_string(KAVO_ERR_NO_MORE_OBJECTS) + ">");
+
+    // Identifiers made along the way are found, and a second enumeration
+    // gives every item's identifier in calendar order.
+    std::vector<std::string> walked;
+    for (icalcomponent *child : Children())
+        if (wincal_ItemSelected(child, 3)) walked.push_back(UidOf(child));
+    std::vector<std::string> listed;
+    for (uint32_t rc = winCal_GetFirstObjectId(KAVO_STORE_CALENDAR, 3, id); rc == KAVO_OK;
+         rc = winCal_GetNextObjectId(KAVO_STORE_CALENDAR, 3, id))
+        listed.push_back(id);
+    EXPECT_EQ(listed, walked);
+    ExpectLookupsAsTheWalk(walked);
+}
+
+// Enough removals that the index drops the entries of the removed items,
+// in the middle of an enumeration.
+TEST_F(ItemIndexTest, ManyRemovalsDuringAnEnumerationKeepItInStep) {
+    std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\n";
+    for (int i = 0; i < 3000; ++i)
+        text += (i % 3 ? "BEGIN:VEVENT\nUID:e" : "BEGIN:VTODO\nUID:t") + std::to_string(i) +
+                (i % 3 ? "\nEND:VEVENT\n" : "\nEND:VTODO\n");
+    Open(Crlf(text + "END:VCALENDAR\n"));
+    char id[KAVO_OBJECT_ID_SIZE];
+    ASSERT_EQ(winCal_GetFirstObjectId(KAVO_STORE_CALENDAR, 3, id), KAVO_OK);
+    for (int step = 0; step < 2500; ++step) {
+        icalcomponent *ahead = WalkOnFrom(wincal_CurrentChild(), 3);
+        if (!ahead) break;
+        wincal_RemoveItem(ahead);
+        if (step % 100 == 0) ExpectNextIdAsTheWalk(step % 200 ? 3 : KAVO_KINDS_EVENTS);
+    }
+    ExpectLookupsAsTheWalk({"t0", "e1", "t2997", "e2998", "e2999", "E2999", "t1500"});
+    std::vector<std::string> walked, listed;
+    for (icalcomponent *child : Children()) walked.push_back(UidOf(child));
+    for (uint32_t rc = winCal_GetFirstObjectId(KAVO_STORE_CALENDAR, 3, id); rc == KAVO_OK;
+         rc = winCal_GetNextObjectId(KAVO_STORE_CALENDAR, 3, id))
+        listed.push_back(id);
+    EXPECT_EQ(listed, walked);
+    uint32_t count = 0;
+    ASSERT_EQ(winCal_GetObjectCount(KAVO_STORE_CALENDAR, 3, &count), KAVO_OK);
+    EXPECT_EQ(count, walked.size());
+}
+
+// The index on its own, with the real key and with one that makes every
+// UID collide: lookups, steps and identifiers answer as walks over the
+// calendar do, through removals and identifiers given later.
+class ItemIndexKeyTest : public ::testing::TestWithParam<ItemIndex::UidKey> {
+protected:
+    void SetUp() override {
+        calendar_ = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+        for (const auto &[kind, uid] : std::vector<std::pair<icalcomponent_kind, const char *>>{
+                 {ICAL_VEVENT_COMPONENT, "a"}, {ICAL_VEVENT_COMPONENT, "B"}, {ICAL_VJOURNAL_COMPONENT, "b"},
+                 {ICAL_VTODO_COMPONENT, "b"}, {ICAL_VEVENT_COMPONENT, nullptr}, {ICAL_VTODO_COMPONENT, "c"}})
+            icalcomponent_add_component(calendar_, NewItem(kind, uid));
+        index_.Build(calendar_);
+    }
+    void TearDown() override { icalcomponent_free(calendar_); }
+    std::vector<icalcomponent *> Kids() const {
+        std::vector<icalcomponent *> kids;
+        for (icalcompiter it = icalcomponent_begin_component(calendar_, ICAL_ANY_COMPONENT);
+             icalcompiter_deref(&it); icalcompiter_next(&it))
+            kids.push_back(icalcompiter_deref(&it));
+        return kids;
+    }
+    void Remove(icalcomponent *child) {
+        index_.NoteRemoving(child);
+        icalcomponent_remove_component(calendar_, child);
+        icalcomponent_free(child);
+    }
+    void ExpectAsTheWalks() {
+        for (const char *id : {"a", "A", "b", "B", "c", "C", "d", "", "given"})
+            for (uint8_t mask : {uint8_t{1}, uint8_t{2}, uint8_t{3}}) {
+                icalcomponent *walked = nullptr;
+                for (icalcomponent *kid : Kids())
+                    if (wincal_ItemSelected(kid, mask) && wincal_UidEquals(kid, id)) {
+                        walked = kid;
+                        break;
+                    }
+                EXPECT_EQ(index_.FirstWithUid(id, mask), walked) << id << " mask " << int(mask);
+            }
+        for (uint8_t mask : {uint8_t{1}, uint8_t{2}, uint8_t{3}})
+            for (icalcompiter it = icalcomponent_begin_component(calendar_, ICAL_ANY_COMPONENT);
+                 icalcompiter_deref(&it); icalcompiter_next(&it)) {
+                icalcompiter walk = it;
+                icalcomponent *next = icalcompiter_next(&walk);
+                while (next && !wincal_ItemSelected(next, mask)) next = icalcompiter_next(&walk);
+                const std::optional<ItemIndex::Step> step = index_.NextItemAfter(it.iter, mask);
+                ASSERT_TRUE(step.has_value());
+                EXPECT_EQ(step->child, next);
+                EXPECT_EQ(step->element, walk.iter);
+            }
+        for (icalcomponent *kid : Kids()) {
+            const char *known = index_.IdentifierOf(kid);
+            const bool has_uid = wincal_ItemSelected(kid, 3) && icalcomponent_get_first_property(kid, ICAL_UID_PROPERTY);
+            EXPECT_EQ(known ? std::string(known) : "<none>", has_uid ? UidOf(kid) : "<none>");
+        }
+    }
+    icalcomponent *calendar_ = nullptr;
+    ItemIndex index_{GetParam()};
+};
+
+TEST_P(ItemIndexKeyTest, LookupsStepsAndIdentifiersThroughChanges) {
+    ExpectAsTheWalks();
+    std::vector<icalcomponent *> kids = Kids();
+    Remove(kids[1]);  // "B": the task "b" is the first carrying it now
+    EXPECT_EQ(index_.FirstWithUid("b", 3), kids[3]);
+    ExpectAsTheWalks();
+    icalcomponent_add_property(kids[4], icalproperty_new_uid("A"));
+    index_.NoteUidGiven(kids[4]);
+    EXPECT_EQ(index_.FirstWithUid("a", 3), kids[0]) << "the earlier one";
+    ExpectAsTheWalks();
+    Remove(kids[0]);
+    EXPECT_EQ(index_.FirstWithUid("a", 3), kids[4]);
+    icalcomponent *added = NewItem(ICAL_VEVENT_COMPONENT, "C");
+    icalcomponent_add_component(calendar_, added);
+    ASSERT_TRUE(index_.NoteAdded(added));
+    EXPECT_EQ(index_.FirstWithUid("c", KAVO_KINDS_EVENTS), added);
+    EXPECT_EQ(index_.FirstWithUid("c", 3), kids[5]);
+    ExpectAsTheWalks();
+    EXPECT_EQ(index_.NextItemAfter(nullptr, 3)->child, nullptr);
+    EXPECT_FALSE(index_.NextItemAfter(reinterpret_cast<pvl_elem>(kids[1]), 3).has_value()) << "no element of it";
+    EXPECT_EQ(index_.Count(3), 4u);
+}
+
+uint64_t EveryUidCollides(const char *) { return 7; }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ItemIndexKeyTest, ::testing::Values(&ItemIndex::FoldedUidKey, &EveryUidCollides));
 
 }  // namespace

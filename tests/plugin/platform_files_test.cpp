@@ -168,6 +168,7 @@ TEST(Sha1Base64, KnownDigestsWithoutPadding) {
         {"abc", "qZk+NkcGgWq6PiVxeFDCbJzQ2J0"},
         {"", "2jmj7l5rSw0yVb/vlWAYkK/YBwk"},
     };
+    Sha1 reused;  // one context restarted for each text, half-way through one of them too
     for (const Case &c : cases) {
         Sha1 sha1;
         ASSERT_TRUE(sha1.Ready());
@@ -176,6 +177,13 @@ TEST(Sha1Base64, KnownDigestsWithoutPadding) {
         ASSERT_TRUE(sha1.Final(digest));
         EXPECT_EQ(Base64_EncodeNoPadding(digest, sizeof digest), c.base64);
         EXPECT_FALSE(sha1.Final(digest));  // one digest per computation
+
+        ASSERT_TRUE(reused.Update("left over", 9));
+        ASSERT_TRUE(reused.Restart());
+        ASSERT_TRUE(reused.Update(c.text.data(), c.text.size()));
+        ASSERT_TRUE(reused.Final(digest));
+        EXPECT_EQ(Base64_EncodeNoPadding(digest, sizeof digest), c.base64);
+        ASSERT_TRUE(reused.Restart());
     }
     const uint8_t bytes[] = {0xfb, 0xff};
     EXPECT_EQ(Base64_EncodeNoPadding(bytes, 1), "+w");

@@ -1,0 +1,115 @@
+#include "plugin/parser_lines.h"
+
+#include <cstring>
+#include <cwctype>
+
+namespace {
+
+// How much of the text libical's string reader hands over at a time (its
+// buffer of 80 bytes, less the terminating zero).
+constexpr size_t kReaderPiece = 79;
+
+}  // namespace
+
+wincal_ParserLines::wincal_ParserLines(std::string_view text) : text_(text) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
+    const size_t last_feed = text_.rfind('\n');
+    tail_ = last_feed == std::string_view::npos ? 0 : last_feed + 1;
+    if (tail_ < at_) tail_ = at_;
+}
+
+std::string_view wincal_ParserLines::Physical(bool *cr_as_lf) {
+    *cr_as_lf = false;
+    if (at_ >= text_.size()) return {};
+    const size_t start = at_;
+    size_t end;
+    if (start < tail_) {
+        end = text_.find('\n', start) + 1;  // there is one: the last LF is at tail_ - 1
+    } else {
+        // Text without LF after it: each CR ends a line, and is handed over
+        // as LF. A CR farther than one piece of the reader's buffer away
+        // makes the reader end the piece there instead, its last byte
+        // handed over as LF in the CR's place (that byte is lost to the
+        // parser, as it is when libical reads the text itself).
+        const size_t cr = text_.find('\r', start);
+        end = cr == std::string_view::npos ? text_.size() : cr + 1;
+        *cr_as_lf = cr != std::string_view::npos;
+        if (*cr_as_lf && end - start > kReaderPiece) end = start + kReaderPiece;
+    }
+    at_ = end;
+    return text_.substr(start, end - start);
+}
+
+char *wincal_ParserLines::Next() {
+    bool cr_as_lf = false;
+    if (!has_pending_) {
+        const std::string_view first = Physical(&cr_as_lf);
+        if (first.empty()) return nullptr;
+        line_.assign(first);
+        if (cr_as_lf) line_.back() = '\n';
+    } else {
+        line_.swap(pending_);
+        has_pending_ = false;
+    }
+    // Lines that continue this one.
+    for (;;) {
+        const std::string_view next = Physical(&cr_as_lf);
+        // At the end of the text, a line that continuations have left
+        // empty is no line (the reader says the text is over).
+        if (next.empty()) {
+            if (line_.empty()) return nullptr;
+            break;
+        }
+        if (line_.size() > 1 && line_.back() == '\n' && (next[0] == ' ' || next[0] == '\t')) {
+            line_.pop_back();
+            if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+            line_.append(next.substr(1));
+            if (cr_as_lf) line_.back() = '\n';
+            continue;
+        }
+        pending_.assign(next);
+        if (cr_as_lf) pending_.back() = '\n';
+        has_pending_ = true;
+        break;
+    }
+    // The line end goes, with a CR before it (also the line's first
+    // character); then trailing whitespace, all but a first character.
+    if (line_.size() > 1 && line_.back() == '\n') {
+        line_.pop_back();
+        if (line_.back() == '\r') line_.pop_back();
+    }
+    size_t length = line_.size();
+    while (length > 1 && (line_[length - 1] == '\0' ||
+                          std::iswspace(static_cast<wint_t>(line_[length - 1]))))
+        --length;
+    line_.resize(length);
+    return line_.data();
+}
+
+icalcomponent *wincal_ParseText(std::string_view text) {
+    const icalerrorstate state = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+    icalparser *parser = icalparser_new();
+    if (!parser) return nullptr;
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    icalcomponent *root = nullptr;
+    wincal_ParserLines lines(text);
+    for (char *line = lines.Next(); line; line = lines.Next()) {
+        icalcomponent *made = icalparser_add_line(parser, line);
+        if (!made) continue;
+        // More than one component at the top: all of them under an XROOT.
+        if (!root) {
+            root = made;
+        } else if (icalcomponent_isa(root) != ICAL_XROOT_COMPONENT) {
+            icalcomponent *both = icalcomponent_new(ICAL_XROOT_COMPONENT);
+            icalcomponent_add_component(both, root);
+            icalcomponent_add_component(both, made);
+            root = both;
+        } else {
+            icalcomponent_add_component(root, made);
+        }
+    }
+    icalparser_add_line(parser, nullptr);  // the end of the text, as the parser's own loop tells it
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, state);
+    icalparser_free(parser);
+    return root;
+}

@@ -1,0 +1,58 @@
+// The stored-hash line the writers make without libical's serialiser must
+// be the line libical writes for the same property, and every property
+// outside that form must go to libical.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include <libical/ical.h>
+
+#include "plugin/ical_text.h"
+
+namespace {
+
+std::string LibicalText(icalproperty *property) {
+    char *text = icalproperty_as_ical_string_r(property);
+    std::string out = wincal_ToLineFeeds(text);
+    std::free(text);
+    return out;
+}
+
+icalproperty *Stored(const std::string &name, const std::string &value) {
+    icalproperty *property = icalproperty_new_x(value.c_str());
+    icalproperty_set_x_name(property, name.c_str());
+    return property;
+}
+
+TEST(PropertyText, StoredHashLinesAreLibicalsOwn) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(5);
+    std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"X-BT-COMP-HASH", ""},
+        {"X-BT-COMP-HASH", std::string(28, 'A')},
+        {"X-BT-COMP-HASH", std::string(80, 'B')},
+        {"X-BT-COMP-HASH", "a,b;c\\d"},
+        {"X-BT-COMP-HASH", "two words"},
+        {"x-bt-comp-hash", "abc"},
+        {"X-OTHER", "abc"},
+    };
+    for (int i = 0; i < 200; ++i) {
+        std::string value;
+        for (size_t n = 1 + i % 27; n > 0; --n) value += alphabet[letter(random)];
+        cases.emplace_back("X-BT-COMP-HASH", value);
+    }
+    for (const auto &[name, value] : cases) {
+        icalproperty *property = Stored(name, value);
+        EXPECT_EQ(wincal_PropertyText(property), LibicalText(property)) << name << ":" << value;
+        icalproperty_free(property);
+    }
+    icalproperty *with_parameter = Stored("X-BT-COMP-HASH", "abc");
+    icalproperty_add_parameter(with_parameter, icalparameter_new_language("de"));
+    EXPECT_EQ(wincal_PropertyText(with_parameter), LibicalText(with_parameter));
+    icalproperty_free(with_parameter);
+}
+
+}  // namespace
