@@ -4,7 +4,7 @@
 #include "plugin/item_source.h"
 #include "plugin/store.h"
 
-#include <cstring>
+#include <algorithm>
 #include <list>
 #include <new>
 #include <utility>
@@ -28,12 +28,6 @@ wincal_HashMemoPass *g_active = nullptr;
 
 }  // namespace
 
-size_t wincal_HashMemoPass::SourceHash::operator()(const wincal_HashDigest &digest) const {
-    size_t hash;
-    std::memcpy(&hash, digest.data(), sizeof hash);  // a digest is evenly spread already
-    return hash;
-}
-
 wincal_HashMemoPass::wincal_HashMemoPass(std::u16string_view folder) : folder_(folder), outer_(g_active) {
     std::list<FolderMemo> &memos = Memos();
     for (auto it = memos.begin(); it != memos.end(); ++it) {
@@ -48,6 +42,10 @@ wincal_HashMemoPass::wincal_HashMemoPass(std::u16string_view folder) : folder_(f
 
 wincal_HashMemoPass::~wincal_HashMemoPass() {
     g_active = outer_;
+    std::sort(met_.begin(), met_.end());
+    met_.erase(std::unique(met_.begin(), met_.end(),
+                           [](const Remembered &a, const Remembered &b) { return a.source == b.source; }),
+               met_.end());
     std::list<FolderMemo> &memos = Memos();
     try {
         memos.push_front({std::move(folder_), std::move(met_)});
@@ -73,18 +71,14 @@ bool wincal_HashMemoPass::DigestOf(std::string_view bytes, wincal_HashDigest *di
 }
 
 bool wincal_HashMemoPass::Find(const wincal_HashDigest &source, wincal_HashDigest *hash) {
-    auto found = previous_.find(source);
-    if (found == previous_.end()) {
-        auto met = met_.find(source);
-        if (met == met_.end()) return false;
-        *hash = met->second;
-        return true;
-    }
-    *hash = found->second;
-    met_.insert(*found);
+    const Remembered wanted{source, {}};
+    auto found = std::lower_bound(previous_.begin(), previous_.end(), wanted);
+    if (found == previous_.end() || found->source != source) return false;
+    *hash = found->hash;
+    met_.push_back(*found);
     return true;
 }
 
 void wincal_HashMemoPass::Remember(const wincal_HashDigest &source, const wincal_HashDigest &hash) {
-    met_[source] = hash;
+    met_.push_back({source, hash});
 }

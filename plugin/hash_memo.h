@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include <libical/ical.h>
 
@@ -48,10 +48,14 @@ public:
     bool Find(const wincal_HashDigest &source, wincal_HashDigest *hash);
     void Remember(const wincal_HashDigest &source, const wincal_HashDigest &hash);
 
-    struct SourceHash {
-        size_t operator()(const wincal_HashDigest &digest) const;
+    // A hash by the digest of its item's text. A memo is a sorted list of
+    // them, one per text: flat, so that a pass allocates a block, not an
+    // entry per item among the tree's.
+    struct Remembered {
+        wincal_HashDigest source, hash;
+        bool operator<(const Remembered &other) const { return source < other.source; }
     };
-    using Memo = std::unordered_map<wincal_HashDigest, wincal_HashDigest, SourceHash>;
+    using Memo = std::vector<Remembered>;
 
 private:
     kavo::platform::Sha1 sha1_;
@@ -60,7 +64,7 @@ private:
     std::string source_;   // the calendar file's text
     bool source_read_ = false;
     std::u16string folder_;
-    Memo previous_;  // the folder's memo from the pass before
-    Memo met_;       // what this pass has met
+    Memo previous_;  // the folder's memo from the pass before, sorted
+    Memo met_;       // what this pass has met, in the order met
     wincal_HashMemoPass *outer_;
 };
