@@ -67,6 +67,39 @@ void RestoreTimeZoneOrder(icalcomponent *calendar) {
     for (icalcomponent *zone : time_zones) icalcomponent_add_component(calendar, zone);
 }
 
+// The tree of the text (LF line ends) with its line memory in *lines; null
+// when the parser rejects the text. With withhold_stamps, the stamp lines
+// are given back by the reader of the lines, not read by the parser
+// (plugin/parser_lines.h); *complete is false when one could not be, and
+// the tree is then no reading of the text.
+icalcomponent *ParseTree(std::string_view text, const std::string &path, FileLines *lines, bool withhold_stamps,
+                         bool *complete) {
+    *complete = false;
+    std::vector<uint32_t> withheld;
+    icalerror_clear_errno();
+    icalcomponent *parsed = wincal_ParseText(text, withhold_stamps ? &withheld : nullptr);
+    if (!parsed || icalerrno != ICAL_NO_ERROR) {
+        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
+        wincal_FreeComponentTree(parsed);
+        icalerror_clear_errno();
+        return nullptr;
+    }
+    icalcomponent *root = EnsureCalendar(AsRoot(parsed));
+    if (!root) return nullptr;
+    // In every component of the tree (a time zone may stand anywhere in a
+    // damaged file), with a stack of our own.
+    for (std::vector<icalcomponent *> open{root}; !open.empty();) {
+        icalcomponent *component = open.back();
+        open.pop_back();
+        RestoreTimeZoneOrder(component);
+        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+             icalcompiter_deref(&it); icalcompiter_next(&it))
+            open.push_back(icalcompiter_deref(&it));
+    }
+    *complete = wincal_ReadFileLines(root, text, lines, withheld);
+    return root;
+}
+
 }  // namespace
 
 int GetCalendarFileName(char *path, size_t size) {
@@ -102,7 +135,8 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     return wincal_ParseCalendarBytes(std::move(bytes), path, lines);
 }
 
-icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines) {
+icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
+                                         bool withhold_stamps) {
     lines->Clear();
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
 
@@ -114,27 +148,14 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     }
     std::string text = kavo::platform::File_FromTextMode(bytes);
     std::string().swap(bytes);  // the parse needs room more than these
-    icalerror_clear_errno();
-    icalcomponent *parsed = wincal_ParseText(text);
-    if (!parsed || icalerrno != ICAL_NO_ERROR) {
-        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
-        wincal_FreeComponentTree(parsed);
-        icalerror_clear_errno();
-        return nullptr;
+    bool complete = false;
+    icalcomponent *root = ParseTree(text, path, lines, withhold_stamps, &complete);
+    if (root && !complete) {
+        // A stamp line stood where the reader cannot give it back: parsed
+        // again with every line given to the parser.
+        wincal_FreeComponentTree(root);
+        root = ParseTree(text, path, lines, /*withhold_stamps=*/false, &complete);
     }
-    icalcomponent *root = EnsureCalendar(AsRoot(parsed));
-    if (!root) return nullptr;
-    // In every component of the tree (a time zone may stand anywhere in a
-    // damaged file), with a stack of our own.
-    for (std::vector<icalcomponent *> open{root}; !open.empty();) {
-        icalcomponent *component = open.back();
-        open.pop_back();
-        RestoreTimeZoneOrder(component);
-        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-             icalcompiter_deref(&it); icalcompiter_next(&it))
-            open.push_back(icalcompiter_deref(&it));
-    }
-    wincal_ReadFileLines(root, text, lines);
     return root;
 }
 

@@ -28,8 +28,11 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
                                        kavo::platform::FileFingerprint *as_read = nullptr);
 
 // The parsing part of the above, for bytes read from the calendar file at
-// path (named in trace lines). Null when the parser rejects them.
-icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines);
+// path (named in trace lines). Null when the parser rejects them. The
+// stamp lines are read without the parser unless withhold_stamps is false
+// (plugin/parser_lines.h); the tree and the lines are the same either way.
+icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
+                                         bool withhold_stamps = true);
 
 // Commits the open store's calendar: writes it when it is marked changed,
 // first merging what another program wrote to the file since it was read.

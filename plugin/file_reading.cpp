@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "plugin/content_line.h"
 #include "plugin/line_repair.h"
+#include "plugin/stamp_line.h"
 #include "plugin/tree_free.h"
 
 namespace {
@@ -78,6 +80,8 @@ bool NameIs(icalproperty *property, std::string_view name) {
     return *have == '\0';
 }
 
+constexpr size_t kNoLine = SIZE_MAX;
+
 // One component of the text being read, and the component of the tree the
 // parser made of it (null when none could be told).
 struct Frame {
@@ -90,6 +94,7 @@ struct Frame {
     // Where each kind of child stands among this component's children: the
     // n-th child of a kind in the text is the n-th of that kind in the tree.
     std::vector<std::pair<icalcomponent_kind, icalcompiter>> next_child;
+    size_t withheld_line = kNoLine;  // a withheld stamp line among its lines: its place in pending_
 
     icalcomponent *TakeChild(icalcomponent_kind kind) {
         if (!component) return nullptr;
@@ -102,9 +107,11 @@ struct Frame {
 
 class Reader {
 public:
-    Reader(std::string_view text, FileLines *lines) : text_(text), lines_(lines) {}
+    Reader(std::string_view text, FileLines *lines, std::span<const uint32_t> withheld)
+        : text_(text), lines_(lines), withheld_(withheld) {}
 
-    void Read(icalcomponent *root) {
+    // False when a withheld line could not be given back.
+    bool Read(icalcomponent *root) {
         open_.push_back(Frame{root, "", 0, 0, 0, {}, {}});
         LineCursor cursor(text_);
         Span line;
@@ -121,15 +128,41 @@ public:
                     continue;
                 }
             }
-            if (open_.size() > 1) pending_.push_back(line);
+            const bool withheld = IsWithheld(line);
+            if (open_.size() > 1) {
+                if (withheld) {
+                    // One per component at most: only the last line can be given back.
+                    if (open_.back().withheld_line != kNoLine) lost_withheld_ = true;
+                    open_.back().withheld_line = pending_.size();
+                }
+                pending_.push_back(line);
+            } else if (withheld) {
+                lost_withheld_ = true;  // outside every component: the parser had nowhere to put it
+            }
         }
         while (open_.size() > 1) End();
         End();  // the root
         for (icalcomponent *cut : cut_) wincal_FreeComponentTree(cut);
+        return !lost_withheld_;
     }
 
 private:
     std::string_view Text(Span line) const { return text_.substr(line.offset, line.length); }
+
+    // Whether the line is the next withheld one. Withheld lines inside a
+    // component kept whole as text are passed over: the text keeps them,
+    // and what the parser made of that component leaves the tree.
+    bool IsWithheld(Span line) {
+        while (next_withheld_ < withheld_.size() && withheld_[next_withheld_] < line.offset) ++next_withheld_;
+        if (next_withheld_ == withheld_.size() || withheld_[next_withheld_] != line.offset) return false;
+        ++next_withheld_;
+        return true;
+    }
+
+    bool WithheldWithin(size_t begin, size_t end) const {
+        const auto first = std::lower_bound(withheld_.begin(), withheld_.end(), begin);
+        return first != withheld_.end() && *first < end;
+    }
 
     // Enough of the line to tell its name: the line itself, or unfolded
     // when a fold comes before its first ':'.
@@ -199,6 +232,9 @@ private:
         for (auto name_open = open.rbegin(); name_open != open.rend(); ++name_open) text += "\nEND:" + *name_open;
         open_.back().cut.emplace_back(begin.offset, std::move(text));
         if (made) cut_.push_back(made);
+        // What the parser made of the text leaves the tree with the lines
+        // withheld from it; without it told, it would stay without them.
+        else if (WithheldWithin(begin.offset, end)) lost_withheld_ = true;
     }
 
     void End() {
@@ -207,20 +243,41 @@ private:
         const std::span<const Span> lines(pending_.data() + frame.first_line, pending_.size() - frame.first_line);
         icalcomponent *component = frame.component;
         if (component) EndComponent(component, frame, lines);
+        else if (frame.withheld_line != kNoLine) lost_withheld_ = true;  // no component to give it to
         pending_.resize(frame.first_line);
     }
 
     void EndComponent(icalcomponent *component, Frame &frame, std::span<const Span> lines) {
         icalcomponent_kind kind = icalcomponent_isa(component);
+        const bool own_lines = kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_XROOT_COMPONENT;
+        if (frame.withheld_line != kNoLine && !(own_lines && GiveBackWithheld(component, frame, lines))) {
+            lost_withheld_ = true;
+            return;
+        }
         // The calendar's own lines are never written, nor the root's. The
         // lines of a component with parser errors never pair up with its
         // properties (an error stands where a line could not be read).
-        if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_XROOT_COMPONENT &&
-            !Match(component, frame, lines) && wincal_HasParserErrors(component))
-            Repair(component, frame, lines);
+        if (own_lines && !Match(component, frame, lines)) {
+            if (frame.withheld_line != kNoLine) {
+                lost_withheld_ = true;  // its place among the properties cannot be told
+                return;
+            }
+            if (wincal_HasParserErrors(component)) Repair(component, frame, lines);
+        }
         for (auto &[offset, text] : frame.cut) lines_->AddKept(offset, true, std::move(text));
         if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
         lines_->AddComponent(component, frame.begin, frame.first_entry);
+    }
+
+    // The withheld stamp line as the component's last property, where the
+    // parser would have put it: it is the last of the component's lines.
+    // The pairing of lines and properties that follows confirms the place.
+    bool GiveBackWithheld(icalcomponent *component, const Frame &frame, std::span<const Span> lines) {
+        if (lines.empty() || frame.withheld_line != frame.first_line + lines.size() - 1) return false;
+        icalproperty *stamp = wincal_NewStampProperty(wincal_StampLineValue(Text(lines.back())));
+        if (!stamp) return false;
+        icalcomponent_add_property(component, stamp);
+        return true;
     }
 
     // How many properties the parser made of one line: one, unless it is a
@@ -277,6 +334,9 @@ private:
 
     std::string_view text_;
     FileLines *lines_;
+    std::span<const uint32_t> withheld_;
+    size_t next_withheld_ = 0;
+    bool lost_withheld_ = false;
     std::vector<Frame> open_;
     std::vector<Span> pending_;  // content lines of the open components, innermost last
     std::vector<icalcomponent *> cut_;
@@ -302,11 +362,13 @@ size_t PropertyLinesAtMost(std::string_view text) {
 
 }  // namespace
 
-void wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines) {
+bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines,
+                          std::span<const uint32_t> withheld) {
     lines->Clear();
-    if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return;
+    if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return withheld.empty();
     lines->Reserve(PropertyLinesAtMost(text));
-    Reader(text, lines).Read(root);
+    const bool read = Reader(text, lines, withheld).Read(root);
     lines->SetSource(text);
     lines->Done();
+    return read;
 }

@@ -1,6 +1,8 @@
 // Reading the calendar file's lines against the tree libical made of them.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include <libical/ical.h>
@@ -17,4 +19,13 @@
 // does not know, or one it mistook for a longer or shorter name of its
 // own): those are kept whole as text in their place. The walk keeps its own
 // stack, so any depth of nesting is read.
-void wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines);
+//
+// `withheld` are the offsets of the stamp lines the parser was not given
+// (plugin/parser_lines.h), in text order. Each gets its property back as
+// the last of its component's, where the parser would have put it. False
+// when one cannot be given back so (it is not its component's last
+// property line, or the component's lines and properties do not pair up):
+// the tree and *lines are then no reading of the text, and the text must
+// be parsed again with every line given to the parser.
+bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines,
+                          std::span<const uint32_t> withheld = {});

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "plugin/item_facts.h"
+#include "plugin/stamp_line.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ bool AppendStampedHash(std::string &out, icalproperty *property) {
     const char *value = icalproperty_get_x(property);
     if (!value) return false;
     const size_t length = std::strlen(value);
-    if (length == 0 || length > 27) return false;
-    for (const char *c = value; *c; ++c)
-        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '+' ||
-              *c == '/'))
-            return false;
+    if (!wincal_IsStampValue({value, length})) return false;
     out += name;
     out += ':';
     out.append(value, length);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include "plugin/stamp_line.h"
+
 namespace {
 
 // How much of the text libical's string reader hands over at a time (its
@@ -43,16 +45,19 @@ std::string_view wincal_ParserLines::Physical(bool *cr_as_lf) {
 char *wincal_ParserLines::Next() {
     bool cr_as_lf = false;
     if (!has_pending_) {
+        line_start_ = at_;
         const std::string_view first = Physical(&cr_as_lf);
         if (first.empty()) return nullptr;
         line_.assign(first);
         if (cr_as_lf) line_.back() = '\n';
     } else {
         line_.swap(pending_);
+        line_start_ = pending_start_;
         has_pending_ = false;
     }
     // Lines that continue this one.
     for (;;) {
+        const size_t next_start = at_;
         const std::string_view next = Physical(&cr_as_lf);
         // At the end of the text, a line that continuations have left
         // empty is no line (the reader says the text is over).
@@ -68,6 +73,7 @@ char *wincal_ParserLines::Next() {
             continue;
         }
         pending_.assign(next);
+        pending_start_ = next_start;
         if (cr_as_lf) pending_.back() = '\n';
         has_pending_ = true;
         break;
@@ -86,14 +92,46 @@ char *wincal_ParserLines::Next() {
     return line_.data();
 }
 
-icalcomponent *wincal_ParseText(std::string_view text) {
+bool wincal_ParserLines::LineIsVerbatim() const {
+    const size_t end = line_start_ + line_.size();
+    return end < text_.size() && text_[end] == '\n' && text_.compare(line_start_, line_.size(), line_) == 0;
+}
+
+namespace {
+
+bool IsBoundaryLine(std::string_view line) { return line.starts_with("BEGIN:") || line.starts_with("END:"); }
+
+}  // namespace
+
+icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *withheld) {
     const icalerrorstate state = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
     icalparser *parser = icalparser_new();
     if (!parser) return nullptr;
     icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    if (text.size() >= UINT32_MAX) withheld = nullptr;  // offsets would not fit
     icalcomponent *root = nullptr;
     wincal_ParserLines lines(text);
-    for (char *line = lines.Next(); line; line = lines.Next()) {
+    // A stamp line read ahead: withheld when a boundary follows it, else
+    // given to the parser before the line after it.
+    std::string held;
+    uint32_t held_at = 0;
+    bool holding = false;
+    for (char *line = lines.Next(); line || holding; line = line ? lines.Next() : nullptr) {
+        if (holding) {
+            holding = false;
+            if (line && IsBoundaryLine(line)) {
+                withheld->push_back(held_at);
+            } else {
+                icalparser_add_line(parser, held.data());  // a property line: the parser returns nothing
+            }
+            if (!line) break;
+        }
+        if (withheld && lines.LineIsVerbatim() && !wincal_StampLineValue(line).empty()) {
+            held.assign(line);
+            held_at = static_cast<uint32_t>(lines.LineStart());
+            holding = true;
+            continue;
+        }
         icalcomponent *made = icalparser_add_line(parser, line);
         if (!made) continue;
         // More than one component at the top: all of them under an XROOT.

@@ -14,8 +14,10 @@
 //   character.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <libical/ical.h>
 
@@ -27,6 +29,11 @@ public:
     // The next line, zero-terminated in a buffer of this reader's that the
     // next call reuses; null at the end of the text.
     char *Next();
+    // Where the line Next() last gave begins in the text.
+    size_t LineStart() const { return line_start_; }
+    // Whether that line stands in the text exactly as given, ended by an LF
+    // (no fold, no CR, nothing trimmed).
+    bool LineIsVerbatim() const;
 
 private:
     // The next line of the text as the string reader hands it over, its
@@ -38,10 +45,19 @@ private:
     size_t at_ = 0;
     size_t tail_ = 0;  // where the text after its last LF begins
     std::string pending_;  // the line read ahead, as handed over
+    size_t pending_start_ = 0;
     bool has_pending_ = false;
     std::string line_;
+    size_t line_start_ = 0;
 };
 
 // icalparser_parse_string with the lines cut by wincal_ParserLines: the
 // same tree, or null, for the same text.
-icalcomponent *wincal_ParseText(std::string_view text);
+//
+// With `withheld`, a stamp line (plugin/stamp_line.h) that stands verbatim
+// in the text and is followed by a BEGIN: or END: line is not given to the
+// parser, whose search of its table of names costs it more than all else
+// of such a line; the offset of each such line is added to *withheld, in
+// text order, and the reader of the file's lines gives the property back
+// to its component (plugin/file_reading.h) or has the text parsed again.
+icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *withheld = nullptr);
