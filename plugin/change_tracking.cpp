@@ -19,6 +19,7 @@
 #include "plugin/hash_memo.h"
 #include "plugin/identity.h"
 #include "plugin/item_hash.h"
+#include "plugin/item_memory.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
 #include "plugin/store_check.h"
@@ -69,6 +70,7 @@ public:
 
     bool RefreshHash(size_t item, std::string *previous) override {
         previous->clear();
+        if (item + 1 < items_.size()) wincal_PrefetchItem(items_[item + 1]);  // loaded while this one is hashed
         wincal_RefreshHash(items_[item], &current_, previous);
         return current_ != *previous;
     }

@@ -4,6 +4,7 @@
 
 #include "plugin/content_line.h"
 #include "plugin/ical_text.h"
+#include "plugin/item_memory.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ public:
             icalcomponent *child = icalcompiter_deref(&frame.child);
             if (child) {
                 icalcompiter_next(&frame.child);
+                wincal_PrefetchItem(icalcompiter_deref(&frame.child));  // loaded while this one is written
                 const FileLines::Component *entry = lines_.Find(child);
                 if (entry) WriteKeptComponents(frame, entry->begin);
                 Open(child, entry);  // frame is not used after this: the stack may move

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugin/content_line.h"
+#include "plugin/item_memory.h"
 #include "plugin/line_repair.h"
 #include "plugin/stamp_line.h"
 #include "plugin/tree_free.h"
@@ -205,6 +206,7 @@ private:
         // Children of each kind stand in file order (the open puts time
         // zones, which libical puts in front, back in their order).
         icalcomponent *child = open_.back().TakeChild(kind);
+        wincal_PrefetchItem(child);  // loaded while its lines are cut
         if (!ReadAsNamed(name, kind)) {
             Cut(line, name, child, cursor);
             return;

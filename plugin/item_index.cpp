@@ -7,6 +7,7 @@
 
 #include "kavo/kavo.h"
 #include "plugin/item_facts.h"
+#include "plugin/item_memory.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ const ItemIndex::Entry *ItemIndex::EntryOf(icalcomponent *child) const {
 }
 
 ItemIndex::Entry ItemIndex::MakeEntry(icalcomponent *child, pvl_elem element) {
+    wincal_PrefetchItem(child);  // its UID is a walk over its first properties away
     Entry entry{child, element, kNoOrder, kNoId, KindBit(child), false};
     if (!entry.kinds) return entry;
     if (icalproperty *uid = icalcomponent_get_first_property(child, ICAL_UID_PROPERTY)) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "plugin/item_memory.h"
+
 void wincal_FreeComponentTree(icalcomponent *component) {
     if (!component) return;
     if (icalcomponent *parent = icalcomponent_get_parent(component))
@@ -14,6 +16,8 @@ void wincal_FreeComponentTree(icalcomponent *component) {
         icalcompiter first = icalcomponent_begin_component(top, ICAL_ANY_COMPONENT);
         if (icalcomponent *child = icalcompiter_deref(&first)) {
             icalcomponent_remove_component(top, child);
+            icalcompiter next = icalcomponent_begin_component(top, ICAL_ANY_COMPONENT);
+            wincal_PrefetchItem(icalcompiter_deref(&next));  // loaded while this one is freed
             open.push_back(child);
             continue;
         }

@@ -1,0 +1,18 @@
+// Asking for a parsed item's memory ahead of a walk over it.
+#pragma once
+
+#include <cstddef>
+
+#include <libical/ical.h>
+
+#include "common/prefetch.h"
+
+// libical's parser allocates an item's properties, values and inner
+// components just after the item, in the order it reads them; this much
+// holds a common item. The walks over the tree (reading the file's lines,
+// indexing, writing, hashing, freeing) each take one item after another.
+constexpr size_t kItemMemoryAhead = 4096;
+
+inline void wincal_PrefetchItem(const icalcomponent *item) {
+    if (item) kavo::PrefetchRegion(item, kItemMemoryAhead);
+}
