@@ -11,7 +11,9 @@ namespace kavo {
 // asking for the region after an item before walking it lets the loads of
 // a pointer chase run side by side instead of one after another. Only a
 // hint: memory that is not there, or not ours, is never touched.
-inline void PrefetchRegion(const void *start, size_t bytes) {
+// Always inlined: GCC takes a function that does nothing but prefetch for
+// one without effect and drops the calls to it.
+[[gnu::always_inline]] inline void PrefetchRegion(const void *start, size_t bytes) {
     constexpr size_t kLine = 64;
     const char *at = static_cast<const char *>(start);
     for (size_t offset = 0; offset < bytes; offset += kLine) __builtin_prefetch(at + offset);

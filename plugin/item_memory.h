@@ -13,6 +13,7 @@
 // indexing, writing, hashing, freeing) each take one item after another.
 constexpr size_t kItemMemoryAhead = 4096;
 
-inline void wincal_PrefetchItem(const icalcomponent *item) {
+// Always inlined, as kavo::PrefetchRegion is (else the call is dropped).
+[[gnu::always_inline]] inline void wincal_PrefetchItem(const icalcomponent *item) {
     if (item) kavo::PrefetchRegion(item, kItemMemoryAhead);
 }
