@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -145,6 +146,23 @@ std::string File_FromTextMode(std::string_view bytes) {
         at = feed + 2;
     }
     return text;
+}
+
+std::string File_FromTextModeInPlace(std::string &&bytes) {
+    size_t to = bytes.find("\r\n");
+    if (to == std::string::npos) return std::move(bytes);
+    size_t from = to;
+    while (from < bytes.size()) {  // a CR LF at from
+        bytes[to++] = '\n';
+        from += 2;
+        size_t next = bytes.find("\r\n", from);
+        if (next == std::string::npos) next = bytes.size();
+        std::memmove(bytes.data() + to, bytes.data() + from, next - from);
+        to += next - from;
+        from = next;
+    }
+    bytes.resize(to);
+    return std::move(bytes);
 }
 
 AtomicRewrite::~AtomicRewrite() { Discard(); }

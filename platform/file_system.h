@@ -44,6 +44,9 @@ bool File_ReadAllWritable(const std::string &path, std::string *out, int *error,
 // back (each CR LF becomes LF; a lone CR stays).
 std::string File_ToTextMode(std::string_view text);
 std::string File_FromTextMode(std::string_view bytes);
+// The same in the bytes' own room, handed back (a whole file's text need
+// not be held twice).
+std::string File_FromTextModeInPlace(std::string &&bytes);
 
 // ---- Atomic rewrite ---------------------------------------------------------
 // Replaces a file's whole content so that a reader, a crash or a failure at

@@ -146,8 +146,7 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file holds a NUL byte: %s", path.c_str());
         return nullptr;
     }
-    std::string text = kavo::platform::File_FromTextMode(bytes);
-    std::string().swap(bytes);  // the parse needs room more than these
+    std::string text = kavo::platform::File_FromTextModeInPlace(std::move(bytes));
     bool complete = false;
     icalcomponent *root = ParseTree(text, path, lines, withhold_stamps, &complete);
     if (root && !complete) {

@@ -29,11 +29,11 @@ int ReportFailure(const std::string &path, const char *what, int error) {
 
 }  // namespace
 
-std::string wincal_FileSourceText(const winCal_StoreState &state, const std::string *bytes) {
+std::string wincal_FileSourceText(const winCal_StoreState &state, std::string *bytes) {
     std::string read;
     int error = 0;
     if (!bytes && !kavo::platform::File_ReadAll(state.path, &read, &error)) return {};
-    std::string text = kavo::platform::File_FromTextMode(bytes ? *bytes : read);
+    std::string text = kavo::platform::File_FromTextModeInPlace(std::move(bytes ? *bytes : read));
     if (!state.lines.IsSource(text)) return {};
     return text;
 }
@@ -77,10 +77,16 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     // fingerprint of the new file.
     kavo::platform::AtomicRewrite file;
     kavo::platform::Sha1 digest;
+    // Each part in pieces, each given its line ends on its own, so that the
+    // file's bytes are never a second copy of the whole text.
     auto write = [&](std::string_view part) {
-        std::string bytes = File_ToTextMode(part);
-        if (guard) digest.Update(bytes.data(), bytes.size());
-        return file.Write(bytes);
+        constexpr size_t kPiece = 64 * 1024;
+        for (size_t at = 0; at < part.size(); at += kPiece) {
+            const std::string bytes = File_ToTextMode(part.substr(at, kPiece));
+            if (guard) digest.Update(bytes.data(), bytes.size());
+            if (!file.Write(bytes)) return false;
+        }
+        return true;
     };
     if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
     const std::string_view all(text), header(kHeader), footer(kFooter);

@@ -22,8 +22,9 @@ std::string winCal_ComponentFileText(icalcomponent *component);
 // line ends), read again; empty when the file no longer holds it (changed
 // by another program, or unreadable): the places are then of no use, and
 // every property is serialised.
-// With bytes, they are taken for the file's content instead of reading it.
-std::string wincal_FileSourceText(const winCal_StoreState &state, const std::string *bytes = nullptr);
+// With bytes, they are taken (moved from) for the file's content instead of
+// reading it.
+std::string wincal_FileSourceText(const winCal_StoreState &state, std::string *bytes = nullptr);
 
 // A whole calendar file around the file text of its components: the fixed
 // header, body, the fixed footer ("\n" line ends).

@@ -11,7 +11,7 @@
 // components just after the item, in the order it reads them; this much
 // holds a common item. The walks over the tree (reading the file's lines,
 // indexing, writing, hashing, freeing) each take one item after another.
-constexpr size_t kItemMemoryAhead = 4096;
+constexpr size_t kItemMemoryAhead = 2048;
 
 // Always inlined, as kavo::PrefetchRegion is (else the call is dropped).
 [[gnu::always_inline]] inline void wincal_PrefetchItem(const icalcomponent *item) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,7 +154,17 @@ TEST(TextMode, LineEndsBothWays) {
         {"", ""},          {"\r", "\r"},        {"\n", "\n"},        {"\r\r\n", "\r\n"},
         {"\r\n\r", "\n\r"}, {"a\rb\r\nc", "a\rb\nc"}, {"\n\r\n", "\n\n"}, {"ab", "ab"},
     };
-    for (const auto &e : edges) EXPECT_EQ(File_FromTextMode(e.bytes), e.text) << e.bytes;
+    for (const auto &e : edges) {
+        EXPECT_EQ(File_FromTextMode(e.bytes), e.text) << e.bytes;
+        EXPECT_EQ(File_FromTextModeInPlace(std::string(e.bytes)), e.text) << e.bytes;
+    }
+    // Converted in its own room, any text reads as it does into a new one.
+    std::mt19937 random(5);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(random() % 40, ' ');
+        for (char &c : bytes) c = "\r\nx"[random() % 3];
+        EXPECT_EQ(File_FromTextModeInPlace(std::string(bytes)), File_FromTextMode(bytes)) << bytes;
+    }
     EXPECT_EQ(File_ToTextMode(""), "");
     EXPECT_EQ(File_ToTextMode("\r\n"), "\r\r\n");
     EXPECT_EQ(File_ToTextMode("no end"), "no end");
