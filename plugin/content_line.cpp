@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <array>
+
 LineReading::~LineReading() {
     for (icalproperty *p : properties) icalproperty_free(p);
 }
@@ -33,8 +35,16 @@ bool wincal_IsXLicErrorLine(std::string_view line) {
 }
 
 const char *wincal_PropertyName(icalproperty *property) {
-    if (icalproperty_isa(property) == ICAL_X_PROPERTY) return icalproperty_get_x_name(property);
-    return icalproperty_kind_to_string(icalproperty_isa(property));
+    // Looked up once per kind: libical searches its table for each.
+    static const auto names = [] {
+        std::array<const char *, ICAL_NO_PROPERTY + 1> table{};
+        for (int k = 0; k <= ICAL_NO_PROPERTY; ++k)
+            table[k] = icalproperty_kind_to_string(static_cast<icalproperty_kind>(k));
+        return table;
+    }();
+    const icalproperty_kind kind = icalproperty_isa(property);
+    if (kind == ICAL_X_PROPERTY) return icalproperty_get_x_name(property);
+    return kind >= 0 && kind <= ICAL_NO_PROPERTY ? names[kind] : nullptr;
 }
 
 void wincal_ReadLineAlone(std::string_view component_name, std::string_view line, LineReading *reading) {

@@ -23,7 +23,10 @@ bool wincal_IsBoundary(std::string_view line, std::string_view word);
 // True for a line named X-LIC-ERROR (any letter case).
 bool wincal_IsXLicErrorLine(std::string_view line);
 
-// The name of a property as a line would spell it (letter case aside).
+// The name of a property as a line would spell it (letter case aside): its
+// X name, or its kind's; null when it has none. Unlike
+// icalproperty_get_property_name, no copy is made (the text belongs to the
+// property or to libical).
 const char *wincal_PropertyName(icalproperty *property);
 
 // How the parser reads one unfolded line alone, inside a component of the

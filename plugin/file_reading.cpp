@@ -56,23 +56,11 @@ private:
     size_t at_ = 0;
 };
 
-// Property names by kind, looked up once (libical searches a table).
-const char *KindName(icalproperty_kind kind) {
-    static const auto names = [] {
-        std::array<const char *, ICAL_NO_PROPERTY + 1> table{};
-        for (int k = 0; k <= ICAL_NO_PROPERTY; ++k)
-            table[k] = icalproperty_kind_to_string(static_cast<icalproperty_kind>(k));
-        return table;
-    }();
-    return kind >= 0 && kind <= ICAL_NO_PROPERTY ? names[kind] : nullptr;
-}
-
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Whether the property's name is the line's name, letter case aside.
 bool NameIs(icalproperty *property, std::string_view name) {
-    icalproperty_kind kind = icalproperty_isa(property);
-    const char *have = kind == ICAL_X_PROPERTY ? icalproperty_get_x_name(property) : KindName(kind);
+    const char *have = wincal_PropertyName(property);
     if (!have) return false;
     for (char c : name) {
         if (*have == '\0' || AsciiLower(*have) != AsciiLower(c)) return false;

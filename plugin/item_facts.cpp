@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "kavo/kavo.h"
+#include "plugin/content_line.h"
 #include "plugin/item_local_start.h"
 
 namespace {
@@ -42,7 +43,7 @@ const char *wincal_PropertyMatchText(icalcomponent *item, const char *name)
 {
     for (icalproperty *p = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
-        const char *property_name = icalproperty_get_property_name(p);
+        const char *property_name = wincal_PropertyName(p);
         if (property_name == nullptr || strcasecmp(property_name, name) != 0) continue;
         icalvalue *value = icalproperty_get_value(p);
         if (value == nullptr || icalvalue_isa(value) != ICAL_TEXT_VALUE) return nullptr;
