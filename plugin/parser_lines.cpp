@@ -126,7 +126,7 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
             }
             if (!line) break;
         }
-        if (withheld && lines.LineIsVerbatim() && !wincal_StampLineValue(line).empty()) {
+        if (withheld && !wincal_StampLineValue(line).empty() && lines.LineIsVerbatim()) {
             held.assign(line);
             held_at = static_cast<uint32_t>(lines.LineStart());
             holding = true;
