@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "plugin/item_facts.h"
 #include "plugin/stamp_line.h"
 
 namespace {
@@ -126,7 +127,9 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
             }
             if (!line) break;
         }
-        if (withheld && !wincal_StampLineValue(line).empty() && lines.LineIsVerbatim()) {
+        // (The first letter first: most lines are told apart by it alone.)
+        if (withheld && line[0] == kStoredHashName[0] && !wincal_StampLineValue(line).empty() &&
+            lines.LineIsVerbatim()) {
             held.assign(line);
             held_at = static_cast<uint32_t>(lines.LineStart());
             holding = true;
