@@ -9,8 +9,10 @@
 
 // libical's parser allocates an item's properties, values and inner
 // components just after the item, in the order it reads them; this much
-// holds a common item. The walks over the tree (reading the file's lines,
-// indexing, writing, hashing, freeing) each take one item after another.
+// holds the first of them (a common item takes about 3 KiB; asking for more
+// gained nothing measurable). The walks over the tree (reading the file's
+// lines, indexing, writing, hashing, freeing) each take one item after
+// another.
 constexpr size_t kItemMemoryAhead = 2048;
 
 // Always inlined, as kavo::PrefetchRegion is (else the call is dropped).
