@@ -117,15 +117,13 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
     std::string held;
     uint32_t held_at = 0;
     bool holding = false;
-    for (char *line = lines.Next(); line || holding; line = line ? lines.Next() : nullptr) {
+    for (char *line = lines.Next(); line; line = lines.Next()) {
         if (holding) {
             holding = false;
-            if (line && IsBoundaryLine(line)) {
+            if (IsBoundaryLine(line))
                 withheld->push_back(held_at);
-            } else {
+            else
                 icalparser_add_line(parser, held.data());  // a property line: the parser returns nothing
-            }
-            if (!line) break;
         }
         // (The first letter first: most lines are told apart by it alone.)
         if (withheld && line[0] == kStoredHashName[0] && !wincal_StampLineValue(line).empty() &&
@@ -149,6 +147,7 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
             icalcomponent_add_component(root, made);
         }
     }
+    if (holding) icalparser_add_line(parser, held.data());  // the text's last line
     icalparser_add_line(parser, nullptr);  // the end of the text, as the parser's own loop tells it
     icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, state);
     icalparser_free(parser);
