@@ -1,25 +1,44 @@
 // What a file was when it was read, and whether it is still that file: its
-// identity (device, inode, size, modification time) and a SHA-1 of its
+// identity (device, inode, size, modification time) and a digest of its
 // bytes. Checking costs one stat while the identity holds; only a file whose
 // stat differs (or one written just before it was fingerprinted, see
 // `recent`) is read and hashed, so a file that was merely touched (same
 // bytes, new time) is told apart from one whose content changed.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/crypto.h"
 #include "platform/file_identity.h"
 
 namespace kavo::platform {
 
+// A 64-bit digest of a file's bytes, fed in pieces of any size (the same
+// bytes give the same digest however they are cut). It tells a file
+// another program changed from the one read; it is no defence against a
+// program that means to collide with it, which could as well have changed
+// the file in the first place. Fast where a cryptographic hash is not: the
+// whole file is digested at each open and each commit. Its value holds
+// within one process only.
+class FileDigest {
+public:
+    void Update(std::string_view bytes);
+    uint64_t Final() const;
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;  // bytes are digested a block at a time
+    void Mix(std::string_view block);
+
+    uint64_t state_ = 0;
+    uint64_t length_ = 0;
+    std::string pending_;  // the start of a block that is not complete yet
+};
+
 struct FileFingerprint {
     FileIdentity identity;
-    std::array<uint8_t, kSha1DigestSize> digest{};
+    uint64_t digest = 0;
     // The file was last written so shortly before it was fingerprinted that
     // another write within the file system's time granularity would leave
     // the same modification time: its stat alone proves nothing, and a check
@@ -32,8 +51,7 @@ struct FileFingerprint {
 constexpr int64_t kFileTimeGranularitySeconds = 2;
 
 // The fingerprint of bytes read from a file of that identity, taken now.
-// False when the digest cannot be computed.
-bool File_Fingerprint(const FileIdentity &identity, std::string_view bytes, FileFingerprint *out);
+FileFingerprint File_Fingerprint(const FileIdentity &identity, std::string_view bytes);
 
 // Sets fingerprint->recent from its identity's time and the clock, for a
 // fingerprint whose digest was computed as the bytes were written.

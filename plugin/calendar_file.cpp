@@ -131,7 +131,7 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
             TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), std::strerror(error));
         return nullptr;
     }
-    if (as_read && !kavo::platform::File_Fingerprint(identity, bytes, as_read)) return nullptr;
+    if (as_read) *as_read = kavo::platform::File_Fingerprint(identity, bytes);
     return wincal_ParseCalendarBytes(std::move(bytes), path, lines);
 }
 

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "plugin/component_text.h"
 
@@ -76,14 +75,14 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     // What is written is hashed on the way when the caller wants the
     // fingerprint of the new file.
     kavo::platform::AtomicRewrite file;
-    kavo::platform::Sha1 digest;
+    kavo::platform::FileDigest digest;
     // Each part in pieces, each given its line ends on its own, so that the
     // file's bytes are never a second copy of the whole text.
     auto write = [&](std::string_view part) {
         constexpr size_t kPiece = 64 * 1024;
         for (size_t at = 0; at < part.size(); at += kPiece) {
             const std::string bytes = File_ToTextMode(part.substr(at, kPiece));
-            if (guard) digest.Update(bytes.data(), bytes.size());
+            if (guard) digest.Update(bytes);
             if (!file.Write(bytes)) return false;
         }
         return true;
@@ -100,9 +99,10 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     kavo::platform::FileFingerprint written;
     if (!file.Commit(guard ? &written.identity : nullptr)) return ReportFailure(state.path, "commit", file.Error());
     if (guard) {
-        guard->fingerprinted = digest.Final(written.digest.data());
+        written.digest = digest.Final();
         kavo::platform::File_NoteRecency(&written);
-        if (guard->fingerprinted) guard->written = written;
+        guard->written = written;
+        guard->fingerprinted = true;
     }
     state.lines.Repoint(moved, text);
     state.changed = false;

@@ -31,9 +31,7 @@ FileFingerprint Take(const std::string &path) {
     int error = 0;
     FileIdentity identity;
     EXPECT_TRUE(File_ReadAll(path, &bytes, &error, &identity));
-    FileFingerprint fingerprint;
-    EXPECT_TRUE(File_Fingerprint(identity, bytes, &fingerprint));
-    return fingerprint;
+    return File_Fingerprint(identity, bytes);
 }
 
 TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
@@ -88,6 +86,36 @@ TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
             EXPECT_EQ(bytes.value_or(""), "first!") << "the bytes read for the comparison";
         }
     }
+}
+
+TEST(FileFingerprint, DigestIsTheSameHoweverTheBytesAreCutAndTellsTextsApart) {
+    // Long enough to span several of the digest's blocks, with a tail.
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i) text += "LINE " + std::to_string(i) + "\n";
+    FileDigest whole;
+    whole.Update(text);
+    const uint64_t expected = whole.Final();
+    for (size_t cut : {size_t{1}, size_t{7}, size_t{4096}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{150000}}) {
+        SCOPED_TRACE(cut);
+        FileDigest pieces;
+        for (size_t at = 0; at < text.size(); at += cut) pieces.Update(std::string_view(text).substr(at, cut));
+        EXPECT_EQ(pieces.Final(), expected);
+    }
+    // Final leaves the digest as it was: more bytes may follow.
+    EXPECT_EQ(whole.Final(), expected);
+
+    auto digest_of = [](std::string_view bytes) {
+        FileDigest digest;
+        digest.Update(bytes);
+        return digest.Final();
+    };
+    std::string one_byte_changed = text;
+    one_byte_changed[100000] ^= 1;
+    const std::string longer = text + '\0';
+    EXPECT_NE(digest_of(one_byte_changed), expected);
+    EXPECT_NE(digest_of(longer), expected);
+    EXPECT_NE(digest_of(text.substr(0, 65536)), digest_of(text.substr(0, 65536 * 2)));
+    EXPECT_NE(digest_of(""), digest_of(std::string(1, '\0')));
 }
 
 TEST(FileFingerprint, ARewriteFinishedLeavesItsTargetAndReportsTheIdentityWritten) {
