@@ -42,13 +42,17 @@ uint64_t FileDigest::Final() const {
     return (state ^ length_) * 0xBF58476D1CE4E5B9ull;
 }
 
+uint64_t File_Digest(std::string_view bytes) {
+    FileDigest digest;
+    digest.Update(bytes);
+    return digest.Final();
+}
+
 FileFingerprint File_Fingerprint(const FileIdentity &identity, std::string_view bytes) {
     FileFingerprint fingerprint;
     fingerprint.identity = identity;
     File_NoteRecency(&fingerprint);
-    FileDigest digest;
-    digest.Update(bytes);
-    fingerprint.digest = digest.Final();
+    fingerprint.digest = File_Digest(bytes);
     return fingerprint;
 }
 

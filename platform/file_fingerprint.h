@@ -36,6 +36,9 @@ private:
     std::string pending_;  // the start of a block that is not complete yet
 };
 
+// The FileDigest of bytes given at once.
+uint64_t File_Digest(std::string_view bytes);
+
 struct FileFingerprint {
     FileIdentity identity;
     uint64_t digest = 0;

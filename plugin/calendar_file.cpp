@@ -131,14 +131,16 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
             TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), std::strerror(error));
         return nullptr;
     }
-    if (as_read) *as_read = kavo::platform::File_Fingerprint(identity, bytes);
-    return wincal_ParseCalendarBytes(std::move(bytes), path, lines);
+    const kavo::platform::FileFingerprint fingerprint = kavo::platform::File_Fingerprint(identity, bytes);
+    if (as_read) *as_read = fingerprint;
+    return wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest);
 }
 
 icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
-                                         bool withhold_stamps) {
+                                         bool withhold_stamps, std::optional<uint64_t> digest) {
     lines->Clear();
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
+    const uint64_t source = digest ? *digest : kavo::platform::File_Digest(bytes);
 
     // The parser reads a zero-terminated text: a file with a NUL byte would
     // be cut there, and the rest lost at the next commit.
@@ -155,6 +157,7 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
         wincal_FreeComponentTree(root);
         root = ParseTree(text, path, lines, /*withhold_stamps=*/false, &complete);
     }
+    if (root) lines->SetSource(source);
     return root;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <libical/ical.h>
@@ -31,8 +33,11 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
 // path (named in trace lines). Null when the parser rejects them. The
 // stamp lines are read without the parser unless withhold_stamps is false
 // (plugin/parser_lines.h); the tree and the lines are the same either way.
+// digest is the bytes' FileDigest when the caller has it (it is taken
+// otherwise): the lines know their source by it.
 icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
-                                         bool withhold_stamps = true);
+                                         bool withhold_stamps = true,
+                                         std::optional<uint64_t> digest = std::nullopt);
 
 // Commits the open store's calendar: writes it when it is marked changed,
 // first merging what another program wrote to the file since it was read.

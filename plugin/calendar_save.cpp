@@ -72,6 +72,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     Expected expected;
     wincal_MergeResult merge;
     std::optional<std::string> read;
+    uint64_t read_digest = 0;
     if (state.file_as_read_known) {
         expected.known = true;
         expected.identity = state.file_as_read.identity;
@@ -81,7 +82,10 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
         const FileChange change = kavo::platform::File_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error);
         // The bytes read for the comparison are those the commit writes
         // from (it reads the file itself when none were read).
-        if (change == FileChange::kSame || change == FileChange::kTouched) read = std::move(bytes);
+        if ((change == FileChange::kSame || change == FileChange::kTouched) && bytes) {
+            read = std::move(bytes);
+            read_digest = now.digest;
+        }
         std::string changed = change == FileChange::kChanged ? std::move(bytes).value_or("") : std::string();
         switch (change) {
         case FileChange::kSame:
@@ -130,6 +134,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     std::string backup;
     wincal_CommitGuard guard;
     guard.bytes_read = std::move(read);
+    guard.bytes_read_digest = read_digest;
     guard.before_replace = [&] {
         if (!StillAsExpected(state.path, expected)) {
             changed_again = true;

@@ -1,7 +1,6 @@
 #include "plugin/file_lines.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 void FileLines::Clear() {
@@ -13,7 +12,6 @@ void FileLines::Clear() {
     extension_names_.clear();
     pending_properties_ = 0;
     pending_kept_ = 0;
-    source_size_ = 0;
     source_digest_ = 0;
     has_source_ = false;
 }
@@ -42,9 +40,8 @@ void FileLines::SetExtensionName(icalcomponent *component, std::string name) {
     extension_names_[component] = std::move(name);
 }
 
-void FileLines::SetSource(std::string_view text) {
-    source_size_ = text.size();
-    source_digest_ = std::hash<std::string_view>()(text);
+void FileLines::SetSource(uint64_t file_digest) {
+    source_digest_ = file_digest;
     has_source_ = true;
 }
 
@@ -77,11 +74,7 @@ const char *FileLines::ExtensionName(icalcomponent *component) const {
     return found != extension_names_.end() ? found->second.c_str() : nullptr;
 }
 
-bool FileLines::IsSource(std::string_view text) const {
-    return has_source_ && text.size() == source_size_ && std::hash<std::string_view>()(text) == source_digest_;
-}
-
-void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) {
+void FileLines::Repoint(const std::vector<Moved> &moved, uint64_t file_digest) {
     std::vector<uint32_t> offsets(properties_.size(), UINT32_MAX);
     for (const Moved &m : moved)
         if (m.index < offsets.size()) offsets[m.index] = m.offset;
@@ -91,7 +84,7 @@ void FileLines::Repoint(const std::vector<Moved> &moved, std::string_view text) 
         else
             properties_[i].line.offset = offsets[i];
     }
-    SetSource(text);
+    SetSource(file_digest);
 }
 
 void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {

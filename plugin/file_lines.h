@@ -9,7 +9,8 @@
 // Nothing of this is in the tree, so nothing that comes from the file can be
 // taken for a mark of ours. Places are offsets into the file text with LF
 // line ends; the text itself is not held: the commit reads the file again
-// and uses the places only when the text is the one they were taken from.
+// and uses the places only when the file holds the bytes they were taken
+// from, which it knows by their digest (platform/file_fingerprint.h).
 #pragma once
 
 #include <cstddef>
@@ -71,8 +72,8 @@ public:
     void AddComponent(icalcomponent *component, uint32_t begin, uint32_t first_entry);
     uint32_t EntryCount() const { return static_cast<uint32_t>(components_.size()); }
     void SetExtensionName(icalcomponent *component, std::string name);
-    // The text the places point into: its size and a digest of it.
-    void SetSource(std::string_view text);
+    // The file the places were taken from: the FileDigest of its bytes.
+    void SetSource(uint64_t file_digest);
     void Done();
 
     // ---- Reading (the writers) --------------------------------------------
@@ -83,19 +84,21 @@ public:
     const Kept *KeptTexts(const Component &entry) const { return kept_.data() + entry.first_kept; }
     // The name the file gave an extension component, or null.
     const char *ExtensionName(icalcomponent *component) const;
-    // True when text is the text the places were taken from.
-    bool IsSource(std::string_view text) const;
+    // True when the file's bytes of that FileDigest are the ones the places
+    // were taken from.
+    bool IsSource(uint64_t file_digest) const { return has_source_ && file_digest == source_digest_; }
 
     // ---- After a commit -----------------------------------------------------
     // The property lines the commit wrote as they stood, each by its index
     // (PropertyLine's place in the list of all) and its offset in the text
-    // written; the rest are forgotten. Then text is the source.
+    // written; the rest are forgotten. Then the file written, of that
+    // FileDigest, is the source.
     struct Moved {
         uint32_t index, offset;
     };
     uint32_t IndexOf(const PropertyLine *line) const { return static_cast<uint32_t>(line - properties_.data()); }
     size_t PropertyLineCount() const { return properties_.size(); }
-    void Repoint(const std::vector<Moved> &moved, std::string_view text);
+    void Repoint(const std::vector<Moved> &moved, uint64_t file_digest);
 
     // ---- Changes to the tree ----------------------------------------------
     // A property about to be removed from its component, and a component
@@ -119,7 +122,6 @@ private:
     std::unordered_map<icalcomponent *, std::string> extension_names_;
     uint32_t pending_properties_ = 0;  // first property line not yet given to a component
     uint32_t pending_kept_ = 0;
-    size_t source_size_ = 0;
-    size_t source_digest_ = 0;
+    uint64_t source_digest_ = 0;
     bool has_source_ = false;
 };

@@ -357,7 +357,6 @@ bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines 
     if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return withheld.empty();
     lines->Reserve(PropertyLinesAtMost(text));
     const bool read = Reader(text, lines, withheld).Read(root);
-    lines->SetSource(text);
     lines->Done();
     return read;
 }

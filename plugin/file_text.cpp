@@ -28,13 +28,17 @@ int ReportFailure(const std::string &path, const char *what, int error) {
 
 }  // namespace
 
-std::string wincal_FileSourceText(const winCal_StoreState &state, std::string *bytes) {
+std::string wincal_FileSourceText(const winCal_StoreState &state, std::string *bytes,
+                                  std::optional<uint64_t> digest) {
     std::string read;
     int error = 0;
-    if (!bytes && !kavo::platform::File_ReadAll(state.path, &read, &error)) return {};
-    std::string text = kavo::platform::File_FromTextModeInPlace(std::move(bytes ? *bytes : read));
-    if (!state.lines.IsSource(text)) return {};
-    return text;
+    if (!bytes) {
+        if (!kavo::platform::File_ReadAll(state.path, &read, &error)) return {};
+        bytes = &read;
+        digest.reset();
+    }
+    if (!state.lines.IsSource(digest ? *digest : kavo::platform::File_Digest(*bytes))) return {};
+    return kavo::platform::File_FromTextModeInPlace(std::move(*bytes));
 }
 
 std::string winCal_ComponentFileText(icalcomponent *component) {
@@ -57,8 +61,9 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
 
     // The whole text first: the line memory learns where each line it
     // knows now stands, once the file holds it.
-    const std::string source =
-        wincal_FileSourceText(state, guard && guard->bytes_read ? &*guard->bytes_read : nullptr);
+    const bool read = guard && guard->bytes_read;
+    const std::string source = wincal_FileSourceText(state, read ? &*guard->bytes_read : nullptr,
+                                                     read ? std::optional(guard->bytes_read_digest) : std::nullopt);
     if (guard) guard->bytes_read.reset();
     std::vector<FileLines::Moved> moved;
     moved.reserve(state.lines.PropertyLineCount());
@@ -72,8 +77,8 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
 
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
-    // What is written is hashed on the way when the caller wants the
-    // fingerprint of the new file.
+    // What is written is digested on the way: the line memory knows its new
+    // source by it, and the caller gets the new file's fingerprint.
     kavo::platform::AtomicRewrite file;
     kavo::platform::FileDigest digest;
     // Each part in pieces, each given its line ends on its own, so that the
@@ -82,7 +87,7 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
         constexpr size_t kPiece = 64 * 1024;
         for (size_t at = 0; at < part.size(); at += kPiece) {
             const std::string bytes = File_ToTextMode(part.substr(at, kPiece));
-            if (guard) digest.Update(bytes);
+            digest.Update(bytes);
             if (!file.Write(bytes)) return false;
         }
         return true;
@@ -98,13 +103,13 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     if (guard && guard->before_replace && !guard->before_replace()) return 1;
     kavo::platform::FileFingerprint written;
     if (!file.Commit(guard ? &written.identity : nullptr)) return ReportFailure(state.path, "commit", file.Error());
+    written.digest = digest.Final();
     if (guard) {
-        written.digest = digest.Final();
         kavo::platform::File_NoteRecency(&written);
         guard->written = written;
         guard->fingerprinted = true;
     }
-    state.lines.Repoint(moved, text);
+    state.lines.Repoint(moved, written.digest);
     state.changed = false;
     return 0;
 }

@@ -1,6 +1,7 @@
 // The text form of the calendar file and its commit.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@ std::string winCal_ComponentFileText(icalcomponent *component);
 // by another program, or unreadable): the places are then of no use, and
 // every property is serialised.
 // With bytes, they are taken (moved from) for the file's content instead of
-// reading it.
-std::string wincal_FileSourceText(const winCal_StoreState &state, std::string *bytes = nullptr);
+// reading it; digest is their FileDigest when the caller has it.
+std::string wincal_FileSourceText(const winCal_StoreState &state, std::string *bytes = nullptr,
+                                  std::optional<uint64_t> digest = std::nullopt);
 
 // A whole calendar file around the file text of its components: the fixed
 // header, body, the fixed footer ("\n" line ends).
@@ -39,6 +41,7 @@ struct wincal_CommitGuard {
     // The calendar file's bytes, when the caller has just read them: the
     // commit then takes its text from them instead of reading the file.
     std::optional<std::string> bytes_read;
+    uint64_t bytes_read_digest = 0;  // their FileDigest
     kavo::platform::FileFingerprint written;  // set by a commit that wrote the file
     bool fingerprinted = false;  // written holds it
 };
