@@ -5,6 +5,7 @@
 #include "plugin/store.h"
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <new>
 #include <utility>
@@ -57,20 +58,22 @@ wincal_HashMemoPass::~wincal_HashMemoPass() {
 
 wincal_HashMemoPass *wincal_HashMemoPass::Active() { return g_active; }
 
-bool wincal_HashMemoPass::SourceOf(icalcomponent *item, const FileLines &lines, wincal_HashDigest *source,
+bool wincal_HashMemoPass::SourceOf(icalcomponent *item, const FileLines &lines, wincal_SourceDigest *source,
                                    std::string *stored) {
     if (!source_read_) {
         source_ = wincal_FileSourceText(wincal_Store());
         source_read_ = true;
     }
-    return wincal_ItemSourceText(item, lines, source_, &records_, stored) && DigestOf(records_, source);
+    if (!wincal_ItemSourceText(item, lines, source_, &records_, stored)) return false;
+    *source = std::hash<std::string_view>()(records_);
+    return true;
 }
 
 bool wincal_HashMemoPass::DigestOf(std::string_view bytes, wincal_HashDigest *digest) {
     return sha1_.Restart() && sha1_.Update(bytes.data(), bytes.size()) && sha1_.Final(digest->data());
 }
 
-bool wincal_HashMemoPass::Find(const wincal_HashDigest &source, wincal_HashDigest *hash) {
+bool wincal_HashMemoPass::Find(wincal_SourceDigest source, wincal_HashDigest *hash) {
     const Remembered wanted{source, {}};
     auto found = std::lower_bound(previous_.begin(), previous_.end(), wanted);
     if (found == previous_.end() || found->source != source) return false;
@@ -79,6 +82,6 @@ bool wincal_HashMemoPass::Find(const wincal_HashDigest &source, wincal_HashDiges
     return true;
 }
 
-void wincal_HashMemoPass::Remember(const wincal_HashDigest &source, const wincal_HashDigest &hash) {
+void wincal_HashMemoPass::Remember(wincal_SourceDigest source, const wincal_HashDigest &hash) {
     met_.push_back({source, hash});
 }

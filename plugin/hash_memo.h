@@ -2,7 +2,9 @@
 // detection with the same tracking folder. A hash is remembered by the
 // digest of the text its item was read from (plugin/item_source.h): an item
 // read again from the same text has the same hash, so detection takes it
-// from here instead of serialising the item once more. Only what one pass
+// from here instead of serialising the item once more. That digest is a
+// 64-bit hash, not SHA-1: it only has to tell the texts of one user's
+// calendar apart, and it is taken of every item at every detection. Only what one pass
 // met is kept for the next, so the memo never outgrows the calendar; the
 // memos of the last few folders are kept, for a host that synchronises with
 // several peers.
@@ -20,6 +22,8 @@
 #include "plugin/file_lines.h"
 
 using wincal_HashDigest = std::array<uint8_t, kavo::platform::kSha1DigestSize>;
+// The digest of the text an item was read from.
+using wincal_SourceDigest = uint64_t;
 
 // One detection pass with the memo of a tracking folder. While it lasts,
 // Active() names it; at its end the hashes it met become the folder's memo.
@@ -37,7 +41,7 @@ public:
     // and the value of its first X-BT-COMP-HASH; false when the item has
     // changed since it was read, or the calendar file no longer holds the
     // text the open read (it is read once a pass, when first needed).
-    bool SourceOf(icalcomponent *item, const FileLines &lines, wincal_HashDigest *source, std::string *stored);
+    bool SourceOf(icalcomponent *item, const FileLines &lines, wincal_SourceDigest *source, std::string *stored);
     // The SHA-1 of bytes, on the pass's own context.
     bool DigestOf(std::string_view bytes, wincal_HashDigest *digest);
 
@@ -45,14 +49,15 @@ public:
     std::string &TextBuffer() { return text_; }
 
     // The hash remembered for the text, carried into this pass's memo.
-    bool Find(const wincal_HashDigest &source, wincal_HashDigest *hash);
-    void Remember(const wincal_HashDigest &source, const wincal_HashDigest &hash);
+    bool Find(wincal_SourceDigest source, wincal_HashDigest *hash);
+    void Remember(wincal_SourceDigest source, const wincal_HashDigest &hash);
 
     // A hash by the digest of its item's text. A memo is a sorted list of
     // them, one per text: flat, so that a pass allocates a block, not an
     // entry per item among the tree's.
     struct Remembered {
-        wincal_HashDigest source, hash;
+        wincal_SourceDigest source;
+        wincal_HashDigest hash;
         bool operator<(const Remembered &other) const { return source < other.source; }
     };
     using Memo = std::vector<Remembered>;

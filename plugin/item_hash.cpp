@@ -137,7 +137,8 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     // that detection computed.
     wincal_HashMemoPass *const pass = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
     wincal_HashMemoPass *memo = pass;
-    wincal_HashDigest source, digest;
+    wincal_SourceDigest source = 0;
+    wincal_HashDigest digest;
     if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
     if (memo && memo->Find(source, &digest)) {
         *current = Encoded(digest);
