@@ -2,6 +2,11 @@
 
 #include <vector>
 
+#ifdef KAVO_CHECK_WHOLE_COPIES
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 #include "plugin/content_line.h"
 #include "plugin/ical_text.h"
 #include "plugin/item_memory.h"
@@ -20,8 +25,8 @@ struct Frame {
 class Writer {
 public:
     Writer(std::string &out, const FileLines &lines, std::string_view source, TextForm form,
-           std::vector<FileLines::Moved> *moved)
-        : out_(out), lines_(lines), source_(source), form_(form), moved_(moved) {}
+           std::vector<FileLines::Moved> *moved, std::vector<FileLines::Moved> *copied)
+        : out_(out), lines_(lines), source_(source), form_(form), moved_(moved), copied_(copied) {}
 
     void Write(icalcomponent *top) {
         Open(top, lines_.Find(top));
@@ -33,6 +38,7 @@ public:
                 wincal_PrefetchItem(icalcompiter_deref(&frame.child));  // loaded while this one is written
                 const FileLines::Component *entry = lines_.Find(child);
                 if (entry) WriteKeptComponents(frame, entry->begin);
+                if (entry && CopyWhole(child, *entry)) continue;
                 Open(child, entry);  // frame is not used after this: the stack may move
                 continue;
             }
@@ -43,6 +49,39 @@ public:
     }
 
 private:
+    // A verbatim component as the file holds it, with the new places of its
+    // property lines; false when it is to be written line by line.
+    bool CopyWhole(icalcomponent *component, const FileLines::Component &entry) {
+        if (!entry.verbatim || !whole_copies_ || form_ != TextForm::kFile || entry.end > source_.size() ||
+            entry.begin >= entry.end)
+            return false;
+        const uint32_t at = static_cast<uint32_t>(out_.size());
+        if (moved_)
+            for (const FileLines::Component *e = &entry - entry.descendants; e <= &entry; ++e) {
+                const FileLines::PropertyLine *known = lines_.Properties(*e);
+                for (uint32_t k = 0; k < e->property_count; ++k)
+                    moved_->push_back({lines_.IndexOf(&known[k]), at + (known[k].line.offset - entry.begin)});
+            }
+        if (copied_) copied_->push_back({lines_.IndexOf(&entry), at});
+        out_.append(source_.substr(entry.begin, entry.end - entry.begin));
+#ifdef KAVO_CHECK_WHOLE_COPIES
+        // Checked builds write it line by line as well: a change to the tree
+        // that the line memory was not told of shows here.
+        std::string lines;
+        Writer check(lines, lines_, source_, form_, nullptr, nullptr);
+        check.whole_copies_ = false;
+        check.Write(component);
+        if (std::string_view(out_).substr(at) != lines) {
+            std::fprintf(stderr, "kavo: component copied whole differs from its lines:\n%s---\n%s",
+                         std::string(out_.substr(at)).c_str(), lines.c_str());
+            std::abort();
+        }
+#else
+        (void)component;
+#endif
+        return true;
+    }
+
     const char *NameOf(icalcomponent *component) const {
         icalcomponent_kind kind = icalcomponent_isa(component);
         if (kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_XROOT_COMPONENT) return nullptr;
@@ -152,6 +191,8 @@ private:
     std::string_view source_;
     TextForm form_;
     std::vector<FileLines::Moved> *moved_;
+    std::vector<FileLines::Moved> *copied_;
+    bool whole_copies_ = true;
     std::vector<Frame> open_;
     std::vector<icalproperty *> properties_;  // of the component being written
 };
@@ -159,7 +200,8 @@ private:
 }  // namespace
 
 void wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
-                                std::string_view source, TextForm form, std::vector<FileLines::Moved> *moved) {
+                                std::string_view source, TextForm form, std::vector<FileLines::Moved> *moved,
+                                std::vector<FileLines::Moved> *copied) {
     if (!component) return;
-    Writer(out, lines, source, form, moved).Write(component);
+    Writer(out, lines, source, form, moved, copied).Write(component);
 }

@@ -25,9 +25,13 @@ enum class TextForm {
 // tree (kept lines, names of extension components, the lines of the
 // properties); source is the file text its places point into, or empty
 // when that text is not at hand, and then every property is serialised.
-// With moved, each property line written as it stood is listed there with
-// its offset in out. The walk keeps its own stack, so any depth of nesting
+// In the file form, a component inside it that the line memory knows as
+// verbatim is copied from source whole. With moved, each property line
+// written as it stood is listed there with its offset in out; with copied,
+// each component copied whole, by its entry's index, with the offset of its
+// BEGIN line in out. The walk keeps its own stack, so any depth of nesting
 // is written.
 void wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
                                 std::string_view source, TextForm form,
-                                std::vector<FileLines::Moved> *moved = nullptr);
+                                std::vector<FileLines::Moved> *moved = nullptr,
+                                std::vector<FileLines::Moved> *copied = nullptr);

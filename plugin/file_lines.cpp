@@ -22,10 +22,13 @@ void FileLines::AddKept(uint32_t place, bool component, std::string text) {
     kept_.push_back({place, component, std::move(text)});
 }
 
-void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t first_entry) {
+void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t end, bool verbatim,
+                             uint32_t first_entry) {
     Component entry{};
     entry.component = component;
     entry.begin = begin;
+    entry.end = end;
+    entry.verbatim = verbatim;
     entry.first_property = pending_properties_;
     entry.property_count = static_cast<uint32_t>(properties_.size()) - pending_properties_;
     entry.first_kept = pending_kept_;
@@ -74,7 +77,25 @@ const char *FileLines::ExtensionName(icalcomponent *component) const {
     return found != extension_names_.end() ? found->second.c_str() : nullptr;
 }
 
-void FileLines::Repoint(const std::vector<Moved> &moved, uint64_t file_digest) {
+void FileLines::Repoint(const std::vector<Moved> &moved, const std::vector<Moved> &copied, uint64_t file_digest) {
+    std::vector<uint32_t> copied_to(components_.size(), UINT32_MAX);
+    for (const Moved &m : copied)
+        if (m.index < copied_to.size()) copied_to[m.index] = m.offset;
+    // A copied component's entry follows the entries inside it: walked from
+    // the last, each copied one re-bases the run it heads.
+    for (size_t i = components_.size(); i-- > 0;) {
+        Component &entry = components_[i];
+        if (copied_to[i] == UINT32_MAX) {
+            entry.verbatim = false;
+            continue;
+        }
+        const uint32_t from = entry.begin, to = copied_to[i];
+        for (size_t k = i - entry.descendants; k <= i; ++k) {
+            components_[k].begin = components_[k].begin - from + to;
+            components_[k].end = components_[k].end - from + to;
+        }
+        i -= entry.descendants;
+    }
     std::vector<uint32_t> offsets(properties_.size(), UINT32_MAX);
     for (const Moved &m : moved)
         if (m.index < offsets.size()) offsets[m.index] = m.offset;
@@ -88,6 +109,7 @@ void FileLines::Repoint(const std::vector<Moved> &moved, uint64_t file_digest) {
 }
 
 void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
+    NoteChanged(parent);
     Component *entry = Entry(parent);
     if (!entry || !property) return;
     PropertyLine *lines = properties_.data() + entry->first_property;
@@ -96,6 +118,7 @@ void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
 }
 
 void FileLines::ForgetComponent(icalcomponent *component) {
+    if (component) NoteChanged(icalcomponent_get_parent(component));
     Component *entry = Entry(component);
     if (!entry) return;
     // The entries of what lies inside it stand just before its own.
@@ -104,4 +127,9 @@ void FileLines::ForgetComponent(icalcomponent *component) {
         extension_names_.erase(e->component);
         e->component = nullptr;
     }
+}
+
+void FileLines::NoteChanged(icalcomponent *component) {
+    for (; component; component = icalcomponent_get_parent(component))
+        if (Component *entry = Entry(component)) entry->verbatim = false;
 }

@@ -4,7 +4,9 @@
 // no property (kept as text), the components libical could not read as what
 // the file named them (kept whole, as text), and the name of each extension
 // component. The commit writes a property that still stands as it was read
-// as its line, and the kept text where it stood.
+// as its line, and the kept text where it stood; a component whose text it
+// would write exactly as the file holds it, and that has not changed since,
+// it copies whole.
 //
 // Nothing of this is in the tree, so nothing that comes from the file can be
 // taken for a mark of ours. Places are offsets into the file text with LF
@@ -53,9 +55,16 @@ public:
     struct Component {
         icalcomponent *component;  // null once forgotten
         uint32_t begin;            // offset of its BEGIN line
+        uint32_t end;              // just past the line feed of its END line (with `verbatim`)
         uint32_t first_property, property_count;
         uint32_t first_kept, kept_count;
         uint32_t descendants;      // the entries just before this one that lie inside it
+        // The file's text from begin to end is what the writer makes of the
+        // component and everything inside it as read: its BEGIN and END
+        // lines in the writer's own form, nothing between them but its
+        // property lines and its children, each child such a component too.
+        // Cleared by any change to it or inside it (NoteChanged).
+        bool verbatim;
     };
 
     // ---- Building (the open) ----------------------------------------------
@@ -68,8 +77,9 @@ public:
     // Property lines added since the component's last AddComponent.
     uint32_t PendingPropertyLines() const { return static_cast<uint32_t>(properties_.size()) - pending_properties_; }
     // Takes the property lines and kept texts added since the last call, and
-    // the entries added since `first_entry`, as the component's.
-    void AddComponent(icalcomponent *component, uint32_t begin, uint32_t first_entry);
+    // the entries added since `first_entry`, as the component's. `end` only
+    // counts for a verbatim component.
+    void AddComponent(icalcomponent *component, uint32_t begin, uint32_t end, bool verbatim, uint32_t first_entry);
     uint32_t EntryCount() const { return static_cast<uint32_t>(components_.size()); }
     void SetExtensionName(icalcomponent *component, std::string name);
     // The file the places were taken from: the FileDigest of its bytes.
@@ -82,6 +92,7 @@ public:
     const Component *Find(icalcomponent *component) const;
     const PropertyLine *Properties(const Component &entry) const { return properties_.data() + entry.first_property; }
     const Kept *KeptTexts(const Component &entry) const { return kept_.data() + entry.first_kept; }
+    uint32_t IndexOf(const Component *entry) const { return static_cast<uint32_t>(entry - components_.data()); }
     // The name the file gave an extension component, or null.
     const char *ExtensionName(icalcomponent *component) const;
     // True when the file's bytes of that FileDigest are the ones the places
@@ -98,14 +109,21 @@ public:
     };
     uint32_t IndexOf(const PropertyLine *line) const { return static_cast<uint32_t>(line - properties_.data()); }
     size_t PropertyLineCount() const { return properties_.size(); }
-    void Repoint(const std::vector<Moved> &moved, uint64_t file_digest);
+    // Components copied whole, each by its entry's index and where its
+    // BEGIN line now stands: they, and what lies inside them, stay
+    // verbatim; every other component no longer is.
+    void Repoint(const std::vector<Moved> &moved, const std::vector<Moved> &copied, uint64_t file_digest);
 
     // ---- Changes to the tree ----------------------------------------------
     // A property about to be removed from its component, and a component
-    // about to be freed (with everything inside it): their addresses may be
-    // given to new ones, which must not be taken for what the file held.
+    // about to be freed (with everything inside it, still in its parent):
+    // their addresses may be given to new ones, which must not be taken for
+    // what the file held.
     void ForgetProperty(icalcomponent *parent, icalproperty *property);
     void ForgetComponent(icalcomponent *component);
+    // Any other change to the component (a property added or changed, a
+    // child added): it and the components around it are no longer verbatim.
+    void NoteChanged(icalcomponent *component);
 
 private:
     struct Lookup {

@@ -83,6 +83,47 @@ struct Frame {
     // n-th child of a kind in the text is the n-th of that kind in the tree.
     std::vector<std::pair<icalcomponent_kind, icalcompiter>> next_child;
     size_t withheld_line = kNoLine;  // a withheld stamp line among its lines: its place in pending_
+    // Whether its text so far is what the writer would make of it
+    // (FileLines::Component::verbatim): the offset its next line must
+    // start at, and its children in the tree's order, each of which must
+    // come next in the text, after all its property lines (the writer
+    // writes the properties first).
+    bool verbatim = true;
+    uint32_t next_offset = 0;
+    const char *kind_name = nullptr;  // libical's name of its kind
+    bool children_met = false;
+    icalcompiter in_order{ICAL_ANY_COMPONENT, nullptr};
+
+    // Its next line or child starts at the offset, just after what came before.
+    void Follows(uint32_t offset, uint32_t end) {
+        if (offset != next_offset) verbatim = false;
+        next_offset = end;
+    }
+    // The name on its BEGIN and END lines when the writer writes them.
+    std::string_view WrittenName() const {
+        if (component && icalcomponent_isa(component) == ICAL_X_COMPONENT) return name;
+        return kind_name ? kind_name : std::string_view();
+    }
+    void MeetsPropertyLine(Span line, uint32_t end) {
+        if (children_met) verbatim = false;
+        Follows(line.offset, end);
+    }
+    void MeetsChild(icalcomponent *child, uint32_t offset) {
+        if (!verbatim) return;
+        if (!children_met) {
+            in_order = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+            children_met = true;
+        }
+        if (!child || icalcompiter_deref(&in_order) != child) verbatim = false;
+        else icalcompiter_next(&in_order);
+        Follows(offset, UINT32_MAX);  // set when the child ends
+    }
+    // Whether the tree holds a child the text did not give.
+    bool ChildrenLeft() {
+        if (children_met) return icalcompiter_deref(&in_order) != nullptr;
+        icalcompiter first = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+        return icalcompiter_deref(&first) != nullptr;
+    }
 
     icalcomponent *TakeChild(icalcomponent_kind kind) {
         if (!component) return nullptr;
@@ -101,6 +142,7 @@ public:
     // False when a withheld line could not be given back.
     bool Read(icalcomponent *root) {
         open_.push_back(Frame{root, "", 0, 0, 0, {}, {}});
+        open_.back().verbatim = false;  // the root and the calendar are never copied whole
         LineCursor cursor(text_);
         Span line;
         while (cursor.Next(&line)) {
@@ -112,7 +154,7 @@ public:
                     continue;
                 }
                 if (wincal_IsBoundary(head, "END")) {
-                    if (open_.size() > 1) End();
+                    if (open_.size() > 1) End(&line);
                     continue;
                 }
             }
@@ -123,6 +165,7 @@ public:
                     if (open_.back().withheld_line != kNoLine) lost_withheld_ = true;
                     open_.back().withheld_line = pending_.size();
                 }
+                open_.back().MeetsPropertyLine(line, LineEnd(line));
                 pending_.push_back(line);
             } else if (withheld) {
                 lost_withheld_ = true;  // outside every component: the parser had nowhere to put it
@@ -136,6 +179,19 @@ public:
 
 private:
     std::string_view Text(Span line) const { return text_.substr(line.offset, line.length); }
+    // Just past the line's line feed (the end of the text when it has none).
+    uint32_t LineEnd(Span line) const {
+        return static_cast<uint32_t>(std::min<size_t>(size_t{line.offset} + line.length + 1, text_.size()));
+    }
+
+    // Whether the line is the boundary line the writer writes, as it is:
+    // word, name, and a line feed after it.
+    bool IsWrittenBoundary(Span line, std::string_view word, std::string_view name) const {
+        const std::string_view text = Text(line);
+        return !name.empty() && size_t{line.offset} + line.length < text_.size() &&
+               text.size() == word.size() + name.size() && text.substr(0, word.size()) == word &&
+               text.substr(word.size()) == name;
+    }
 
     // Whether the line is the next withheld one. Withheld lines inside a
     // component kept whole as text are passed over: the text keeps them,
@@ -192,13 +248,20 @@ private:
         icalcomponent_kind kind = icalcomponent_string_to_kind(name.c_str());
         // Children of each kind stand in file order (the open puts time
         // zones, which libical puts in front, back in their order).
-        icalcomponent *child = open_.back().TakeChild(kind);
+        Frame &parent = open_.back();
+        icalcomponent *child = parent.TakeChild(kind);
         wincal_PrefetchItem(child);  // loaded while its lines are cut
         if (!ReadAsNamed(name, kind)) {
+            parent.verbatim = false;
             Cut(line, name, child, cursor);
             return;
         }
+        parent.MeetsChild(child, line.offset);
         open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), pending_.size(), {}, {}});
+        Frame &frame = open_.back();  // parent is not used after this: the stack may move
+        frame.kind_name = icalcomponent_kind_to_string(kind);
+        frame.verbatim = child && IsWrittenBoundary(line, "BEGIN:", frame.WrittenName());
+        frame.next_offset = LineEnd(line);
     }
 
     // A component libical did not read as itself: its text is kept whole,
@@ -226,17 +289,33 @@ private:
         else if (WithheldWithin(begin.offset, end)) lost_withheld_ = true;
     }
 
-    void End() {
+    // The innermost component ends, at its END line when it has one.
+    void End(const Span *end_line = nullptr) {
         Frame frame = std::move(open_.back());
         open_.pop_back();
         const std::span<const Span> lines(pending_.data() + frame.first_line, pending_.size() - frame.first_line);
         icalcomponent *component = frame.component;
-        if (component) EndComponent(component, frame, lines);
+        uint32_t end = 0;
+        if (frame.verbatim) {
+            // Every child of the tree met in the text, then its END line,
+            // as the writer writes it, just after the last line.
+            frame.verbatim = end_line && !frame.ChildrenLeft() && IsWrittenBoundary(*end_line, "END:", frame.WrittenName());
+            if (frame.verbatim) {
+                frame.Follows(end_line->offset, LineEnd(*end_line));
+                end = frame.next_offset;
+            }
+        }
+        if (component) EndComponent(component, frame, lines, end);
         else if (frame.withheld_line != kNoLine) lost_withheld_ = true;  // no component to give it to
         pending_.resize(frame.first_line);
+        if (!open_.empty()) {
+            Frame &parent = open_.back();
+            if (!frame.verbatim) parent.verbatim = false;
+            parent.next_offset = end_line ? LineEnd(*end_line) : UINT32_MAX;
+        }
     }
 
-    void EndComponent(icalcomponent *component, Frame &frame, std::span<const Span> lines) {
+    void EndComponent(icalcomponent *component, Frame &frame, std::span<const Span> lines, uint32_t end) {
         icalcomponent_kind kind = icalcomponent_isa(component);
         const bool own_lines = kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_XROOT_COMPONENT;
         if (frame.withheld_line != kNoLine && !(own_lines && GiveBackWithheld(component, frame, lines))) {
@@ -247,6 +326,7 @@ private:
         // lines of a component with parser errors never pair up with its
         // properties (an error stands where a line could not be read).
         if (own_lines && !Match(component, frame, lines)) {
+            frame.verbatim = false;
             if (frame.withheld_line != kNoLine) {
                 lost_withheld_ = true;  // its place among the properties cannot be told
                 return;
@@ -255,7 +335,8 @@ private:
         }
         for (auto &[offset, text] : frame.cut) lines_->AddKept(offset, true, std::move(text));
         if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
-        lines_->AddComponent(component, frame.begin, frame.first_entry);
+        if (!own_lines) frame.verbatim = false;
+        lines_->AddComponent(component, frame.begin, end, frame.verbatim, frame.first_entry);
     }
 
     // The withheld stamp line as the component's last property, where the

@@ -71,9 +71,13 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     // Room for about what the file held, so that the text is not copied
     // as it grows.
     text.reserve(source.size() + source.size() / 8 + 4096);
-    wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved);
+    std::vector<FileLines::Moved> copied;
+    wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved, &copied);
     text += kFooter;
-    if (text.size() >= UINT32_MAX) moved.clear();
+    if (text.size() >= UINT32_MAX) {
+        moved.clear();
+        copied.clear();
+    }
 
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file.
@@ -109,7 +113,7 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
         guard->written = written;
         guard->fingerprinted = true;
     }
-    state.lines.Repoint(moved, written.digest);
+    state.lines.Repoint(moved, copied, written.digest);
     state.changed = false;
     return 0;
 }

@@ -138,12 +138,14 @@ bool InCalendar(icalcomponent *item) {
 }  // namespace
 
 void wincal_NoteUidGiven(icalcomponent *item) {
+    g_store.lines.NoteChanged(item);
     if (!InCalendar(item)) return;
     g_index.NoteUidGiven(item);
     g_store.journal.NoteUidGiven(item, g_store.lines);
 }
 
 void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
+    g_store.lines.NoteChanged(item);
     if (!InCalendar(item)) return;
     // The index knows the item's UID without a walk over its properties.
     const char *uid = g_index.IdentifierOf(item);

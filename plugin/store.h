@@ -101,11 +101,12 @@ icalcomponent *wincal_FindItemBySummaryAndStart(icalcomponent_kind kind, const c
 uint32_t wincal_CountItems(uint8_t mask);
 
 // Tells the store that an item has just been given its first UID, so that
-// lookups find it by that identifier.
+// lookups find it by that identifier (and the commit writes it anew).
 void wincal_NoteUidGiven(icalcomponent *item);
 
 // Tells the store that an item's stored content hash has just become hash
-// (previous: the one it held, empty when none).
+// (previous: the one it held, empty when none), and the commit must write
+// it anew.
 void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash);
 
 // Appends an item to the calendar and marks the tree changed. The calendar

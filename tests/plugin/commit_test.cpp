@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
+#include "plugin/calendar_file.h"
 #include "plugin/file_text.h"
+#include "plugin/item_hash.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"
@@ -20,6 +22,7 @@
 
 namespace {
 
+using kavo::platform::File_FromTextMode;
 using kavo::platform::File_Ops;
 using kavo::platform::File_ResetOps;
 using kavo::test::CalendarEnv;
@@ -190,6 +193,51 @@ TEST_F(CommitTest, ItemAddedComesAfterTimeZoneAndEvents) {
                    "TZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\nEND:VTIMEZONE\n"
                    "BEGIN:VEVENT\nUID:1\nEND:VEVENT\nBEGIN:VEVENT\nUID:2\nEND:VEVENT\n"
                    "BEGIN:VEVENT\nUID:3\nEND:VEVENT\nEND:VCALENDAR\n"));
+}
+
+// An item the file holds exactly as the commit writes it is copied whole;
+// any other is written line by line, in the commit's own form, and so is
+// an item changed since the open. Two commits in one session: the second
+// copies from the file the first wrote.
+TEST_F(CommitTest, ItemsAreCopiedWholeOnlyWhereTheFileHoldsTheirWrittenForm) {
+    const std::string header =
+        "BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\nPRODID:-//Tarvex Corporation//Linkmere Client\n";
+    const struct {
+        const char *read, *written;
+    } items[] = {
+        {"BEGIN:VEVENT\nUID:kept\nSUMMARY:as it was\n folded\nBEGIN:VALARM\nACTION:DISPLAY\n"
+         "TRIGGER:-PT5M\nEND:VALARM\nEND:VEVENT\n",
+         nullptr},
+        {"begin:VEVENT\nUID:lower\nend:VEVENT\n", "BEGIN:VEVENT\nUID:lower\nEND:VEVENT\n"},
+        {"BEGIN:VEVENT\nUID:blank\n\nSUMMARY:x\nEND:VEVENT\n", "BEGIN:VEVENT\nUID:blank\nSUMMARY:x\nEND:VEVENT\n"},
+        {"BEGIN:VEVENT\nUID:spaced\nEND:VEVENT\n\n", "BEGIN:VEVENT\nUID:spaced\nEND:VEVENT\n"},
+        {"BEGIN:VEVENT\nUID:late\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM\nSUMMARY:after\n"
+         "END:VEVENT\n",
+         "BEGIN:VEVENT\nUID:late\nSUMMARY:after\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM\n"
+         "END:VEVENT\n"},
+        {"BEGIN:VTODO\nUID:stamped\nSUMMARY:gets a hash\nEND:VTODO\n", nullptr},
+    };
+    std::string read = header, written = header;
+    for (const auto &item : items) {
+        read += item.read;
+        written += item.written ? item.written : item.read;
+    }
+    OpenChanged(Crlf(read + "END:VCALENDAR\n"));
+    ASSERT_EQ(wincal_CommitStore(), 0);
+    EXPECT_EQ(env_.CalendarBytes(), Crlf(written + "END:VCALENDAR\n"));
+
+    // A change in place, then another commit from the file just written.
+    icalcomponent *stamped = nullptr;
+    for (icalcomponent *c = icalcomponent_get_first_component(wincal_Calendar(), ICAL_VTODO_COMPONENT); c;
+         c = icalcomponent_get_next_component(wincal_Calendar(), ICAL_VTODO_COMPONENT))
+        stamped = c;
+    ASSERT_NE(stamped, nullptr);
+    wincal_StampHash(stamped);
+    ASSERT_EQ(wincal_CommitStore(), 0);
+    const std::string after = File_FromTextMode(env_.CalendarBytes());
+    const size_t todo = after.find("BEGIN:VTODO\nUID:stamped\nSUMMARY:gets a hash\nX-BT-COMP-HASH:");
+    EXPECT_NE(todo, std::string::npos) << after;
+    EXPECT_EQ(after.substr(0, todo), written.substr(0, written.find("BEGIN:VTODO")));
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ TEST_F(ItemHashTest, WhatChangesTheHash) {
 
     icalcomponent *alarm = icalcomponent_get_first_component(event_, ICAL_VALARM_COMPONENT);
     icalcomponent_add_property(alarm, Extension("X-ALARM-NOTE", "inside"));
+    wincal_Store().lines.NoteChanged(alarm);  // as every change to the tree past the store's own calls must
     EXPECT_NE(Hash(), original) << "an extension property inside the alarm";
 }
 
