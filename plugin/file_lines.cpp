@@ -72,6 +72,19 @@ const FileLines::Component *FileLines::Find(icalcomponent *component) const {
     return const_cast<FileLines *>(this)->Entry(component);
 }
 
+void FileLines::SetPaired(icalcomponent *component, icalproperty *first_uid) {
+    if (components_.empty() || components_.back().component != component) return;
+    components_.back().paired = true;
+    components_.back().first_uid = first_uid;
+}
+
+bool FileLines::KnownFirstUid(icalcomponent *component, icalproperty **uid) const {
+    const Component *entry = Find(component);
+    if (!entry || !entry->paired) return false;
+    *uid = entry->first_uid;
+    return true;
+}
+
 const char *FileLines::ExtensionName(icalcomponent *component) const {
     auto found = extension_names_.find(component);
     return found != extension_names_.end() ? found->second.c_str() : nullptr;
@@ -131,5 +144,8 @@ void FileLines::ForgetComponent(icalcomponent *component) {
 
 void FileLines::NoteChanged(icalcomponent *component) {
     for (; component; component = icalcomponent_get_parent(component))
-        if (Component *entry = Entry(component)) entry->verbatim = false;
+        if (Component *entry = Entry(component)) {
+            entry->verbatim = false;
+            entry->paired = false;
+        }
 }

@@ -65,6 +65,11 @@ public:
         // property lines and its children, each child such a component too.
         // Cleared by any change to it or inside it (NoteChanged).
         bool verbatim;
+        // Its properties are still the ones paired with its lines, and
+        // first_uid is the first of them that is a UID (null when none).
+        // Cleared by any change to it (NoteChanged).
+        bool paired;
+        icalproperty *first_uid;
     };
 
     // ---- Building (the open) ----------------------------------------------
@@ -80,6 +85,9 @@ public:
     // the entries added since `first_entry`, as the component's. `end` only
     // counts for a verbatim component.
     void AddComponent(icalcomponent *component, uint32_t begin, uint32_t end, bool verbatim, uint32_t first_entry);
+    // Marks the component's entry, once added, as paired, with its first
+    // UID property.
+    void SetPaired(icalcomponent *component, icalproperty *first_uid);
     uint32_t EntryCount() const { return static_cast<uint32_t>(components_.size()); }
     void SetExtensionName(icalcomponent *component, std::string name);
     // The file the places were taken from: the FileDigest of its bytes.
@@ -93,6 +101,9 @@ public:
     const PropertyLine *Properties(const Component &entry) const { return properties_.data() + entry.first_property; }
     const Kept *KeptTexts(const Component &entry) const { return kept_.data() + entry.first_kept; }
     uint32_t IndexOf(const Component *entry) const { return static_cast<uint32_t>(entry - components_.data()); }
+    // Whether the component's properties are known to be the ones read:
+    // then *uid is its first UID property (null when it has none).
+    bool KnownFirstUid(icalcomponent *component, icalproperty **uid) const;
     // The name the file gave an extension component, or null.
     const char *ExtensionName(icalcomponent *component) const;
     // True when the file's bytes of that FileDigest are the ones the places

@@ -325,7 +325,8 @@ private:
         // The calendar's own lines are never written, nor the root's. The
         // lines of a component with parser errors never pair up with its
         // properties (an error stands where a line could not be read).
-        if (own_lines && !Match(component, frame, lines)) {
+        const bool paired = own_lines && Match(component, frame, lines);
+        if (own_lines && !paired) {
             frame.verbatim = false;
             if (frame.withheld_line != kNoLine) {
                 lost_withheld_ = true;  // its place among the properties cannot be told
@@ -337,6 +338,7 @@ private:
         if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
         if (!own_lines) frame.verbatim = false;
         lines_->AddComponent(component, frame.begin, end, frame.verbatim, frame.first_entry);
+        if (paired) lines_->SetPaired(component, first_uid_);
     }
 
     // The withheld stamp line as the component's last property, where the
@@ -386,6 +388,12 @@ private:
         }
         if (property) return false;
         for (const auto &[p, line] : matched_) lines_->AddPropertyLine(p, line);
+        first_uid_ = nullptr;
+        for (const auto &[p, line] : matched_)
+            if (icalproperty_isa(p) == ICAL_UID_PROPERTY) {
+                first_uid_ = p;
+                break;
+            }
         return true;
     }
 
@@ -411,6 +419,7 @@ private:
     std::vector<Span> pending_;  // content lines of the open components, innermost last
     std::vector<icalcomponent *> cut_;
     std::vector<std::pair<icalproperty *, Span>> matched_;
+    icalproperty *first_uid_ = nullptr;  // of the component Match last paired
     std::string unfolded_;
 };
 

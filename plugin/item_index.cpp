@@ -60,13 +60,13 @@ void ItemIndex::Forget() {
 }
 
 // The list first, then the lookups from it: their size is known by then.
-void ItemIndex::Build(icalcomponent *calendar) {
+void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     Forget();
     calendar_ = calendar;
     if (!calendar) return;
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it)) {
-        entries_.push_back(MakeEntry(icalcompiter_deref(&it), it.iter));
+        entries_.push_back(MakeEntry(icalcompiter_deref(&it), it.iter, lines));
         tail_ = it.iter;
     }
     children_.reserve(entries_.size());
@@ -86,11 +86,15 @@ const ItemIndex::Entry *ItemIndex::EntryOf(icalcomponent *child) const {
     return found != children_.end() ? &At(found->second) : nullptr;
 }
 
-ItemIndex::Entry ItemIndex::MakeEntry(icalcomponent *child, pvl_elem element) {
-    wincal_PrefetchItem(child);  // its UID is a walk over its first properties away
+ItemIndex::Entry ItemIndex::MakeEntry(icalcomponent *child, pvl_elem element, const FileLines *lines) {
     Entry entry{child, element, kNoOrder, kNoId, KindBit(child), false};
     if (!entry.kinds) return entry;
-    if (icalproperty *uid = icalcomponent_get_first_property(child, ICAL_UID_PROPERTY)) {
+    icalproperty *uid = nullptr;
+    if (!lines || !lines->KnownFirstUid(child, &uid)) {
+        wincal_PrefetchItem(child);  // its UID is a walk over its first properties away
+        uid = icalcomponent_get_first_property(child, ICAL_UID_PROPERTY);
+    }
+    if (uid) {
         const char *text = icalproperty_get_uid(uid);
         entry.keyed = text != nullptr;
         SetIdentifier(&entry, text ? text : "");
@@ -210,10 +214,10 @@ bool ItemIndex::NoteAdded(icalcomponent *child) {
     if (icalcompiter_deref(&at) != child) return false;
     if (!time_zone || !tail_) tail_ = at.iter;
     if (time_zone) {
-        entries_.insert(entries_.begin(), MakeEntry(child, at.iter));
+        entries_.insert(entries_.begin(), MakeEntry(child, at.iter, nullptr));
         Take(--first_order_);
     } else {
-        entries_.push_back(MakeEntry(child, at.iter));
+        entries_.push_back(MakeEntry(child, at.iter, nullptr));
         Take(first_order_ + static_cast<int64_t>(entries_.size()) - 1);
     }
     return true;

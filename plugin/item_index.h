@@ -22,6 +22,7 @@
 
 #include <libical/ical.h>
 
+#include "plugin/file_lines.h"
 #include "plugin/item_facts.h"
 
 class ItemIndex {
@@ -36,8 +37,10 @@ public:
     explicit ItemIndex(UidKey key = FoldedUidKey) : key_(key) {}
 
     // Forgets everything, then indexes every child of the calendar (none
-    // when it is null). One walk over the children.
-    void Build(icalcomponent *calendar);
+    // when it is null). One walk over the children; the first UID of an
+    // item is taken from the line memory when it knows it (lines may be
+    // null).
+    void Build(icalcomponent *calendar, const FileLines *lines = nullptr);
 
     // The calendar the index describes, or null.
     icalcomponent *Calendar() const { return calendar_; }
@@ -121,7 +124,7 @@ private:
     Entry &At(int64_t order) { return entries_[static_cast<size_t>(order - first_order_)]; }
     const Entry &At(int64_t order) const { return entries_[static_cast<size_t>(order - first_order_)]; }
     const Entry *EntryOf(icalcomponent *child) const;
-    Entry MakeEntry(icalcomponent *child, pvl_elem element);
+    Entry MakeEntry(icalcomponent *child, pvl_elem element, const FileLines *lines);
     void SetIdentifier(Entry *entry, const char *text);
     const char *KeyText(const Entry &entry) const;
     void Take(int64_t order);

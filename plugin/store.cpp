@@ -26,7 +26,7 @@ void PositionAtEnd() { g_position = {ICAL_ANY_COMPONENT, nullptr}; }
 icalcomponent *IndexedCalendar() {
     icalcomponent *calendar = wincal_Calendar();
     if (g_index.Calendar() != calendar) {
-        g_index.Build(calendar);
+        g_index.Build(calendar, &g_store.lines);
         PositionAtEnd();
     }
     return calendar;
@@ -160,7 +160,7 @@ bool wincal_AppendItem(icalcomponent *item) {
         // Not where libical puts new children: index the tree afresh, the
         // position staying on the child it was on.
         icalcomponent *current = icalcompiter_deref(&g_position);
-        g_index.Build(calendar);
+        g_index.Build(calendar, &g_store.lines);
         g_position = g_index.PositionOf(current);
     }
     g_store.journal.NoteAppended(item, g_store.lines);
