@@ -41,20 +41,21 @@ uint32_t CheckLogReady(uint32_t store) {
 class StoreView final : public CL_CalendarView {
 public:
     StoreView() {
-        items_.reserve(wincal_CountItems(kAllKinds));
-        for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
-             item = wincal_NextItem(kAllKinds))
-            items_.push_back(item);
+        const size_t count = wincal_CountItems(kAllKinds);
+        items_.reserve(count);
         // The identifiers the store's index holds, copied at once into text
         // of the view's own (the index's text moves when it grows), so that
         // no item is walked for its UID; an item without one gets it when
-        // asked, as wincal_GetUid gives it.
-        std::vector<size_t> at(items_.size(), kNone);
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (const char *uid = wincal_IndexedUid(items_[i])) {
-                at[i] = indexed_.size();
-                indexed_.append(uid).push_back('\0');
-            }
+        // asked, as wincal_GetUid gives it. Each is asked for just after the
+        // step onto its item, which the index answers without a lookup.
+        std::vector<size_t> at;
+        at.reserve(count);
+        for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
+             item = wincal_NextItem(kAllKinds)) {
+            items_.push_back(item);
+            const char *uid = wincal_IndexedUid(item);
+            at.push_back(uid ? indexed_.size() : kNone);
+            if (uid) indexed_.append(uid).push_back('\0');
         }
         uids_.resize(items_.size());
         for (size_t i = 0; i < items_.size(); ++i)

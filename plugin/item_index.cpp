@@ -50,6 +50,7 @@ void ItemIndex::Forget() {
     decltype(entries_)().swap(entries_);
     removed_ = 0;
     last_step_ = kNoOrder;
+    last_found_ = kNoOrder;
     decltype(ids_)().swap(ids_);
     decltype(children_)().swap(children_);
     decltype(by_uid_)().swap(by_uid_);
@@ -82,8 +83,17 @@ icalcompiter ItemIndex::PositionOf(icalcomponent *child) const {
 const ItemIndex::Entry *ItemIndex::EntryOf(icalcomponent *child) const {
     if (!child) return nullptr;
     if (last_step_ != kNoOrder && At(last_step_).child == child) return &At(last_step_);
+    // A pass over the items asks for them in calendar order: the one after
+    // the last found, or that one again.
+    for (int64_t order : {last_found_ + 1, last_found_})
+        if (last_found_ != kNoOrder && Holds(order) && At(order).child == child) {
+            last_found_ = order;
+            return &At(order);
+        }
     auto found = children_.find(child);
-    return found != children_.end() ? &At(found->second) : nullptr;
+    if (found == children_.end()) return nullptr;
+    last_found_ = found->second;
+    return &At(found->second);
 }
 
 ItemIndex::Entry ItemIndex::MakeEntry(icalcomponent *child, pvl_elem element, const FileLines *lines) {

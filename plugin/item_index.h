@@ -123,6 +123,9 @@ private:
     void Forget();
     Entry &At(int64_t order) { return entries_[static_cast<size_t>(order - first_order_)]; }
     const Entry &At(int64_t order) const { return entries_[static_cast<size_t>(order - first_order_)]; }
+    bool Holds(int64_t order) const {
+        return order >= first_order_ && static_cast<uint64_t>(order - first_order_) < entries_.size();
+    }
     const Entry *EntryOf(icalcomponent *child) const;
     Entry MakeEntry(icalcomponent *child, pvl_elem element, const FileLines *lines);
     void SetIdentifier(Entry *entry, const char *text);
@@ -143,6 +146,7 @@ private:
     std::vector<Entry> entries_;  // every child, in calendar order (a time zone added goes in front)
     size_t removed_ = 0;                                  // empty entries among them
     mutable int64_t last_step_ = kNoOrder;                // entry of the last NextItemAfter
+    mutable int64_t last_found_ = kNoOrder;               // entry EntryOf last found
     std::string ids_;                                     // identifiers, each ended by '\0'
     std::unordered_map<icalcomponent *, int64_t> children_;  // order of each child
     std::unordered_map<uint64_t, int64_t> by_uid_;           // first item of each UID key
