@@ -25,12 +25,19 @@ struct Frame {
 class Writer {
 public:
     Writer(std::string &out, const FileLines &lines, std::string_view source, TextForm form,
-           std::vector<FileLines::Moved> *moved, std::vector<FileLines::Moved> *copied)
-        : out_(out), lines_(lines), source_(source), form_(form), moved_(moved), copied_(copied) {}
+           std::vector<FileLines::Moved> *moved, std::vector<FileLines::Moved> *copied,
+           const wincal_TextFlush *flush = nullptr)
+        : out_(out), lines_(lines), source_(source), form_(form), moved_(moved), copied_(copied), flush_(flush) {}
 
-    void Write(icalcomponent *top) {
+    // False when a flush failed.
+    bool Write(icalcomponent *top) {
         Open(top, lines_.Find(top));
         while (!open_.empty()) {
+            if (flush_ && out_.size() >= kTextFlushBytes) {
+                if (!(*flush_)(out_)) return false;
+                flushed_ += out_.size();
+                out_.clear();
+            }
             Frame &frame = open_.back();
             icalcomponent *child = icalcompiter_deref(&frame.child);
             if (child) {
@@ -46,6 +53,7 @@ public:
             if (frame.name) Line("END:", frame.name);
             open_.pop_back();
         }
+        return true;
     }
 
 private:
@@ -55,7 +63,7 @@ private:
         if (!entry.verbatim || !whole_copies_ || form_ != TextForm::kFile || entry.end > source_.size() ||
             entry.begin >= entry.end)
             return false;
-        const uint32_t at = static_cast<uint32_t>(out_.size());
+        const uint32_t at = Offset();
         if (moved_)
             for (const FileLines::Component *e = &entry - entry.descendants; e <= &entry; ++e) {
                 const FileLines::PropertyLine *known = lines_.Properties(*e);
@@ -71,9 +79,10 @@ private:
         Writer check(lines, lines_, source_, form_, nullptr, nullptr);
         check.whole_copies_ = false;
         check.Write(component);
-        if (std::string_view(out_).substr(at) != lines) {
+        const std::string_view copy = std::string_view(out_).substr(out_.size() - (entry.end - entry.begin));
+        if (copy != lines) {
             std::fprintf(stderr, "kavo: component copied whole differs from its lines:\n%s---\n%s",
-                         std::string(out_.substr(at)).c_str(), lines.c_str());
+                         std::string(copy).c_str(), lines.c_str());
             std::abort();
         }
 #else
@@ -81,6 +90,9 @@ private:
 #endif
         return true;
     }
+
+    // Where the next byte written stands among all written.
+    uint32_t Offset() const { return static_cast<uint32_t>(flushed_ + out_.size()); }
 
     const char *NameOf(icalcomponent *component) const {
         icalcomponent_kind kind = icalcomponent_isa(component);
@@ -172,8 +184,7 @@ private:
             if (whole) {
                 if (moved_)
                     for (size_t k = 0; k < made; ++k)
-                        moved_->push_back({lines_.IndexOf(&known[at + k]),
-                                           static_cast<uint32_t>(out_.size())});
+                        moved_->push_back({lines_.IndexOf(&known[at + k]), Offset()});
                 out_.append(source_.substr(line.offset, line.length));
                 out_ += '\n';
                 i += made;
@@ -192,6 +203,8 @@ private:
     TextForm form_;
     std::vector<FileLines::Moved> *moved_;
     std::vector<FileLines::Moved> *copied_;
+    const wincal_TextFlush *flush_;
+    size_t flushed_ = 0;  // bytes handed to flush_
     bool whole_copies_ = true;
     std::vector<Frame> open_;
     std::vector<icalproperty *> properties_;  // of the component being written
@@ -199,9 +212,9 @@ private:
 
 }  // namespace
 
-void wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
+bool wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
                                 std::string_view source, TextForm form, std::vector<FileLines::Moved> *moved,
-                                std::vector<FileLines::Moved> *copied) {
-    if (!component) return;
-    Writer(out, lines, source, form, moved, copied).Write(component);
+                                std::vector<FileLines::Moved> *copied, const wincal_TextFlush *flush) {
+    if (!component) return true;
+    return Writer(out, lines, source, form, moved, copied, flush).Write(component);
 }

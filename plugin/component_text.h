@@ -3,6 +3,7 @@
 // its BEGIN line, its properties, its children and its END line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,15 @@ enum class TextForm {
 // each component copied whole, by its entry's index, with the offset of its
 // BEGIN line in out. The walk keeps its own stack, so any depth of nesting
 // is written.
-void wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
+//
+// With flush, out is handed to it whenever it holds kTextFlushBytes or more
+// between two components, and emptied; offsets then count from the start
+// of everything written (out's size when the call began included). False
+// when flush returned false, which stops the writing.
+constexpr size_t kTextFlushBytes = 64 * 1024;
+using wincal_TextFlush = std::function<bool(std::string_view text)>;
+bool wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
                                 std::string_view source, TextForm form,
                                 std::vector<FileLines::Moved> *moved = nullptr,
-                                std::vector<FileLines::Moved> *copied = nullptr);
+                                std::vector<FileLines::Moved> *copied = nullptr,
+                                const wincal_TextFlush *flush = nullptr);

@@ -59,49 +59,51 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     if (!state.root) return 1;
     if (!state.changed) return 0;
 
-    // The whole text first: the line memory learns where each line it
-    // knows now stands, once the file holds it.
+    // The file's text as the line memory's places know it, when it still
+    // holds it: the lines that stand as read are written from it.
     const bool read = guard && guard->bytes_read;
     const std::string source = wincal_FileSourceText(state, read ? &*guard->bytes_read : nullptr,
                                                      read ? std::optional(guard->bytes_read_digest) : std::nullopt);
     if (guard) guard->bytes_read.reset();
-    std::vector<FileLines::Moved> moved;
-    moved.reserve(state.lines.PropertyLineCount());
-    std::string text = kHeader;
-    // Room for about what the file held, so that the text is not copied
-    // as it grows.
-    text.reserve(source.size() + source.size() / 8 + 4096);
-    std::vector<FileLines::Moved> copied;
-    wincal_AppendComponentText(text, state.root, state.lines, source, TextForm::kFile, &moved, &copied);
-    text += kFooter;
-    if (text.size() >= UINT32_MAX) {
-        moved.clear();
-        copied.clear();
-    }
 
     // The new text goes to a temporary file that replaces the calendar only
-    // once it is complete and on disk; any failure leaves the old file.
-    // What is written is digested on the way: the line memory knows its new
-    // source by it, and the caller gets the new file's fingerprint.
+    // once it is complete and on disk; any failure leaves the old file. It
+    // is written as it is made, a piece at a time, each piece given its line
+    // ends on its own, so that neither the text nor the file's bytes are
+    // ever held whole. What is written is digested on the way: the line
+    // memory knows its new source by it, and the caller gets the new file's
+    // fingerprint.
     kavo::platform::AtomicRewrite file;
     kavo::platform::FileDigest digest;
-    // Each part in pieces, each given its line ends on its own, so that the
-    // file's bytes are never a second copy of the whole text.
-    auto write = [&](std::string_view part) {
-        constexpr size_t kPiece = 64 * 1024;
-        for (size_t at = 0; at < part.size(); at += kPiece) {
-            const std::string bytes = File_ToTextMode(part.substr(at, kPiece));
+    size_t text_size = 0;  // of the "\n" text written so far
+    const wincal_TextFlush write = [&](std::string_view part) {
+        text_size += part.size();
+        for (size_t at = 0; at < part.size(); at += kTextFlushBytes) {
+            const std::string bytes = File_ToTextMode(part.substr(at, kTextFlushBytes));
             digest.Update(bytes);
             if (!file.Write(bytes)) return false;
         }
         return true;
     };
     if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
-    const std::string_view all(text), header(kHeader), footer(kFooter);
-    if (!write(header)) return ReportFailure(state.path, "write Header", file.Error());
-    if (!write(all.substr(header.size(), all.size() - header.size() - footer.size())))
+    if (!write(kHeader)) return ReportFailure(state.path, "write Header", file.Error());
+    std::vector<FileLines::Moved> moved, copied;
+    moved.reserve(state.lines.PropertyLineCount());
+    std::string body;
+    body.reserve(2 * kTextFlushBytes);
+    if (!wincal_AppendComponentText(body, state.root, state.lines, source, TextForm::kFile, &moved, &copied, &write) ||
+        !write(body))
         return ReportFailure(state.path, "write", file.Error());
-    if (!write(footer)) return ReportFailure(state.path, "write Footer", file.Error());
+    if (!write(kFooter)) return ReportFailure(state.path, "write Footer", file.Error());
+    if (text_size < UINT32_MAX) {
+        // The writer's offsets count from the start of the body.
+        const uint32_t header = static_cast<uint32_t>(std::strlen(kHeader));
+        for (FileLines::Moved &m : moved) m.offset += header;
+        for (FileLines::Moved &m : copied) m.offset += header;
+    } else {
+        moved.clear();
+        copied.clear();
+    }
     if (!file.Finish()) return ReportFailure(state.path, "commit", file.Error());
     // The caller's last look comes with its own report.
     if (guard && guard->before_replace && !guard->before_replace()) return 1;
