@@ -153,7 +153,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     }
     TraceConflicts(state.path, merge.conflicts, backup);
     state.file_as_read = guard.written;
-    state.file_as_read_known = guard.fingerprinted;
+    state.file_as_read_known = true;
     state.journal.Clear();
     return Attempt::kWritten;
 }

@@ -235,12 +235,12 @@ private:
     }
 
     // Whether libical read a component of this name as what it is called:
-    // an extension component, or a kind whose name is exactly this one.
-    static bool ReadAsNamed(const std::string &name, icalcomponent_kind kind) {
+    // an extension component, or a kind whose name (kind_name, libical's)
+    // is exactly this one.
+    static bool ReadAsNamed(const std::string &name, icalcomponent_kind kind, const char *kind_name) {
         if (kind == ICAL_X_COMPONENT) return true;
         if (kind == ICAL_NO_COMPONENT) return false;
-        const char *own = icalcomponent_kind_to_string(kind);
-        return own && strcasecmp(own, name.c_str()) == 0;
+        return kind_name && strcasecmp(kind_name, name.c_str()) == 0;
     }
 
     void Begin(Span line, std::string_view head, LineCursor *cursor) {
@@ -251,7 +251,8 @@ private:
         Frame &parent = open_.back();
         icalcomponent *child = parent.TakeChild(kind);
         wincal_PrefetchItem(child);  // loaded while its lines are cut
-        if (!ReadAsNamed(name, kind)) {
+        const char *kind_name = icalcomponent_kind_to_string(kind);
+        if (!ReadAsNamed(name, kind, kind_name)) {
             parent.verbatim = false;
             Cut(line, name, child, cursor);
             return;
@@ -259,7 +260,7 @@ private:
         parent.MeetsChild(child, line.offset);
         open_.push_back(Frame{child, std::move(name), line.offset, lines_->EntryCount(), pending_.size(), {}, {}});
         Frame &frame = open_.back();  // parent is not used after this: the stack may move
-        frame.kind_name = icalcomponent_kind_to_string(kind);
+        frame.kind_name = kind_name;
         frame.verbatim = child && IsWrittenBoundary(line, "BEGIN:", frame.WrittenName());
         frame.next_offset = LineEnd(line);
     }

@@ -113,7 +113,6 @@ int winCal_CommitCalendar(winCal_StoreState &state, wincal_CommitGuard *guard) {
     if (guard) {
         kavo::platform::File_NoteRecency(&written);
         guard->written = written;
-        guard->fingerprinted = true;
     }
     state.lines.Repoint(moved, copied, written.digest);
     state.changed = false;

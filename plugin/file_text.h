@@ -43,7 +43,6 @@ struct wincal_CommitGuard {
     std::optional<std::string> bytes_read;
     uint64_t bytes_read_digest = 0;  // their FileDigest
     kavo::platform::FileFingerprint written;  // set by a commit that wrote the file
-    bool fingerprinted = false;  // written holds it
 };
 
 // Writes the store's tree to its calendar file when it is marked changed:
