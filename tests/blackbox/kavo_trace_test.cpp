@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "tests/support/udp_listener.h"
@@ -81,17 +83,26 @@ std::string Dotted(uint32_t address) {
     return inet_ntop(AF_INET, &a, text, sizeof text);
 }
 
-// True once someone has bound address:37926 (the monitor is listening).
+// True when the kernel's table of UDP sockets holds one bound to
+// address:37926. Reading the table, rather than trying to bind the port,
+// never takes the port from under the monitor while it starts.
+bool IsBound(uint32_t address) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);  // column titles
+    while (std::getline(table, line)) {
+        unsigned slot, local_address, local_port;
+        if (std::sscanf(line.c_str(), " %u: %X:%X", &slot, &local_address, &local_port) == 3 &&
+            local_address == htonl(address) && local_port == 37926)
+            return true;
+    }
+    return false;
+}
+
+// True once the monitor is listening on address:37926.
 bool WaitUntilBound(uint32_t address) {
-    for (int i = 0; i < 500; ++i) {
-        int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(address);
-        local.sin_port = htons(37926);
-        bool taken = bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0;
-        close(fd);
-        if (taken) return true;
+    for (int i = 0; i < 1000; ++i) {
+        if (IsBound(address)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
