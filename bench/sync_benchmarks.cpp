@@ -12,14 +12,24 @@ namespace {
 constexpr uint32_t kStore = KAVO_STORE_CALENDAR;
 constexpr uint8_t kAllKinds = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
 
+// Every iteration is a first CL_Open on the original file: the store is
+// reopened on the original bytes (untimed), so each one hashes, stamps and
+// records items that carry no hash yet, at every size alike. Without the
+// reopen only the first iteration would stamp anything, and the small
+// calendars, timed over many iterations, would be measured on less work.
 void FirstSync(benchmark::State &state, BenchContext &context) {
     StoreSession session(state, context);
     const tKAVO_StoreInterface &t = context.plugin.Table();
+    bool open = session.IsOpen();
     for (auto _ : state) {
-        if (!session.IsOpen()) break;
+        if (!open) break;
         state.PauseTiming();
+        t.Close(kStore);
+        open = context.sandbox.RestoreCalendar() &&
+               ExpectResult(state, "winCal_Open", t.Open(kStore));
         const std::u16string folder = context.sandbox.FreshTrackingFolder();
         state.ResumeTiming();
+        if (!open) break;
         const uint32_t opened = t.CL_Open(kStore, kAllKinds, folder.c_str());
         state.PauseTiming();
         if (opened == KAVO_OK) t.CL_Close(kStore);
