@@ -1,6 +1,7 @@
 #include "changelog/cl_entry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -39,17 +40,23 @@ bool CL_EntryWritable(const tKAVO_ClEntry &entry) {
     return stamp.size() <= 18 && stamp.find_first_of(":\\\r\n") == std::string_view::npos;
 }
 
-std::string CL_FormatEntry(const tKAVO_ClEntry &entry) {
+void CL_AppendEntry(std::string &out, const tKAVO_ClEntry &entry) {
     const std::string_view id(entry.object_id, strnlen(entry.object_id, CL_OBJECT_ID_CHARS));
     const bool line_breaks = CL_HoldsLineBreak(id);
-    std::string line(1, entry.kind);
-    if (line_breaks) line += CL_ESCAPED_MARK;
-    line += ':';
-    line += std::to_string(entry.number);
-    line += ':';
-    line.append(entry.timestamp, strnlen(entry.timestamp, sizeof entry.timestamp));
-    line += ':';
-    line += CL_EscapeText(id, line_breaks);
+    out += entry.kind;
+    if (line_breaks) out += CL_ESCAPED_MARK;
+    out += ':';
+    char number[16];
+    out.append(number, std::to_chars(number, number + sizeof number, entry.number).ptr);
+    out += ':';
+    out.append(entry.timestamp, strnlen(entry.timestamp, sizeof entry.timestamp));
+    out += ':';
+    CL_AppendEscapedText(out, id, line_breaks);
+}
+
+std::string CL_FormatEntry(const tKAVO_ClEntry &entry) {
+    std::string line;
+    CL_AppendEntry(line, entry);
     return line;
 }
 

@@ -30,6 +30,8 @@ bool CL_EntryWritable(const tKAVO_ClEntry &entry);
 // characters, with '\' doubled; one that holds a line break has it written
 // as "\r" or "\n" and its kind marked (changelog/cl_text.h).
 std::string CL_FormatEntry(const tKAVO_ClEntry &entry);
+// The same line, appended to out.
+void CL_AppendEntry(std::string &out, const tKAVO_ClEntry &entry);
 
 // Splits a line (without line end) into entry (zeroed first). Returns
 // KAVO_OK, or KAVO_ERR_BAD_CL_ENTRY for a kind other than M, H or D, a

@@ -23,7 +23,7 @@ void CL_EntryBatch::Add(char kind, std::string_view id) {
     unwritable_ = unwritable_ || !CL_EntryWritable(entry);
 
     if (gathered_ > 0) lines_ += '\n';
-    lines_ += CL_FormatEntry(entry);
+    CL_AppendEntry(lines_, entry);
     ++gathered_;
 }
 

@@ -10,20 +10,27 @@ bool CL_HoldsLineBreak(std::string_view text) {
            std::memchr(text.data(), '\r', text.size()) != nullptr;
 }
 
+void CL_AppendEscapedText(std::string &out, std::string_view id, bool line_breaks) {
+    // Runs of plain characters are appended whole: an identifier rarely
+    // holds anything to escape.
+    size_t plain = 0;
+    for (size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        const char *escaped = c == '\\'                   ? "\\\\"
+                              : line_breaks && c == '\r' ? "\\r"
+                              : line_breaks && c == '\n' ? "\\n"
+                                                         : nullptr;
+        if (!escaped) continue;
+        out.append(id.data() + plain, i - plain).append(escaped);
+        plain = i + 1;
+    }
+    out.append(id.data() + plain, id.size() - plain);
+}
+
 std::string CL_EscapeText(std::string_view id, bool line_breaks) {
     std::string out;
     out.reserve(id.size() + 8);
-    for (char c : id) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (line_breaks && c == '\r') {
-            out += "\\r";
-        } else if (line_breaks && c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
+    CL_AppendEscapedText(out, id, line_breaks);
     return out;
 }
 

@@ -21,6 +21,8 @@ bool CL_HoldsLineBreak(std::string_view text);
 // as "\r" and LF as "\n". Callers pass line_breaks when
 // CL_HoldsLineBreak(id) and mark the line or file.
 std::string CL_EscapeText(std::string_view id, bool line_breaks);
+// The same, appended to out.
+void CL_AppendEscapedText(std::string &out, std::string_view id, bool line_breaks);
 
 // Reads the written form back: "\\" and "\;" stand for the second
 // character (as the change log's reader always read them), and in a

@@ -15,7 +15,7 @@ CL_ObjectLogBody CL_ObjectLogLines(const std::vector<std::string_view> &uids) {
     body.bytes.reserve(bytes);
     for (std::string_view uid : uids) {
         if (body.escaped)
-            body.bytes += CL_EscapeText(uid, true);
+            CL_AppendEscapedText(body.bytes, uid, true);
         else
             body.bytes += uid;
         body.bytes += "\r\n";

@@ -117,10 +117,19 @@ bool CutPending(TextFile *file) {
 
 bool TextFile_WriteLine(TextFile *file, const char *text) {
     if (!file || !text) return false;
+    // Whole runs up to each line feed at a time: a change-log batch is one
+    // line per item of the calendar.
+    const char *const end = text + std::strlen(text);
     std::string bytes;
-    for (const char *p = text; *p; ++p) {
-        if (*p == '\n') bytes.push_back('\r');
-        bytes.push_back(*p);
+    bytes.reserve(static_cast<size_t>(end - text) + 64);
+    for (const char *p = text; p < end;) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lf) {
+            bytes.append(p, end);
+            break;
+        }
+        bytes.append(p, lf).append("\r\n");
+        p = lf + 1;
     }
     bytes += "\r\n";
 
