@@ -208,12 +208,16 @@ private:
         return first != withheld_.end() && *first < end;
     }
 
-    // Enough of the line to tell its name: the line itself, or unfolded
-    // when a fold comes before its first ':'.
+    // Enough of the line to tell what it is: the line itself, or unfolded
+    // when a fold comes before its first ':', or anywhere in a BEGIN or END
+    // line, whose value is the name of a component.
     std::string_view Head(Span line) {
         std::string_view text = Text(line);
         size_t stop = text.find_first_of(":\n");
-        if (stop == std::string_view::npos || text[stop] == ':') return text;
+        if (stop == std::string_view::npos) return text;
+        if (text[stop] == ':' && (text.find('\n', stop) == std::string_view::npos ||
+                                  !(wincal_IsBoundary(text, "BEGIN") || wincal_IsBoundary(text, "END"))))
+            return text;
         unfolded_ = wincal_Unfolded(text);
         return unfolded_;
     }

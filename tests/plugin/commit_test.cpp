@@ -240,4 +240,21 @@ TEST_F(CommitTest, ItemsAreCopiedWholeOnlyWhereTheFileHoldsTheirWrittenForm) {
     EXPECT_EQ(after.substr(0, todo), written.substr(0, written.find("BEGIN:VTODO")));
 }
 
+// A boundary line may be folded anywhere, inside the component's name too:
+// libical reads the component as usual, and so must the line memory, or
+// the commit would write the item twice (its text kept and its tree).
+TEST_F(CommitTest, FoldedBoundaryLinesGiveTheirComponentOnce) {
+    const std::string header =
+        "BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\nPRODID:-//Tarvex Corporation//Linkmere Client\n";
+    OpenChanged(Crlf(header +
+                     "BEGIN:VEV\n ENT\nUID:folded\nBEGIN:VAL\n\tARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
+                     "END:VALAR\n M\nEND:V\n EVENT\n"
+                     "BEG\n IN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n"));
+    ASSERT_EQ(wincal_CommitStore(), 0);
+    EXPECT_EQ(File_FromTextMode(env_.CalendarBytes()),
+              header +
+                  "BEGIN:VEVENT\nUID:folded\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM\n"
+                  "END:VEVENT\nBEGIN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n");
+}
+
 }  // namespace
