@@ -34,18 +34,28 @@ private:
 };
 
 bool ReadDescriptor(int fd, std::string *out, int *error) {
-    std::string data;
-    char buffer[65536];
+    // Straight into a string of the file's size and one byte more, where the
+    // end shows: a calendar is read whole at every open and commit, and a
+    // string grown by doubling would leave the heap a trail of freed blocks
+    // that later small allocations carve up.
+    struct stat info;
+    size_t room = 4096;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        room = static_cast<size_t>(info.st_size) + 1;
+    std::string data(room, '\0');
+    size_t used = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (used == data.size()) data.resize(2 * data.size());  // grew while read
+        ssize_t got = ::read(fd, data.data() + used, data.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
             *error = errno;
             return false;
         }
         if (got == 0) break;
-        data.append(buffer, static_cast<size_t>(got));
+        used += static_cast<size_t>(got);
     }
+    data.resize(used);
     *out = std::move(data);
     return true;
 }

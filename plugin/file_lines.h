@@ -76,7 +76,10 @@ public:
     // Entries go in as each component ends, so a component follows everything
     // inside it. Done() sorts the lookup; nothing is found before.
     void Clear();
-    void Reserve(size_t property_lines) { properties_.reserve(property_lines); }
+    void Reserve(size_t property_lines, size_t components) {
+        properties_.reserve(property_lines);
+        components_.reserve(components);
+    }
     void AddPropertyLine(icalproperty *property, Span line);
     void AddKept(uint32_t place, bool component, std::string text);
     // Property lines added since the component's last AddComponent.

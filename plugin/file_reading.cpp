@@ -428,20 +428,28 @@ private:
     std::string unfolded_;
 };
 
-// How many property lines the text can hold at most: its content lines
-// that are no component boundary. Room for them all is taken at once, so
-// that the list is never copied while it grows.
-size_t PropertyLinesAtMost(std::string_view text) {
-    size_t count = 0;
+// How many property lines the text can hold at most (its content lines
+// that are no component boundary), and about how many components (its
+// BEGIN lines as the writer writes them). Room for them is taken at once,
+// so that the lists are not copied while they grow: each copy of a list
+// this long would leave the heap a freed block that later allocations
+// carve up.
+struct LineCounts {
+    size_t property_lines = 0;
+    size_t components = 0;
+};
+LineCounts CountLines(std::string_view text) {
+    LineCounts counts;
     for (size_t at = 0; at < text.size();) {
         const std::string_view rest = text.substr(at);
         const bool continued = rest[0] == ' ' || rest[0] == '\t';
-        if (!continued && rest.substr(0, 6) != "BEGIN:" && rest.substr(0, 4) != "END:") ++count;
+        if (rest.substr(0, 6) == "BEGIN:") ++counts.components;
+        else if (!continued && rest.substr(0, 4) != "END:") ++counts.property_lines;
         const void *feed = std::memchr(text.data() + at, '\n', text.size() - at);
         if (!feed) break;
         at = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;
     }
-    return count;
+    return counts;
 }
 
 }  // namespace
@@ -450,7 +458,8 @@ bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines 
                           std::span<const uint32_t> withheld) {
     lines->Clear();
     if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return withheld.empty();
-    lines->Reserve(PropertyLinesAtMost(text));
+    const LineCounts counts = CountLines(text);
+    lines->Reserve(counts.property_lines, counts.components + 1);  // and the root
     const bool read = Reader(text, lines, withheld).Read(root);
     lines->Done();
     return read;

@@ -45,6 +45,9 @@ public:
     // The SHA-1 of bytes, on the pass's own context.
     bool DigestOf(std::string_view bytes, wincal_HashDigest *digest);
 
+    // Room for what a pass over this many items meets, taken at once.
+    void Expect(size_t items) { met_.reserve(items); }
+
     // A buffer for the hash text of the item being hashed, kept for the pass.
     std::string &TextBuffer() { return text_; }
 

@@ -65,6 +65,7 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     Forget();
     calendar_ = calendar;
     if (!calendar) return;
+    if (lines) entries_.reserve(lines->EntryCount());  // every child is among them
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it)) {
         entries_.push_back(MakeEntry(icalcompiter_deref(&it), it.iter, lines));

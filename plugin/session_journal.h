@@ -53,6 +53,9 @@ public:
     void NoteHashStored(icalcomponent *item, const FileLines &lines, const char *uid, const std::string &previous,
                         const std::string &hash);
 
+    // Room for this many more entries, taken at once.
+    void Expect(size_t more) { entries_.reserve(entries_.size() + more); }
+
     const std::vector<wincal_JournalEntry> &Entries() const { return entries_; }
     void Clear() { entries_.clear(); }
 
