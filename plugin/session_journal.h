@@ -57,7 +57,7 @@ public:
     void Expect(size_t more) { entries_.reserve(entries_.size() + more); }
 
     const std::vector<wincal_JournalEntry> &Entries() const { return entries_; }
-    void Clear() { entries_.clear(); }
+    void Clear() { decltype(entries_)().swap(entries_); }  // and its room: a pass may have taken much
 
     // While one lives, the journal notes nothing: the changes its own replay
     // makes are the ones it holds already.
