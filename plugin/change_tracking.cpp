@@ -137,10 +137,8 @@ uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
         // take their hashes from its memo.
         wincal_HashMemoPass memo(dir ? std::u16string_view(dir) : std::u16string_view());
         StoreView view;
-        // Room at once for what the pass notes of every item: a first
-        // detection stamps them all.
+        // Room at once for what the pass remembers of every item.
         memo.Expect(view.ItemCount());
-        wincal_Store().journal.Expect(view.ItemCount());
         return CL_OpenTracking(store, mask, dir, view);
     } catch (const std::exception &) {
         return KAVO_ERR_CL_OPEN_FAILED;

@@ -430,7 +430,7 @@ private:
 
 // How many property lines the text can hold at most (its content lines
 // that are no component boundary), and about how many components (its
-// BEGIN lines as the writer writes them). Room for them is taken at once,
+// lines that begin with "BEGIN:"). Room for them is taken at once,
 // so that the lists are not copied while they grow: each copy of a list
 // this long would leave the heap a freed block that later allocations
 // carve up.

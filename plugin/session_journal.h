@@ -53,11 +53,8 @@ public:
     void NoteHashStored(icalcomponent *item, const FileLines &lines, const char *uid, const std::string &previous,
                         const std::string &hash);
 
-    // Room for this many more entries, taken at once.
-    void Expect(size_t more) { entries_.reserve(entries_.size() + more); }
-
     const std::vector<wincal_JournalEntry> &Entries() const { return entries_; }
-    void Clear() { decltype(entries_)().swap(entries_); }  // and its room: a pass may have taken much
+    void Clear() { entries_.clear(); }
 
     // While one lives, the journal notes nothing: the changes its own replay
     // makes are the ones it holds already.
