@@ -42,16 +42,16 @@ bool CL_EntryWritable(const tKAVO_ClEntry &entry) {
 
 void CL_AppendEntry(std::string &out, const tKAVO_ClEntry &entry) {
     const std::string_view id(entry.object_id, strnlen(entry.object_id, CL_OBJECT_ID_CHARS));
-    const bool line_breaks = CL_HoldsLineBreak(id);
+    const bool marked = CL_EntryIdNeedsMark(id);
     out += entry.kind;
-    if (line_breaks) out += CL_ESCAPED_MARK;
+    if (marked) out += CL_ESCAPED_MARK;
     out += ':';
     char number[16];
     out.append(number, std::to_chars(number, number + sizeof number, entry.number).ptr);
     out += ':';
     out.append(entry.timestamp, strnlen(entry.timestamp, sizeof entry.timestamp));
     out += ':';
-    CL_AppendEscapedText(out, id, line_breaks);
+    CL_AppendEscapedText(out, id, marked);
 }
 
 std::string CL_FormatEntry(const tKAVO_ClEntry &entry) {
@@ -63,8 +63,8 @@ std::string CL_FormatEntry(const tKAVO_ClEntry &entry) {
 uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
     const std::vector<std::string_view> fields = SplitFields(line);
-    auto field = [&](size_t i, bool line_breaks = false) {
-        return CL_UnescapeText(fields[i], line_breaks, CL_FIELD_KEEP);
+    auto field = [&](size_t i, bool marked = false) {
+        return CL_UnescapeText(fields[i], marked, CL_FIELD_KEEP);
     };
 
     const std::string kind_field = field(0);
@@ -81,7 +81,9 @@ uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry) {
     CL_CopyField(entry->timestamp, sizeof entry->timestamp, stamp.c_str());
 
     // The mark is the second character of the kind field as written; a
-    // field of one character has none.
+    // field of one character has none. A marked identifier holds no ':' as
+    // written, so it is the whole of field 4; in a line without the mark
+    // field 4 ends at the next ':'.
     const bool marked = fields[0].size() == 2 && fields[0][1] == CL_ESCAPED_MARK;
     const std::string id = field(3, marked);
     std::memcpy(entry->object_id, id.data(), id.size());

@@ -10,8 +10,8 @@
 #include "common/file.h"
 #include "kavo/kavo.h"
 
-// Longest line of an identifier without '\' or line break: 1 + 1 + 10 + 1
-// + 18 + 1 + 512 characters. Lines of any length are read whole.
+// Longest line of an identifier without '\', ':' or line break: 1 + 1 + 10
+// + 1 + 18 + 1 + 512 characters. Lines of any length are read whole.
 constexpr int CL_LINE_CHARS = 544;
 // Characters kept of one field when a line is read.
 constexpr size_t CL_FIELD_KEEP = 511;
@@ -27,8 +27,9 @@ constexpr size_t CL_LINE_KEEP = 65536;
 bool CL_EntryWritable(const tKAVO_ClEntry &entry);
 
 // The line of an entry, without line end. The identifier is cut to 512
-// characters, with '\' doubled; one that holds a line break has it written
-// as "\r" or "\n" and its kind marked (changelog/cl_text.h).
+// characters, with '\' doubled; one that holds a line break or a ':' is
+// written in the marked form ("\r", "\n", "\c") and its kind marked
+// (changelog/cl_text.h), so that it reads back whole.
 std::string CL_FormatEntry(const tKAVO_ClEntry &entry);
 // The same line, appended to out.
 void CL_AppendEntry(std::string &out, const tKAVO_ClEntry &entry);

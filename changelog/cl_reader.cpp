@@ -49,14 +49,21 @@ uint32_t CL_ReadFirstEntry(FILE_Stream *log, const tKAVO_Anchor *anchor, tKAVO_C
 
     bool noted = false;
     uint64_t first_after_anchor = 0;
+    // By time stamp: whether the log was cut after the anchor, so that
+    // entries it asks for are missing. Numbers count up from 1 without a
+    // gap, so a log whose oldest entry is numbered above 1 was purged, and
+    // what was purged came before that entry; an anchor older than it may
+    // have missed those entries.
+    bool cut_after_time = false;
     uint32_t result = KAVO_ReadClEntry(log, out);
-    while (result == KAVO_OK) {
+    for (bool oldest = true; result == KAVO_OK; oldest = false) {
         bool qualifies;
         if (by_time) {
             DATE_Value entry_time = DATE_FromIso8601Utc(out->timestamp);
             qualifies = entry_time.status == DATE_Status::Valid &&
                         anchor_time.status == DATE_Status::Valid &&
                         DATE_Linear(entry_time.date) > DATE_Linear(anchor_time.date);
+            if (oldest) cut_after_time = qualifies && out->number > 1;
         } else {
             qualifies = out->number > anchor->number;
             if (qualifies && !noted) {
@@ -65,7 +72,7 @@ uint32_t CL_ReadFirstEntry(FILE_Stream *log, const tKAVO_Anchor *anchor, tKAVO_C
             }
         }
         if (qualifies && !KAVO_ClEntrySuperseded(log, out)) {
-            if (!by_time && first_after_anchor > uint64_t{anchor->number} + 1)
+            if (by_time ? cut_after_time : first_after_anchor > uint64_t{anchor->number} + 1)
                 return KAVO_ERR_ANCHOR_EXPIRED;
             return KAVO_OK;
         }

@@ -20,7 +20,10 @@ uint32_t CL_CurrentAnchor(FILE_Stream *log, tKAVO_Anchor *anchor);
 // First entry after the anchor that no later entry supersedes: by time
 // stamp when the anchor's number is 0 and its time stamp is not empty,
 // otherwise by number. KAVO_OK, KAVO_ERR_ANCHOR_EXPIRED (entry delivered,
-// entries after the anchor were purged), or the reading result (5, 20, 1).
+// entries after the anchor were purged: by number, the first entry after
+// it is not the next number; by time stamp, the log's oldest entry is
+// numbered above 1 and later than the anchor), or the reading result (5,
+// 20, 1).
 uint32_t CL_ReadFirstEntry(FILE_Stream *log, const tKAVO_Anchor *anchor, tKAVO_ClEntry *out);
 
 // Next entry from the current position that no later entry supersedes.

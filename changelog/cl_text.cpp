@@ -2,24 +2,41 @@
 
 #include <cstring>
 
-bool CL_HoldsLineBreak(std::string_view text) {
-    // Two scans for one character each: far quicker than find_first_of,
-    // which looks up every character of the text in the set.
-    if (text.empty()) return false;
-    return std::memchr(text.data(), '\n', text.size()) != nullptr ||
-           std::memchr(text.data(), '\r', text.size()) != nullptr;
+namespace {
+
+bool Holds(std::string_view text, char c) {
+    return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
 }
 
-void CL_AppendEscapedText(std::string &out, std::string_view id, bool line_breaks) {
+// The escape of a character in the written form, or null when it stands
+// for itself.
+const char *EscapeOf(char c, bool marked) {
+    if (c == '\\') return "\\\\";
+    if (!marked) return nullptr;
+    return c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == ':' ? "\\c" : nullptr;
+}
+
+// The character that a marked line's "\" plus letter stands for, or '\0'.
+char MarkedEscape(char letter) {
+    return letter == 'r' ? '\r' : letter == 'n' ? '\n' : letter == 'c' ? ':' : '\0';
+}
+
+}  // namespace
+
+bool CL_HoldsLineBreak(std::string_view text) {
+    // Scans for one character each: far quicker than find_first_of, which
+    // looks up every character of the text in the set.
+    return Holds(text, '\n') || Holds(text, '\r');
+}
+
+bool CL_EntryIdNeedsMark(std::string_view id) { return CL_HoldsLineBreak(id) || Holds(id, ':'); }
+
+void CL_AppendEscapedText(std::string &out, std::string_view id, bool marked) {
     // Runs of plain characters are appended whole: an identifier rarely
     // holds anything to escape.
     size_t plain = 0;
     for (size_t i = 0; i < id.size(); ++i) {
-        const char c = id[i];
-        const char *escaped = c == '\\'                   ? "\\\\"
-                              : line_breaks && c == '\r' ? "\\r"
-                              : line_breaks && c == '\n' ? "\\n"
-                                                         : nullptr;
+        const char *escaped = EscapeOf(id[i], marked);
         if (!escaped) continue;
         out.append(id.data() + plain, i - plain).append(escaped);
         plain = i + 1;
@@ -27,24 +44,25 @@ void CL_AppendEscapedText(std::string &out, std::string_view id, bool line_break
     out.append(id.data() + plain, id.size() - plain);
 }
 
-std::string CL_EscapeText(std::string_view id, bool line_breaks) {
+std::string CL_EscapeText(std::string_view id, bool marked) {
     std::string out;
     out.reserve(id.size() + 8);
-    CL_AppendEscapedText(out, id, line_breaks);
+    CL_AppendEscapedText(out, id, marked);
     return out;
 }
 
-std::string CL_UnescapeText(std::string_view text, bool line_breaks, size_t keep) {
+std::string CL_UnescapeText(std::string_view text, bool marked, size_t keep) {
     std::string out;
     for (size_t i = 0; i < text.size() && out.size() < keep; ++i) {
         char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             const char next = text[i + 1];
+            const char stands_for = marked ? MarkedEscape(next) : '\0';
             if (next == '\\' || next == ';') {
                 c = next;
                 ++i;
-            } else if (line_breaks && (next == 'r' || next == 'n')) {
-                c = next == 'r' ? '\r' : '\n';
+            } else if (stands_for != '\0') {
+                c = stands_for;
                 ++i;
             }
         }

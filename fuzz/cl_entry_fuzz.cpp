@@ -1,8 +1,10 @@
 // Change-log text: every line read as an entry, then the anchor readers
 // over the same log with anchors taken from what was read. The same bytes
-// also make an entry that is written to a fresh log: the writer refuses
+// also make an entry that is written to a fresh log, once as given and
+// once with its identifier behind a "urn:uuid:" prefix: the writer refuses
 // it or writes one whole, well-formed line that reads back to the same
-// entry, the identifier as written up to its first ':'.
+// entry, the identifier whole as written (to the 511 characters a reader
+// keeps), ':' and all.
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -66,18 +68,8 @@ void WalkAfter(const Log &log, const tKAVO_Anchor &anchor) {
     std::abort();
 }
 
-// Input bytes: kind, then the time stamp up to the first 0x01 byte, then
-// the identifier (each cut to its field, a NUL ending it early).
-void WriteAndReadBack(const uint8_t *data, size_t size) {
-    if (size == 0) return;
-    tKAVO_ClEntry entry{};
-    entry.kind = static_cast<char>(data[0]);
-    entry.number = static_cast<uint32_t>(size * 2654435761u);
-    const std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
-    const size_t split = std::min(rest.find('\x01'), rest.size());
-    CL_CopyField(entry.timestamp, sizeof entry.timestamp, rest.substr(0, split).c_str());
-    CL_CopyField(entry.object_id, sizeof entry.object_id, rest.substr(std::min(split + 1, rest.size())).c_str());
-
+// Writes entry to a fresh log and checks what reads back.
+void CheckWrittenEntry(const tKAVO_ClEntry &entry) {
     const std::string path = kavo::fuzz::ScratchDir() + "/written_change.log";
     kavo::fuzz::WriteBytes(path, nullptr, 0);
     const std::u16string wide = kavo::fuzz::WidePath(path);
@@ -100,10 +92,28 @@ void WriteAndReadBack(const uint8_t *data, size_t size) {
     tKAVO_ClEntry back;
     if (CL_ParseEntry(line.c_str(), &back) != KAVO_OK) WriteFailed("malformed", line);
     std::string id(entry.object_id, strnlen(entry.object_id, CL_OBJECT_ID_CHARS));
-    id = id.substr(0, std::min({id.find(':'), CL_FIELD_KEEP}));
+    id.resize(std::min(id.size(), CL_FIELD_KEEP));
     if (back.kind != entry.kind || back.number != entry.number ||
         std::strcmp(back.timestamp, entry.timestamp) != 0 || id != back.object_id)
         WriteFailed("reads back otherwise", line);
+}
+
+// Input bytes: kind, then the time stamp up to the first 0x01 byte, then
+// the identifier (each cut to its field, a NUL ending it early).
+void WriteAndReadBack(const uint8_t *data, size_t size) {
+    if (size == 0) return;
+    tKAVO_ClEntry entry{};
+    entry.kind = static_cast<char>(data[0]);
+    entry.number = static_cast<uint32_t>(size * 2654435761u);
+    const std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
+    const size_t split = std::min(rest.find('\x01'), rest.size());
+    CL_CopyField(entry.timestamp, sizeof entry.timestamp, rest.substr(0, split).c_str());
+    const std::string id = rest.substr(std::min(split + 1, rest.size()));
+    CL_CopyField(entry.object_id, sizeof entry.object_id, id.c_str());
+    CheckWrittenEntry(entry);
+    // Some programs write their UIDs as URNs: colons inside the identifier.
+    CL_CopyField(entry.object_id, sizeof entry.object_id, ("urn:uuid:" + id).c_str());
+    CheckWrittenEntry(entry);
 }
 
 }  // namespace

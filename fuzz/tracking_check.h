@@ -7,9 +7,8 @@ namespace kavo::fuzz {
 
 // Runs winCal_CL_Open and winCal_CL_Close on the open store and aborts
 // unless every change-log line is a whole, well-formed entry naming an
-// item's identifier (as the reader keeps it: cut at ':' and to 511
-// characters), and the object log lists every identifier whole, in
-// calendar order.
+// item's identifier (as the reader keeps it: cut to 511 characters), and
+// the object log lists every identifier whole, in calendar order.
 void SyncAndCheckTrackingFiles();
 
 }  // namespace kavo::fuzz

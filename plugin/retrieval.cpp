@@ -1,7 +1,9 @@
 #include "plugin/retrieval.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/date.h"
 #include "common/prop.h"
@@ -40,6 +42,32 @@ uint32_t DeliverOrEnd(icalcomponent *item, tKAVO_Object *rec)
 icaltimetype TargetStart(double date)
 {
     return icaltime_from_string(DATE_ToText(date, true, true, true).c_str());
+}
+
+// Bytes of a summary that a search once kept of a record's text. A text of
+// exactly this length may be another one cut there.
+constexpr size_t kSummaryCut = 511;
+
+// Whether two summaries that differ are one text and its cut: the shorter
+// has exactly kSummaryCut bytes and the longer begins with them.
+bool IsCutOf(std::string_view a, std::string_view b)
+{
+    const std::string_view shorter = a.size() < b.size() ? a : b, longer = a.size() < b.size() ? b : a;
+    return shorter.size() == kSummaryCut && longer.size() > kSummaryCut && longer.starts_with(shorter);
+}
+
+// The first item of the kind, in calendar order, whose start matches and
+// whose summary is the record's summary cut, or the cut of it. The walk
+// leaves the shared position on that item, or at the end.
+icalcomponent *FindByCutSummary(icalcomponent_kind kind, std::string_view summary,
+                                const std::function<bool(icalcomponent *)> &start_matches)
+{
+    const uint8_t mask = kind == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
+    for (icalcomponent *item = wincal_FirstItem(mask); item != nullptr; item = wincal_NextItem(mask)) {
+        const char *text = wincal_PropertyMatchText(item, "SUMMARY");
+        if (text != nullptr && IsCutOf(text, summary) && start_matches(item)) return item;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -97,21 +125,26 @@ uint32_t winCal_FindObject(uint32_t store, tKAVO_Object *rec, char *id)
     icalcomponent_kind kind = wincal_ItemKindOfRecord(rec);
     if (kind == ICAL_NO_COMPONENT) return KAVO_ERR_OBJECT_NOT_FOUND;
 
-    // Events and tasks keep SUMMARY and DTSTART in the same slots.
+    // Events and tasks keep SUMMARY and DTSTART in the same slots. The
+    // summary is compared whole: two items whose summaries share their
+    // first 511 bytes are told apart by the rest.
     std::string summary;
     if (tKAVO_PropNode *node = wincal_SlotNode(rec, EVENT_SUMMARY)) summary = PROP_GetValueUtf8(node, 0);
-    if (summary.size() > kIdMax) summary.resize(kIdMax);
     tKAVO_PropNode *start_node = wincal_SlotNode(rec, EVENT_DTSTART);
     double date = start_node != nullptr ? PROP_GetDate(start_node) : DATE_NONE;
     bool record_has_no_start = date == 0.0 || date == DATE_NONE;
     icaltimetype target = TargetStart(date);
 
-    icalcomponent *item = wincal_FindItemBySummaryAndStart(
-        kind, summary.c_str(), wincal_StartKeyOf(target), record_has_no_start, [&](icalcomponent *candidate) {
-            if (icalproperty *p = icalcomponent_get_first_property(candidate, ICAL_DTSTART_PROPERTY))
-                return wincal_ItemStartMatches(candidate, p, target);
-            return record_has_no_start;
-        });
+    const std::function<bool(icalcomponent *)> start_matches = [&](icalcomponent *candidate) {
+        if (icalproperty *p = icalcomponent_get_first_property(candidate, ICAL_DTSTART_PROPERTY))
+            return wincal_ItemStartMatches(candidate, p, target);
+        return record_has_no_start;
+    };
+    icalcomponent *item = wincal_FindItemBySummaryAndStart(kind, summary.c_str(), wincal_StartKeyOf(target),
+                                                           record_has_no_start, start_matches);
+    // No item with the whole text: a record or an item may carry the
+    // summary cut to 511 bytes, which then finds the longer one.
+    if (item == nullptr && summary.size() >= kSummaryCut) item = FindByCutSummary(kind, summary, start_matches);
     if (item != nullptr) {
         if (id != nullptr) CopyId(wincal_GetUid(item), id);
         return KAVO_OK;

@@ -154,6 +154,7 @@ int main(int argc, char **argv) {
     if (o.words.size() - 1 != known->operands)
         return UsageError(command + " takes " + std::to_string(known->operands) + " operand(s)");
     if (!Allows(command, o)) return UsageError("an option given does not apply to " + command);
+    if (command == "sync" && o.words[1].empty()) return UsageError("sync needs a directory");
 
     kavohost::Plugin plugin;
     std::string error;
