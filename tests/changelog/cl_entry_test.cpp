@@ -1,6 +1,7 @@
 // Entry lines: parsing every field rule and writing the line back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MarkedLineReadsLineBreaks", "Mx:1::a\\nb\\rc\\\\n", KAVO_OK, 'M', 1, "", "a\nb\rc\\n"},
         ParseCase{"UnmarkedLineKeepsBackslashN", "M:1::a\\nb\\r", KAVO_OK, 'M', 1, "", "a\\nb\\r"},
         ParseCase{"LongerKindFieldIsNoMark", "Mxy:1::a\\nb", KAVO_OK, 'M', 1, "", "a\\nb"},
+        ParseCase{"MarkedLineReadsColons", "Mx:1:20111201T080000Z:urn\\cuuid\\caaa", KAVO_OK, 'M', 1,
+                  "20111201T080000Z", "urn:uuid:aaa"},
+        ParseCase{"MarkedLineBackslashBeforeC", "Mx:1::a\\\\cb", KAVO_OK, 'M', 1, "", "a\\cb"},
+        ParseCase{"UnmarkedLineKeepsBackslashC", "M:1::a\\cb", KAVO_OK, 'M', 1, "", "a\\cb"},
+        ParseCase{"MarkedLineStillEndsAtARawColon", "Hx:1::a\\nb:c", KAVO_OK, 'H', 1, "", "a\nb"},
         ParseCase{"KindX", "X:1:20111201T080000Z:A", KAVO_ERR_BAD_CL_ENTRY, 0, 0, "", ""},
         ParseCase{"EmptyLine", "", KAVO_ERR_BAD_CL_ENTRY, 0, 0, "", ""},
         ParseCase{"ElevenDigits", "M:12345678901:20111201T080000Z:A", KAVO_ERR_BAD_CL_ENTRY, 0, 0, "", ""},
@@ -70,6 +76,15 @@ TEST(FormatEntry, WritesFourFieldsAndCutsIdentifierTo512) {
     EXPECT_EQ(line, "M:17:20111205T093000Z:" + std::string(512, 'q'));
 }
 
+TEST(FormatEntry, IdentifierWithColonsIsMarked) {
+    tKAVO_ClEntry entry{};
+    entry.kind = 'M';
+    entry.number = 4;
+    std::strcpy(entry.timestamp, "20111205T093000Z");
+    std::strcpy(entry.object_id, "urn:uuid:aaa");
+    EXPECT_EQ(CL_FormatEntry(entry), "Mx:4:20111205T093000Z:urn\\cuuid\\caaa");
+}
+
 TEST(FormatEntry, IdentifierOf512ReadsBackWith511) {
     tKAVO_ClEntry entry{};
     entry.kind = 'H';
@@ -81,13 +96,13 @@ TEST(FormatEntry, IdentifierOf512ReadsBackWith511) {
     EXPECT_EQ(std::string(back.object_id), std::string(511, 'k'));
 }
 
-// Every identifier without ':' reads back as written, whatever it holds,
-// and its line never holds a CR or LF.
+// Every identifier reads back as written, whatever it holds, and its line
+// never holds a CR or LF, nor a ':' past the three that end the fields.
 TEST(FormatEntry, IdentifiersReadBackAsWritten) {
     const std::string ids[] = {
         "line1\nline2", "cr\rlf\r\n", "\n", "back\\;slash", "trailing\\", "\\\\", "a;b\\\\;c",
         "\\n not a break", "plain-6f1c2a90", "\xE5\x90\x89\xE7\x94\xB0", std::string(500, '\\') + "\n" + "x",
-        std::string(510, 'n') + "\n"};
+        std::string(510, 'n') + "\n", "urn:uuid:aaa", ":", "a:\nb", "back\\:c\\", std::string(300, ':')};
     for (const std::string &id : ids) {
         SCOPED_TRACE(id);
         tKAVO_ClEntry entry{};
@@ -98,6 +113,7 @@ TEST(FormatEntry, IdentifiersReadBackAsWritten) {
         ASSERT_TRUE(CL_EntryWritable(entry));
         const std::string line = CL_FormatEntry(entry);
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ':'), 3) << line;
         tKAVO_ClEntry back;
         ASSERT_EQ(CL_ParseEntry(line.c_str(), &back), KAVO_OK);
         EXPECT_EQ(std::string(back.object_id), id);

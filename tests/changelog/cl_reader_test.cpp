@@ -82,6 +82,32 @@ TEST_F(ReaderTest, ExpiredAnchorAfterPurge) {
     EXPECT_EQ(Scan(superseded.stream(), Anchor(10, "")), "M:42:y(13) H:43:x end 5");
 }
 
+// By time stamp the log was cut after the anchor when its oldest entry is
+// numbered above 1 and later than the anchor; an anchor at or after that
+// entry's time missed nothing that was purged.
+TEST_F(ReaderTest, ExpiredTimeAnchorAfterPurge) {
+    LogFile log({"M:41:20111201T080000Z:id41", "M:42:20111201T090000Z:id42", "H:43:20111201T100000Z:id41"});
+    const struct {
+        const char *stamp;
+        std::string expected;
+    } rows[] = {
+        {"20000101T000000Z", "M:42:id42(13) H:43:id41 end 5"},
+        {"20111201T075959Z", "M:42:id42(13) H:43:id41 end 5"},
+        {"20111201T080000Z", "M:42:id42 H:43:id41 end 5"},
+        {"20111201T083000Z", "M:42:id42 H:43:id41 end 5"},
+        {"20111201T100000Z", "end 5"},
+        {"garbage", "end 5"},
+    };
+    for (const auto &row : rows) EXPECT_EQ(Scan(log.stream(), Anchor(0, row.stamp)), row.expected) << row.stamp;
+    // A log that starts at entry 1 lost nothing, however old the anchor.
+    LogFile whole({"M:1:20111201T080000Z:A", "M:2:20111201T090000Z:B"});
+    EXPECT_EQ(Scan(whole.stream(), Anchor(0, "20000101T000000Z")), "M:1:A M:2:B end 5");
+    // An oldest entry whose stamp cannot be read counts as later than every
+    // anchor, as it does for qualifying.
+    LogFile unreadable({"M:41:junk:A", "M:42:20111201T090000Z:B"});
+    EXPECT_EQ(Scan(unreadable.stream(), Anchor(0, "20111201T083000Z")), "M:41:A(13) M:42:B end 5");
+}
+
 TEST_F(ReaderTest, UnreadableEntryStampQualifiesInTimeMode) {
     LogFile log({"M:1:20111201T070000Z:B", "M:2:junk:A"});
     EXPECT_EQ(Scan(log.stream(), Anchor(0, "20111201T083000Z")), "M:2:A end 5");
@@ -132,9 +158,9 @@ TEST_F(ReaderTest, SupersededCheckKeepsPositionAndAppendGoesToEnd) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(KAVO_ReadClEntry(log.stream(), &entry), KAVO_OK);
     ASSERT_EQ(KAVO_ReadClEntry(log.stream(), &entry), KAVO_OK);
     EXPECT_EQ(entry.number, 4u);
-    EXPECT_STREQ(entry.object_id, "with");  // ':' cuts the identifier on reading
+    EXPECT_STREQ(entry.object_id, "with:colon");  // written marked, ':' as "\c"
     EXPECT_EQ(KAVO_ReadClEntry(log.stream(), &entry), KAVO_ERR_NO_MORE_ENTRIES);
-    EXPECT_EQ(kavo::test::ReadFile(log.path()), kavo::test::TextLines(kThreeLines) + "M:4::with:colon\r\n");
+    EXPECT_EQ(kavo::test::ReadFile(log.path()), kavo::test::TextLines(kThreeLines) + "Mx:4::with\\ccolon\r\n");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/vcal/record.h"
 #include "tests/changelog/host_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/log_lines.h"
@@ -88,6 +89,64 @@ TEST(TrackingFaults, IdentifiersThatWouldBreakALineReadBackAsWritten) {
     host.WriteCalendar(text.erase(begin, end - begin));
     ASSERT_EQ(host.t().Open(kCal), KAVO_OK);
     EXPECT_EQ(Synchronise(host, host.tracking16(), 5), (Lines{"H:6:line1\nline2", "end 5"}));
+    EXPECT_EQ(BadLogLine(ChangeLog(host)), "");
+}
+
+// UIDs written as URNs hold ':', which splits an entry's fields. Each item
+// is reported under its whole identifier and read by it, in the first
+// synchronisation, after another program changed both in one session, and
+// after it deleted one; a change log written before (no mark) still reads
+// its colon entries as it always has.
+TEST(TrackingFaults, IdentifiersWithColonsAreReportedWhole) {
+    HostSession host;
+    ASSERT_TRUE(host.loaded());
+    const char *uids[] = {"urn:uuid:aaa", "urn:uuid:bbb", "a:\\nb"};  // the last as the file writes it
+    const char *as_read[] = {"urn:uuid:aaa", "urn:uuid:bbb", "a:\nb"};
+    std::string items;
+    for (const char *uid : uids) items += Event(uid, std::string("for ") + uid);
+    host.WriteCalendar(Calendar(items));
+    WriteFile(host.TrackingFile("wincal_cal_change.log"), "M:1:20261201T080000Z:urn:uuid:old\r\n");
+    ASSERT_EQ(host.t().Open(kCal), KAVO_OK);
+    auto readable = [&](const Lines &seen) {
+        for (const std::string &line : seen) {
+            if (line.rfind("M:", 0) != 0) continue;
+            const std::string id = line.substr(line.find(':', 2) + 1);
+            tKAVO_Object rec{};
+            EXPECT_EQ(host.t().GetObjectById(kCal, id.c_str(), &rec), KAVO_OK) << id;
+            EXPECT_STREQ(rec.id, id.c_str());
+            vcal::ClearObject(&rec);
+        }
+    };
+
+    const Lines first = Synchronise(host, host.tracking16(), 0);
+    EXPECT_EQ(first, (Lines{"M:1:urn", "M:2:urn:uuid:aaa", "M:3:urn:uuid:bbb", "M:4:" + std::string(as_read[2]),
+                            "end 5"}));
+    readable(Lines(first.begin() + 1, first.end()));  // the old entry names no item
+    EXPECT_EQ(BadLogLine(ChangeLog(host)), "");
+    EXPECT_EQ(Synchronise(host, host.tracking16(), 4), Lines{"end 5"});
+
+    // Another program edits both URN items, then deletes one of them.
+    ASSERT_EQ(host.t().Close(kCal), KAVO_OK);
+    std::string text = host.ReadCalendar();
+    for (const char *summary : {"SUMMARY:for urn:uuid:aaa", "SUMMARY:for urn:uuid:bbb"}) {
+        const size_t at = text.find(summary);
+        ASSERT_NE(at, std::string::npos) << summary;
+        text.insert(at + std::strlen(summary), " (edited)");
+    }
+    host.WriteCalendar(text);
+    ASSERT_EQ(host.t().Open(kCal), KAVO_OK);
+    const Lines edited = Synchronise(host, host.tracking16(), 4);
+    EXPECT_EQ(edited, (Lines{"M:5:urn:uuid:aaa", "M:6:urn:uuid:bbb", "end 5"}));
+    readable(edited);
+
+    ASSERT_EQ(host.t().Close(kCal), KAVO_OK);
+    text = host.ReadCalendar();
+    const size_t at = text.find("UID:urn:uuid:aaa");
+    ASSERT_NE(at, std::string::npos);
+    const size_t begin = text.rfind("BEGIN:VEVENT", at), end = text.find("END:VEVENT\r\n", at) + 12;
+    host.WriteCalendar(text.erase(begin, end - begin));
+    ASSERT_EQ(host.t().Open(kCal), KAVO_OK);
+    EXPECT_EQ(Synchronise(host, host.tracking16(), 6), (Lines{"H:7:urn:uuid:aaa", "end 5"}));
     EXPECT_EQ(BadLogLine(ChangeLog(host)), "");
 }
 

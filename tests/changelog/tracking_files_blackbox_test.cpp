@@ -238,4 +238,38 @@ TEST_F(TrackingTest, PurgeAtCloseAndExpiredAnchors) {
     EXPECT_EQ(ReadFile(host_.TrackingFile("wincal_cal_change.log")), TextLines(Entries(41, 290)));
 }
 
+// 260 items and a first synchronisation: the close cuts the log to its
+// last 250 lines, entries 11 to 260. A host's anchor from before that
+// synchronisation, by number or by time stamp, is told the log was cut; an
+// anchor at entry 10 or at the entries' own time missed nothing.
+TEST_F(TrackingTest, TimeAnchorsAfterAPurgeExpireAsNumbersDo) {
+    std::string items;
+    for (int n = 1; n <= 260; ++n)
+        items += "BEGIN:VEVENT\r\nUID:ev-" + std::to_string(n) + "\r\nSUMMARY:item " + std::to_string(n) +
+                 "\r\nDTSTART:20261224T090000\r\nEND:VEVENT\r\n";
+    host_.WriteCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + items + "END:VCALENDAR\r\n");
+    ASSERT_EQ(t_.Open(1), KAVO_OK);
+    const std::u16string dir = host_.tracking16();
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    ASSERT_EQ(t_.CL_Close(1), KAVO_OK);
+    ASSERT_EQ(host_.TrackingLines("wincal_cal_change.log").size(), 250u);
+
+    ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    tKAVO_Anchor now{};
+    ASSERT_EQ(t_.CL_GetCurrentAnchor(1, &now), KAVO_OK);
+    ASSERT_EQ(now.number, 260u);
+    for (const char *stamp : {"", "20000101T000000Z"}) {
+        SCOPED_TRACE(stamp);
+        const Lines seen = host_.ReadAfter(0, stamp);
+        ASSERT_EQ(seen.size(), 251u);
+        EXPECT_EQ(seen.front(), "M:11:ev-11 (expired)");
+        EXPECT_EQ(seen[1], "M:12:ev-12");
+        EXPECT_EQ(seen.back(), "end 5");
+    }
+    EXPECT_EQ(host_.ReadAfter(10).front(), "M:11:ev-11");
+    // Every entry carries the synchronisation's time: none is after it.
+    EXPECT_EQ(host_.ReadAfter(0, now.timestamp), Lines{"end 5"});
+    ASSERT_EQ(t_.CL_Close(1), KAVO_OK);
+}
+
 }  // namespace

@@ -297,6 +297,55 @@ TEST_F(KavoHost, SyncIntoAMissingFolderCreatesItPrivateToTheUser) {
     EXPECT_NE(again.output.find("\n1 change\n"), std::string::npos) << again.output;
 }
 
+// An empty tracking folder operand names no folder: refused like an empty
+// --sync, before the plug-in writes anything, here or in the folder the
+// command was run from.
+TEST_F(KavoHost, AnEmptyTrackingFolderIsRefusedAndNothingIsWritten) {
+    InstallEmptyCalendar();
+    const std::string before = Calendar();
+    const fs::path here = root_ / "run-from";
+    fs::create_directories(here);
+    const fs::path saved = fs::current_path();
+    fs::current_path(here);
+    const std::string vcs = Sample("vcs/palm-biweekly-four-days-until.vcs");
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } rows[] = {
+        {{"sync", ""}, "kavo-host: sync needs a directory"},
+        {{"sync", "", "--since", "20000101T000000Z"}, "kavo-host: sync needs a directory"},
+        {{"add", vcs, "--sync", ""}, "kavo-host: --sync needs a directory"},
+    };
+    for (const auto &row : rows) {
+        RunResult r = Run(row.args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.output.rfind(row.message, 0), 0u) << r.output;
+    }
+    fs::current_path(saved);
+    EXPECT_TRUE(fs::is_empty(here));
+    EXPECT_TRUE(fs::is_empty(sync_dir_));
+    EXPECT_EQ(Calendar(), before);
+}
+
+// 260 items and a first synchronisation: the close cuts the log to its last
+// 250 lines. An anchor from before, by number or by time stamp, is told.
+TEST_F(KavoHost, ATimeAnchorBeforeAPurgeIsToldTheLogWasCut) {
+    std::string items;
+    for (int n = 1; n <= 260; ++n)
+        items += "BEGIN:VEVENT\r\nUID:ev-" + std::to_string(n) + "\r\nSUMMARY:item " + std::to_string(n) +
+                 "\r\nDTSTART:20261224T090000\r\nEND:VEVENT\r\n";
+    InstallCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\n" + items + "END:VCALENDAR\r\n");
+    RunResult first = Run({"sync", sync_dir_});
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("\n260 changes\n"), std::string::npos);
+    for (const char *anchor : {"--anchor", "--since"}) {
+        RunResult r = Run({"sync", sync_dir_, anchor, anchor == std::string("--anchor") ? "0" : "20000101T000000Z"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("(the log was cut after this anchor"), std::string::npos) << anchor;
+        EXPECT_NE(r.output.find("\n250 changes\n"), std::string::npos) << anchor;
+    }
+}
+
 TEST_F(KavoHost, ATrackingFolderThatCannotBeUsedIsNamedWithTheReason) {
     InstallEmptyCalendar();
     const std::string before = Calendar();
