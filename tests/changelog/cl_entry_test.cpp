@@ -70,19 +70,13 @@ TEST(FormatEntry, WritesFourFieldsAndCutsIdentifierTo512) {
     std::strcpy(entry.timestamp, "20111205T093000Z");
     std::strcpy(entry.object_id, "6f1c2a90-3b7e");
     EXPECT_EQ(CL_FormatEntry(entry), "M:17:20111205T093000Z:6f1c2a90-3b7e");
+    // An identifier holding ':' is written in the marked form.
+    std::strcpy(entry.object_id, "urn:uuid:aaa");
+    EXPECT_EQ(CL_FormatEntry(entry), "Mx:17:20111205T093000Z:urn\\cuuid\\caaa");
 
     std::memset(entry.object_id, 'q', sizeof entry.object_id);  // no terminator at all
     std::string line = CL_FormatEntry(entry);
     EXPECT_EQ(line, "M:17:20111205T093000Z:" + std::string(512, 'q'));
-}
-
-TEST(FormatEntry, IdentifierWithColonsIsMarked) {
-    tKAVO_ClEntry entry{};
-    entry.kind = 'M';
-    entry.number = 4;
-    std::strcpy(entry.timestamp, "20111205T093000Z");
-    std::strcpy(entry.object_id, "urn:uuid:aaa");
-    EXPECT_EQ(CL_FormatEntry(entry), "Mx:4:20111205T093000Z:urn\\cuuid\\caaa");
 }
 
 TEST(FormatEntry, IdentifierOf512ReadsBackWith511) {

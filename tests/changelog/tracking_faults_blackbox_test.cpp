@@ -39,6 +39,15 @@ std::string Calendar(const std::string &items) {
     return "BEGIN:VCALENDAR\r\nPRODID:-//Test//Faults//EN\r\nVERSION:2.0\r\n" + items + "END:VCALENDAR\r\n";
 }
 
+// A calendar's text without the event holding the line given (as another
+// program deletes it); the text as it was when no event holds it.
+std::string WithoutEvent(std::string text, const std::string &line) {
+    const size_t at = text.find(line + "\r\n");
+    if (at == std::string::npos) return text;
+    const size_t begin = text.rfind("BEGIN:VEVENT", at), end = text.find("END:VEVENT\r\n", at) + 12;
+    return text.erase(begin, end - begin);
+}
+
 // One synchronisation on the open store: CL_Open, the entries after the
 // anchor as the host reads them, CL_Close.
 Lines Synchronise(const HostSession &host, const std::u16string &dir, uint32_t after) {
@@ -82,11 +91,7 @@ TEST(TrackingFaults, IdentifiersThatWouldBreakALineReadBackAsWritten) {
 
     // Another program deletes the event of the example.
     ASSERT_EQ(host.t().Close(kCal), KAVO_OK);
-    std::string text = host.ReadCalendar();
-    const size_t at = text.find("UID:line1\\nline2");
-    ASSERT_NE(at, std::string::npos);
-    const size_t begin = text.rfind("BEGIN:VEVENT", at), end = text.find("END:VEVENT\r\n", at) + 12;
-    host.WriteCalendar(text.erase(begin, end - begin));
+    host.WriteCalendar(WithoutEvent(host.ReadCalendar(), "UID:line1\\nline2"));
     ASSERT_EQ(host.t().Open(kCal), KAVO_OK);
     EXPECT_EQ(Synchronise(host, host.tracking16(), 5), (Lines{"H:6:line1\nline2", "end 5"}));
     EXPECT_EQ(BadLogLine(ChangeLog(host)), "");
@@ -140,11 +145,7 @@ TEST(TrackingFaults, IdentifiersWithColonsAreReportedWhole) {
     readable(edited);
 
     ASSERT_EQ(host.t().Close(kCal), KAVO_OK);
-    text = host.ReadCalendar();
-    const size_t at = text.find("UID:urn:uuid:aaa");
-    ASSERT_NE(at, std::string::npos);
-    const size_t begin = text.rfind("BEGIN:VEVENT", at), end = text.find("END:VEVENT\r\n", at) + 12;
-    host.WriteCalendar(text.erase(begin, end - begin));
+    host.WriteCalendar(WithoutEvent(host.ReadCalendar(), "UID:urn:uuid:aaa"));
     ASSERT_EQ(host.t().Open(kCal), KAVO_OK);
     EXPECT_EQ(Synchronise(host, host.tracking16(), 6), (Lines{"H:7:urn:uuid:aaa", "end 5"}));
     EXPECT_EQ(BadLogLine(ChangeLog(host)), "");

@@ -20,7 +20,8 @@ namespace {
 
 using kavo::test::UtcTime;
 
-using kavo::test::OwnedHostRecord;
+using kavo::test::FindEventId;
+using kavo::test::FindOwnRecord;
 
 constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
 
@@ -47,16 +48,6 @@ std::string LocalText(std::time_t moment) {
     return text;
 }
 
-std::string Find(const tKAVO_StoreInterface &t, const std::string &summary, const std::string &start) {
-    OwnedHostRecord rec;
-    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
-    rec.rec().item_kind = KAVO_ITEM_EVENT;
-    rec.rec().fields[9 - 1] = kavo::test::HostTextNode(summary);
-    rec.rec().fields[7 - 1] = kavo::test::HostTextNode(start);
-    char id[KAVO_OBJECT_ID_SIZE] = {};
-    return t.FindObject(kCal, rec.get(), id) == KAVO_OK ? id : "(not found)";
-}
-
 TEST(FindByStart, OwnRecordsAndLocalMomentsFindTheirEventsInEveryZone) {
     kavo::test::CalendarEnv env;
     env.PutCalendar(kCalendar);
@@ -72,20 +63,15 @@ TEST(FindByStart, OwnRecordsAndLocalMomentsFindTheirEventsInEveryZone) {
 
         // The record the plug-in gives for each event finds that event:
         // what a host does before adding, so as not to add a copy.
-        for (const char *uid : {"utc", "tzid-own", "tzid-builtin", "floating", "all-day"}) {
-            OwnedHostRecord own;
-            ASSERT_EQ(t.GetObjectById(kCal, uid, own.get()), KAVO_OK) << uid;
-            char id[KAVO_OBJECT_ID_SIZE] = {};
-            EXPECT_EQ(t.FindObject(kCal, own.get(), id), KAVO_OK) << uid;
-            EXPECT_STREQ(id, uid);
-        }
+        for (const char *uid : {"utc", "tzid-own", "tzid-builtin", "floating", "all-day"})
+            EXPECT_EQ(FindOwnRecord(t, uid), uid);
         // A record holding the moment as local time, as a peer's record does.
-        EXPECT_EQ(Find(t, "Written in UTC", LocalText(UtcTime(2026, 12, 24, 9, 0))), "utc");
-        EXPECT_EQ(Find(t, "Written in UTC", "20261224T090000Z"), "utc");
-        EXPECT_EQ(Find(t, "Zone of the file", LocalText(UtcTime(2026, 12, 24, 3, 30))), "tzid-own");
-        EXPECT_EQ(Find(t, "Zone of the library", LocalText(UtcTime(2026, 7, 4, 13, 0))), "tzid-builtin");
+        EXPECT_EQ(FindEventId(t, "Written in UTC", LocalText(UtcTime(2026, 12, 24, 9, 0))), "utc");
+        EXPECT_EQ(FindEventId(t, "Written in UTC", "20261224T090000Z"), "utc");
+        EXPECT_EQ(FindEventId(t, "Zone of the file", LocalText(UtcTime(2026, 12, 24, 3, 30))), "tzid-own");
+        EXPECT_EQ(FindEventId(t, "Zone of the library", LocalText(UtcTime(2026, 7, 4, 13, 0))), "tzid-builtin");
         // The UTC digits read as local time name another moment, except in UTC.
-        EXPECT_EQ(Find(t, "Written in UTC", "20261224T090000"),
+        EXPECT_EQ(FindEventId(t, "Written in UTC", "20261224T090000"),
                   std::string(zone) == "UTC" ? "utc" : "(not found)");
         EXPECT_EQ(t.Close(kCal), KAVO_OK);
     }

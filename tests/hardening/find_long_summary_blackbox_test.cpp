@@ -14,7 +14,8 @@
 
 namespace {
 
-using kavo::test::OwnedHostRecord;
+using kavo::test::FindEventId;
+using kavo::test::FindOwnRecord;
 
 constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
 constexpr char kStart[] = "20261224T090000";
@@ -37,16 +38,6 @@ std::string Event(const std::string &uid, const std::string &summary, const char
     return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\nDTSTART:" + start + "\r\nEND:VEVENT\r\n";
 }
 
-std::string Find(const tKAVO_StoreInterface &t, const std::string &summary, const char *start = kStart) {
-    OwnedHostRecord rec;
-    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
-    rec.rec().item_kind = KAVO_ITEM_EVENT;
-    rec.rec().fields[9 - 1] = kavo::test::HostTextNode(summary);
-    rec.rec().fields[7 - 1] = kavo::test::HostTextNode(start);
-    char id[KAVO_OBJECT_ID_SIZE] = {};
-    return t.FindObject(kCal, rec.get(), id) == KAVO_OK ? id : "(not found)";
-}
-
 TEST(FindLongSummary, OwnRecordsFindTheirItemsAndSharedHeadsAreToldApart) {
     kavo::test::CalendarEnv env;
     // The decoy comes first, so a search that looked at 511 bytes only
@@ -61,13 +52,7 @@ TEST(FindLongSummary, OwnRecordsFindTheirItemsAndSharedHeadsAreToldApart) {
     ASSERT_EQ(t.Open(kCal), KAVO_OK);
 
     // What a host does before adding, so as not to add a copy.
-    for (const char *uid : {"decoy", "item-512", "long", "cut-longer", "cut"}) {
-        OwnedHostRecord own;
-        ASSERT_EQ(t.GetObjectById(kCal, uid, own.get()), KAVO_OK) << uid;
-        char id[KAVO_OBJECT_ID_SIZE] = {};
-        EXPECT_EQ(t.FindObject(kCal, own.get(), id), KAVO_OK) << uid;
-        EXPECT_STREQ(id, uid);
-    }
+    for (const char *uid : {"decoy", "item-512", "long", "cut-longer", "cut"}) EXPECT_EQ(FindOwnRecord(t, uid), uid);
 
     const struct {
         const char *what;
@@ -88,7 +73,7 @@ TEST(FindLongSummary, OwnRecordsFindTheirItemsAndSharedHeadsAreToldApart) {
         {"whole text first", kCut, kStart, "cut"},
         {"whole text of the longer", kCut + " whole", kStart, "cut-longer"},
     };
-    for (const auto &row : rows) EXPECT_EQ(Find(t, row.summary, row.start), row.found) << row.what;
+    for (const auto &row : rows) EXPECT_EQ(FindEventId(t, row.summary, row.start), row.found) << row.what;
     EXPECT_EQ(t.Close(kCal), KAVO_OK);
 }
 

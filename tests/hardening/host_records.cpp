@@ -26,6 +26,23 @@ tKAVO_PropNode *HostTextNode(const std::string &text) {
     return node;
 }
 
+std::string FindEventId(const tKAVO_StoreInterface &t, const std::string &summary, const std::string &start) {
+    OwnedHostRecord rec;
+    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
+    rec.rec().item_kind = KAVO_ITEM_EVENT;
+    rec.rec().fields[9 - 1] = HostTextNode(summary);
+    rec.rec().fields[7 - 1] = HostTextNode(start);
+    char id[KAVO_OBJECT_ID_SIZE] = {};
+    return t.FindObject(KAVO_STORE_CALENDAR, rec.get(), id) == KAVO_OK ? id : "(not found)";
+}
+
+std::string FindOwnRecord(const tKAVO_StoreInterface &t, const char *uid) {
+    OwnedHostRecord own;
+    if (t.GetObjectById(KAVO_STORE_CALENDAR, uid, own.get()) != KAVO_OK) return "(not read)";
+    char id[KAVO_OBJECT_ID_SIZE] = {};
+    return t.FindObject(KAVO_STORE_CALENDAR, own.get(), id) == KAVO_OK ? id : "(not found)";
+}
+
 std::string RecordFault(const tKAVO_Object &rec, uint8_t kind) {
     if (rec.object_type != KAVO_OBJECT_TYPE_CALENDAR) return "object type";
     if (std::memcmp(rec.version, "1.0", 4) != 0) return "version";

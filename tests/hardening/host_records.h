@@ -29,6 +29,15 @@ private:
 // A record node holding one text value, made with KAVO_Alloc.
 tKAVO_PropNode *HostTextNode(const std::string &text);
 
+// What winCal_FindObject gives for an event record holding this summary
+// and start text: the identifier found, or "(not found)".
+std::string FindEventId(const tKAVO_StoreInterface &t, const std::string &summary, const std::string &start);
+
+// What winCal_FindObject gives for the record that winCal_GetObjectById
+// gives for uid, as a host searches before it adds: the identifier found,
+// "(not found)", or "(not read)" when the item cannot be read.
+std::string FindOwnRecord(const tKAVO_StoreInterface &t, const char *uid);
+
 // Empty when the record is well formed (type 2, "1.0", the kind given, a
 // terminated identifier, node chains that end, every value entry tagged 1);
 // otherwise what is wrong.
