@@ -57,8 +57,8 @@ bool IsCutOf(std::string_view a, std::string_view b)
 }
 
 // The first item of the kind, in calendar order, whose start matches and
-// whose summary is the record's summary cut, or the cut of it. The walk
-// leaves the shared position on that item, or at the end.
+// whose summary and the record's are one text and its cut (IsCutOf). The
+// walk leaves the shared position on that item, or at the end.
 icalcomponent *FindByCutSummary(icalcomponent_kind kind, std::string_view summary,
                                 const std::function<bool(icalcomponent *)> &start_matches)
 {
