@@ -20,8 +20,8 @@
 
 namespace {
 
-volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+volatile sig_atomic_t g_stop = 0;  // the signal that stopped the monitor, 0 while none
+void OnSignal(int signal) { g_stop = signal; }
 
 struct Options {
     uint16_t port = 37926;
@@ -128,6 +128,23 @@ std::string Prefix(const sockaddr_in &from) {
     return out;
 }
 
+// One line on standard error: what ended the monitor, and how many
+// datagrams came. Socket errors have their own message.
+void SayWhyStopped(const Options &options, long received, bool timed_out, int signal) {
+    std::string what = std::to_string(received) + (received == 1 ? " datagram" : " datagrams");
+    if (timed_out && options.count > 0)
+        std::fprintf(stderr, "kavo-trace: the timeout of %g seconds came after %s of the %ld asked for with --count\n",
+                     options.timeout, what.c_str(), options.count);
+    else if (timed_out)
+        std::fprintf(stderr, "kavo-trace: stopped after the timeout of %g seconds, %s received\n", options.timeout,
+                     what.c_str());
+    else if (signal)
+        std::fprintf(stderr, "kavo-trace: stopped by %s, %s received\n", signal == SIGINT ? "SIGINT" : "SIGTERM",
+                     what.c_str());
+    else
+        std::fprintf(stderr, "kavo-trace: stopped after %s (--count)\n", what.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -163,12 +180,14 @@ int main(int argc, char **argv) {
     std::vector<uint8_t> buffer(65536);
     long received = 0;
     int status = 0;
+    bool timed_out = false;
     while (!g_stop && (options.count == 0 || received < options.count)) {
         int wait_ms = -1;
         if (options.timeout > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 status = options.count > 0 ? 1 : 0;
+                timed_out = true;
                 break;
             }
             wait_ms = static_cast<int>(left.count());
@@ -202,5 +221,6 @@ int main(int argc, char **argv) {
     }
     ::close(fd);
     std::fflush(stdout);
+    if (timed_out || status == 0) SayWhyStopped(options, received, timed_out, g_stop);
     return status;
 }
