@@ -11,8 +11,8 @@
 
 namespace kavohost {
 
-// The file's name in the tracking folder. Unlike the plug-in's files it
-// neither begins with the database identifier nor ends in .log.
+// The file's name in the tracking folder; the plug-in's files there are
+// wincal_*_*.log and temp_change.log.
 constexpr const char *kAnchorFileName = "kavo-host.anchor";
 
 struct RememberedAnchor {

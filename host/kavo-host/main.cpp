@@ -70,7 +70,7 @@ const char kUsage[] =
     "\n"
     "Files: the calendar $LOCALAPPDATA/Microsoft/Windows Calendar/Calendars/<user>'s Calendar.ics;\n"
     "the registry $KAVO_REGISTRY, else ${XDG_CONFIG_HOME:-~/.config}/kavo/registry.reg;\n"
-    "in DIR the plug-in's <database id>wincal_*_*.log and kavo-host's kavo-host.anchor.\n"
+    "in DIR the plug-in's wincal_cal_*.log and kavo-host's kavo-host.anchor.\n"
     "\n"
     "Exit status: 0 on success, 1 when the plug-in reports a failure (its result\n"
     "code is named), 2 for a bad command line or an unreadable or malformed file,\n"

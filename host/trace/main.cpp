@@ -45,9 +45,10 @@ void Usage(FILE *out) {
         "  --version          the version of kavo-trace\n"
         "\n"
         "Malformed datagrams are reported as \"malformed: ...\" lines. Control bytes in a\n"
-        "text are shown as \\xNN. Exit status: 0 when stopped by --count, --timeout or\n"
-        "SIGINT/SIGTERM; 1 when --count was given and the timeout came first, or on a\n"
-        "socket error; 2 for bad options.\n",
+        "text are shown as \\xNN. On stopping, one line on standard error says why.\n"
+        "Exit status: 0 when stopped by --count, --timeout or SIGINT/SIGTERM; 1 when\n"
+        "--count was given and the timeout came first, or on a socket error; 2 for bad\n"
+        "options.\n",
         out);
 }
 
@@ -133,8 +134,8 @@ std::string Prefix(const sockaddr_in &from) {
 void SayWhyStopped(const Options &options, long received, bool timed_out, int signal) {
     std::string what = std::to_string(received) + (received == 1 ? " datagram" : " datagrams");
     if (timed_out && options.count > 0)
-        std::fprintf(stderr, "kavo-trace: the timeout of %g seconds came after %s of the %ld asked for with --count\n",
-                     options.timeout, what.c_str(), options.count);
+        std::fprintf(stderr, "kavo-trace: the timeout of %g seconds came after %ld of %ld datagrams (--count)\n",
+                     options.timeout, received, options.count);
     else if (timed_out)
         std::fprintf(stderr, "kavo-trace: stopped after the timeout of %g seconds, %s received\n", options.timeout,
                      what.c_str());

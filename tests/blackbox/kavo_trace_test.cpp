@@ -180,8 +180,7 @@ TEST(KavoTrace, StopsOnTimeoutAndOnSigintSayingWhy) {
         TraceProcess short_of_count({"--bind", Dotted(FreeAddress()), "--count", "2", "--timeout", "0.2"});
         Finished run = short_of_count.Finish();
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err,
-                  "kavo-trace: the timeout of 0.2 seconds came after 0 datagrams of the 2 asked for with --count\n");
+        EXPECT_EQ(run.err, "kavo-trace: the timeout of 0.2 seconds came after 0 of 2 datagrams (--count)\n");
     }
     uint32_t address = FreeAddress();
     TraceProcess interrupted({"--bind", Dotted(address)});
