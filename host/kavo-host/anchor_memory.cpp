@@ -16,14 +16,15 @@ namespace {
 //   anchor <number> <time stamp, or - when empty>
 constexpr const char *kHeader = "kavo-host anchor 1";
 
-// Splits "key value" at the first blank; false when the key differs.
+// Splits "key value" at the first blank; false when the key differs. The
+// value may be empty.
 bool Field(std::istream &lines, const char *key, std::string &value) {
     std::string line;
     if (!std::getline(lines, line)) return false;
     size_t blank = line.find(' ');
     if (blank == std::string::npos || line.compare(0, blank, key) != 0) return false;
     value = line.substr(blank + 1);
-    return !value.empty();
+    return true;
 }
 
 }  // namespace
@@ -63,8 +64,11 @@ std::optional<RememberedAnchor> ReadRememberedAnchor(const std::string &dir, std
 
 bool WriteRememberedAnchor(const std::string &dir, const RememberedAnchor &remembered, std::string &why) {
     std::string stamp(remembered.anchor.timestamp, strnlen(remembered.anchor.timestamp, sizeof(remembered.anchor.timestamp)));
+    // A stamp that a line cannot carry (from a log edited by hand) is left
+    // out: the anchor is read by its number.
+    if (stamp.empty() || stamp.find_first_of(" \r\n") != std::string::npos) stamp = "-";
     std::string text = std::string(kHeader) + "\ndatabase-id " + remembered.database_id + "\nanchor " +
-                       std::to_string(remembered.anchor.number) + " " + (stamp.empty() ? "-" : stamp) + "\n";
+                       std::to_string(remembered.anchor.number) + " " + stamp + "\n";
     const std::string path = AnchorFilePath(dir);
     int error = 0;
     if (kavo::platform::File_AtomicRewrite(path, text, &error)) return true;
