@@ -1,14 +1,20 @@
 #include "host/kavo-host/commands.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "host/kavo-host/anchor_memory.h"
 #include "host/kavo-host/failure_hints.h"
+#include "host/kavo-host/input_files.h"
+#include "host/kavo-host/json_output.h"
+#include "host/kavo-host/presence.h"
+#include "host/kavo-host/registry_file.h"
+#include "host/kavo-host/sync_report.h"
 #include "host/kavo-host/text_util.h"
 #include "host/kavo-host/tracking_folder.h"
 #include "host/plugin/result_names.h"
@@ -84,23 +90,14 @@ private:
     const tKAVO_StoreInterface &t_;
 };
 
-std::string AnchorText(const tKAVO_Anchor &a) {
-    std::string ts(a.timestamp, strnlen(a.timestamp, sizeof(a.timestamp)));
-    return std::to_string(a.number) + " " + (ts.empty() ? "-" : ts);
-}
-
 // Reads a .vcs file into records; a message naming the line otherwise.
 // Unless strict, unreadable lines are repaired or skipped, each reported.
 bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectPtr> &records, Io io) {
-    struct stat st {};
-    if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        io.err << "kavo-host: " << file << " is a folder (give a .vcs file)\n";
-        return false;
-    }
+    const std::string name = InputName(file);
     std::string error;
-    auto text = ReadWholeFile(file, error);
+    auto text = ReadInput(file, error);
     if (!text) {
-        io.err << "kavo-host: " << error << " (give the path of a readable .vcs file)\n";
+        io.err << "kavo-host: " << error << "\n";
         return false;
     }
     vcal::ReadError read_error;
@@ -109,14 +106,14 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
         vcal::ReadError lenient_error;
         bool lenient = strict && vcal::ReadVCalendar(*text, records, lenient_error, &notes);
         records.clear();
-        io.err << "kavo-host: " << file << ": " << read_error.Describe()
+        io.err << "kavo-host: " << name << ": " << read_error.Describe()
                << (lenient ? " (without --strict the lines that cannot be read are repaired or skipped)\n"
                            : " (correct the file and try again)\n");
         return false;
     }
-    for (const vcal::ReadError &note : notes) io.err << file << ": " << note.Describe() << "\n";
+    for (const vcal::ReadError &note : notes) io.err << name << ": " << note.Describe() << "\n";
     if (records.empty()) {
-        io.err << "kavo-host: " << file << ": no VEVENT or VTODO in the file"
+        io.err << "kavo-host: " << name << ": no VEVENT or VTODO in the file"
                << (notes.empty() ? "" : " that could be read")
                << " (give a vCalendar 1.0 file with events or tasks)\n";
         return false;
@@ -174,10 +171,18 @@ std::string CalendarPath() {
     return base + "/Microsoft/Windows Calendar/Calendars/" + user + "'s Calendar.ics";
 }
 
-int RunInfo(const tKAVO_StoreInterface &t, Io io) {
-    io.out << "supported: " << (t.IsSupported(kStore) ? "yes" : "no") << "\n";
-    io.out << "present: " << (t.IsPresent() ? "yes" : "no") << "\n";
-    io.out << "calendar file: " << CalendarPath() << "\n";
+int RunInfo(const tKAVO_StoreInterface &t, bool json, Io io) {
+    const bool supported = t.IsSupported(kStore), present = t.IsPresent();
+    const std::string present_reason = PresenceReason(present);
+    const RegistryFile registry = TheRegistryFile();
+    const std::string registry_problem = registry.path.empty() ? "" : RegistryFileProblem(registry.path);
+    if (!json) {
+        io.out << "supported: " << (supported ? "yes" : "no") << "\n";
+        io.out << "present: " << (present ? "yes" : "no") << " (" << present_reason << ")\n";
+        io.out << "calendar file: " << CalendarPath() << "\n";
+        io.out << "registry file: " << (registry.path.empty() ? "none" : registry.path)
+               << (registry_problem.empty() ? "" : " (" + registry_problem + ": the defaults apply)") << "\n";
+    }
     StoreSession store(t);
     if (uint32_t rc = store.Open(); rc != KAVO_OK) return Failed(io, "winCal_Open", rc);
     uint32_t events = 0, tasks = 0;
@@ -185,12 +190,24 @@ int RunInfo(const tKAVO_StoreInterface &t, Io io) {
         return Failed(io, "winCal_GetObjectCount", rc);
     if (uint32_t rc = t.GetObjectCount(kStore, KAVO_KINDS_TASKS, &tasks); rc != KAVO_OK)
         return Failed(io, "winCal_GetObjectCount", rc);
-    io.out << "events: " << events << "\ntasks: " << tasks << "\n";
     if (uint32_t rc = store.Commit(); rc != KAVO_OK) return Failed(io, "winCal_Close", rc);
+    if (!json) {
+        io.out << "events: " << events << "\ntasks: " << tasks << "\n";
+        return kExitOk;
+    }
+    auto or_null = [](const std::string &text) { return text.empty() ? Json(nullptr) : Json(text); };
+    WriteJson(io.out, {{"supported", supported},
+                       {"present", present},
+                       {"present_reason", present_reason},
+                       {"calendar_file", CalendarPath()},
+                       {"registry_file", or_null(registry.path)},
+                       {"registry_file_problem", or_null(registry_problem)},
+                       {"events", events},
+                       {"tasks", tasks}});
     return kExitOk;
 }
 
-int RunList(const tKAVO_StoreInterface &t, uint8_t mask, Io io) {
+int RunList(const tKAVO_StoreInterface &t, uint8_t mask, bool json, Io io) {
     StoreSession store(t);
     if (uint32_t rc = store.Open(); rc != KAVO_OK) return Failed(io, "winCal_Open", rc);
     std::vector<vcal::ObjectPtr> records;
@@ -205,22 +222,31 @@ int RunList(const tKAVO_StoreInterface &t, uint8_t mask, Io io) {
         if (rc != KAVO_OK) return Failed(io, first ? "winCal_GetFirstObject" : "winCal_GetNextObject", rc);
         records.push_back(std::move(rec));
     }
-    std::vector<const tKAVO_Object *> views;
-    for (const auto &r : records) views.push_back(r.get());
-    io.out << WithoutCarriageReturns(vcal::WriteVCalendar(views));
     if (uint32_t rc = store.Commit(); rc != KAVO_OK) return Failed(io, "winCal_Close", rc);
+    if (json) {
+        Json items = Json::array();
+        for (const auto &r : records) items.push_back(ItemJson(*r));
+        WriteJson(io.out, {{"items", items}, {"count", items.size()}});
+    } else {
+        std::vector<const tKAVO_Object *> views;
+        for (const auto &r : records) views.push_back(r.get());
+        io.out << WithoutCarriageReturns(vcal::WriteVCalendar(views));
+    }
     return kExitOk;
 }
 
-int RunGet(const tKAVO_StoreInterface &t, const std::string &id, Io io) {
+int RunGet(const tKAVO_StoreInterface &t, const std::string &id, bool json, Io io) {
     StoreSession store(t);
     if (uint32_t rc = store.Open(); rc != KAVO_OK) return Failed(io, "winCal_Open", rc);
     vcal::ObjectPtr rec(vcal::NewObject());
     if (!rec) return Failed(io, "allocating a record", KAVO_ERR_FAILED);
     if (uint32_t rc = t.GetObjectById(kStore, id.c_str(), rec.get()); rc != KAVO_OK)
         return Failed(io, "winCal_GetObjectById " + id, rc);
-    io.out << WithoutCarriageReturns(vcal::WriteVCalendar({rec.get()}));
     if (uint32_t rc = store.Commit(); rc != KAVO_OK) return Failed(io, "winCal_Close", rc);
+    if (json)
+        WriteJson(io.out, ItemJson(*rec));
+    else
+        io.out << WithoutCarriageReturns(vcal::WriteVCalendar({rec.get()}));
     return kExitOk;
 }
 
@@ -245,15 +271,35 @@ int RunFind(const tKAVO_StoreInterface &t, const std::string &file, bool strict,
     return status;
 }
 
-int RunAdd(const tKAVO_StoreInterface &t, const std::string &file, const std::string &sync_dir, bool strict,
-           Io io, std::string *added_id) {
+int RunAdd(const tKAVO_StoreInterface &t, const std::vector<std::string> &files, const std::string &sync_dir,
+           bool strict, bool force, Io io, std::string *added_id) {
     std::vector<vcal::ObjectPtr> records;
-    if (!ReadRecords(file, strict, records, io)) return kExitUsage;
+    for (const std::string &file : files) {
+        std::vector<vcal::ObjectPtr> of_file;
+        if (!ReadRecords(file, strict, of_file, io)) return kExitUsage;
+        for (auto &rec : of_file) records.push_back(std::move(rec));
+    }
+    // A record that matches an item added by this same command is added too:
+    // such records are distinct items of the input (a phone writes several
+    // items without summary at one start). Items already in the calendar
+    // come first, so the search finds one of them before any added now.
+    std::set<std::string> added_now;
     return WithSessions(t, sync_dir, io, [&](tKAVO_Anchor *anchor) {
         for (const auto &rec : records) {
+            if (!force) {
+                char existing[KAVO_OBJECT_ID_SIZE] = {};
+                uint32_t found = t.FindObject(kStore, rec.get(), existing);
+                if (found == KAVO_OK && !added_now.count(existing)) {
+                    io.out << "exists " << existing << " (" << SummaryOf(*rec)
+                           << "): an item with the same start and summary; not added (--force adds it)\n";
+                    continue;
+                }
+                if (found != KAVO_OK && found != KAVO_ERR_OBJECT_NOT_FOUND) return Failed(io, "winCal_FindObject", found);
+            }
             char id[KAVO_OBJECT_ID_SIZE] = {};
             if (uint32_t rc = t.AddObject(kStore, rec.get(), id, anchor); rc != KAVO_OK)
                 return Failed(io, "winCal_AddObject", rc);
+            added_now.insert(id);
             io.out << "added " << id << " (" << SummaryOf(*rec) << ")\n";
             if (anchor) io.out << "anchor: " << AnchorText(*anchor) << "\n";
             if (added_id) *added_id = id;
@@ -290,8 +336,43 @@ int RunDelete(const tKAVO_StoreInterface &t, const std::string &id, const std::s
     });
 }
 
-int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const tKAVO_Anchor &after, uint8_t mask,
+namespace {
+
+// Why the anchor that the round starts from cannot tell what changed; empty
+// when it can. An anchor by number beyond the log's last entry means the
+// log was begun anew (or the anchor was made up); a remembered anchor of
+// other tracking files says nothing of these.
+std::string StartProblem(const SyncReport &report, const std::string &remembered_database_id) {
+    if (report.anchor_from == "remembered" && remembered_database_id != report.database_id)
+        return "the remembered anchor belongs to the tracking files of database " + remembered_database_id +
+               ", these are of database " + report.database_id;
+    bool by_number = report.after.number != 0 || report.after.timestamp[0] == '\0';
+    if (by_number && report.after.number > report.current.number)
+        return "the anchor " + std::to_string(report.after.number) + " lies beyond the change log, whose last entry is " +
+               std::to_string(report.current.number);
+    return "";
+}
+
+}  // namespace
+
+int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const SyncStart &start, uint8_t mask, bool json,
             Io io, tKAVO_Anchor *current) {
+    SyncReport report;
+    report.after = start.anchor;
+    report.anchor_from = start.from.empty() ? "none" : start.from;
+    std::string remembered_database_id;
+    if (start.from.empty()) {
+        std::string why;
+        if (auto remembered = ReadRememberedAnchor(dir, why)) {
+            report.after = remembered->anchor;
+            report.anchor_from = "remembered";
+            remembered_database_id = remembered->database_id;
+        } else if (!why.empty()) {
+            io.err << "kavo-host: " << why << " (remove it to start again from the whole log, or give --anchor N "
+                   << "or --all)\n";
+            return kExitUsage;
+        }
+    }
     StoreSession store(t);
     if (uint32_t rc = store.Open(); rc != KAVO_OK) return Failed(io, "winCal_Open", rc);
     TrackingSession tracking(t);
@@ -301,40 +382,51 @@ int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const tKAVO_A
     char database_id[KAVO_DATABASE_ID_SIZE] = {};
     if (rc = t.CL_GetDatabaseId(kStore, database_id); rc != KAVO_OK)
         return Failed(io, "winCal_CL_GetDatabaseId", rc);
-    io.out << "database id: " << std::string(database_id, strnlen(database_id, sizeof(database_id))) << "\n";
-    tKAVO_Anchor now{};
-    if (rc = t.CL_GetCurrentAnchor(kStore, &now); rc != KAVO_OK)
+    report.database_id = FieldText(database_id, sizeof(database_id));
+    if (rc = t.CL_GetCurrentAnchor(kStore, &report.current); rc != KAVO_OK)
         return Failed(io, "winCal_CL_GetCurrentAnchor", rc);
-    io.out << "current anchor: " << AnchorText(now) << "\n";
-    if (current) *current = now;
-    io.out << "changes after anchor " << AnchorText(after) << ":\n";
+    if (current) *current = report.current;
 
-    int count = 0;
-    for (bool first = true;; first = false) {
-        tKAVO_ClEntry entry{};
-        rc = first ? t.CL_GetFirstEntry(kStore, &after, &entry) : t.CL_GetNextEntry(kStore, &entry);
+    report.full_sync_reason = StartProblem(report, remembered_database_id);
+    const bool read_log = report.full_sync_reason.empty();
+    for (bool first = true; read_log; first = false) {
+        SyncChange change;
+        rc = first ? t.CL_GetFirstEntry(kStore, &report.after, &change.entry) : t.CL_GetNextEntry(kStore, &change.entry);
         if (rc == KAVO_ERR_NO_MORE_ENTRIES) break;
         if (rc == KAVO_ERR_ANCHOR_EXPIRED)
-            io.out << "(the log was cut after this anchor: entries are missing, a full synchronisation is due)\n";
+            report.full_sync_reason = "the change log was cut after this anchor, and entries are missing";
         else if (rc != KAVO_OK)
             return Failed(io, first ? "winCal_CL_GetFirstEntry" : "winCal_CL_GetNextEntry", rc);
-        ++count;
-        std::string id(entry.object_id, strnlen(entry.object_id, sizeof(entry.object_id)));
-        io.out << entry.kind << " " << entry.number << " "
-               << std::string(entry.timestamp, strnlen(entry.timestamp, sizeof(entry.timestamp))) << " " << id
-               << "\n";
-        if (entry.kind != 'M') continue;
-        vcal::ObjectPtr rec(vcal::NewObject());
-        if (!rec) return Failed(io, "allocating a record", KAVO_ERR_FAILED);
-        uint32_t got = t.GetObjectById(kStore, id.c_str(), rec.get());
-        if (got == KAVO_OK)
-            io.out << WithoutCarriageReturns(vcal::WriteItem(*rec));
-        else
-            io.out << "  (not readable now: " << ResultName(got) << ")\n";
+        if (change.entry.kind == 'M') {
+            vcal::ObjectPtr rec(vcal::NewObject());
+            if (!rec) return Failed(io, "allocating a record", KAVO_ERR_FAILED);
+            change.read_result = t.GetObjectById(kStore, change.entry.object_id, rec.get());
+            if (change.read_result == KAVO_OK) change.record = std::move(rec);
+        }
+        report.changes.push_back(std::move(change));
     }
-    io.out << count << (count == 1 ? " change\n" : " changes\n");
     if (rc = tracking.Close(); rc != KAVO_OK) return Failed(io, "winCal_CL_Close", rc);
     if (rc = store.Commit(); rc != KAVO_OK) return Failed(io, "winCal_Close", rc);
+
+    // Remembered only once the round is committed: a failed round is
+    // reported again by the next.
+    std::string why;
+    bool remembered = WriteRememberedAnchor(dir, {report.database_id, report.current}, why);
+    if (json)
+        WriteJson(io.out, SyncJson(report));
+    else
+        WriteSyncText(report, io.out);
+    if (!remembered) {
+        io.err << "kavo-host: " << why << "; the next sync reports these changes again (check the tracking folder's "
+               << "free space and rights)\n";
+        return kExitFailed;
+    }
+    if (!report.full_sync_reason.empty()) {
+        io.err << "kavo-host: a full synchronisation is due: " << report.full_sync_reason
+               << " (compare every item, kavo-host list shows them; the next sync reports what comes after the "
+               << "current anchor)\n";
+        return kExitFullSync;
+    }
     return kExitOk;
 }
 

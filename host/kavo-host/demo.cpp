@@ -105,21 +105,20 @@ int RunDemo(const tKAVO_StoreInterface &t, const std::string &keep_dir, Io io) {
            << "calendar file: " << calendar.string() << "\ntracking directory: " << sync_dir << "\n";
 
     Heading(io, "2. info");
-    if (int s = Step(RunInfo(t, io), io, "info")) return s;
+    if (int s = Step(RunInfo(t, false, io), io, "info")) return s;
 
     Heading(io, "3. list");
-    if (int s = Step(RunList(t, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, io), io, "list")) return s;
+    if (int s = Step(RunList(t, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, false, io), io, "list")) return s;
 
     Heading(io, "4. First sync: every item is new to the tracking files");
-    tKAVO_Anchor first_anchor{};
-    if (int s = Step(RunSync(t, sync_dir, tKAVO_Anchor{}, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, io, &first_anchor),
-                     io, "first sync"))
+    if (int s = Step(RunSync(t, sync_dir, SyncStart{}, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, false, io), io,
+                     "first sync"))
         return s;
 
     Heading(io, "5. add add-event.vcs (legacy rule W1 TH #4, quoted-printable UTF-8 summary)");
     io.out << WithoutCarriageReturns(std::string(demo_files::add_event));
     std::string added_id;
-    if (int s = Step(RunAdd(t, add_file.string(), sync_dir, true, io, &added_id), io, "add")) return s;
+    if (int s = Step(RunAdd(t, {add_file.string()}, sync_dir, true, false, io, &added_id), io, "add")) return s;
 
     Heading(io, std::string("6. modify ") + kModifiedId + " with modify-event.vcs");
     io.out << WithoutCarriageReturns(std::string(demo_files::modify_event));
@@ -128,8 +127,8 @@ int RunDemo(const tKAVO_StoreInterface &t, const std::string &keep_dir, Io io) {
     Heading(io, std::string("7. delete ") + kDeletedId);
     if (int s = Step(RunDelete(t, kDeletedId, sync_dir, io), io, "delete")) return s;
 
-    Heading(io, "8. Second sync: the changes after the first sync's anchor");
-    if (int s = Step(RunSync(t, sync_dir, first_anchor, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, io), io,
+    Heading(io, "8. Second sync: the changes after the anchor that the first sync remembered");
+    if (int s = Step(RunSync(t, sync_dir, SyncStart{}, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, false, io), io,
                      "second sync"))
         return s;
 

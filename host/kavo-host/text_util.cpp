@@ -70,6 +70,14 @@ bool IsTimeStamp(const std::string &text) {
     return hour <= 23 && minute <= 59 && second <= 59;
 }
 
+bool ParseUint32(const std::string &text, uint32_t &out) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    unsigned long long v = std::stoull(text);
+    if (v > 0xFFFFFFFFull) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
 std::string WithoutCarriageReturns(const std::string &text) {
     std::string out;
     out.reserve(text.size());

@@ -2,6 +2,7 @@
 #ifndef KAVO_HOST_KAVO_HOST_TEXT_UTIL_H
 #define KAVO_HOST_KAVO_HOST_TEXT_UTIL_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@ std::optional<std::string> ReadWholeFile(const std::string &path, std::string &e
 // date and time "YYYYMMDDTHHMMSS", optionally ending in 'Z' (UTC), with
 // each field in its range.
 bool IsTimeStamp(const std::string &text);
+
+// A decimal number from 0 to 4294967295, digits only.
+bool ParseUint32(const std::string &text, uint32_t &out);
 
 // CR LF to LF, for showing a file written in text mode.
 std::string WithoutCarriageReturns(const std::string &text);

@@ -20,8 +20,8 @@
 
 namespace {
 
-volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+volatile sig_atomic_t g_stop = 0;  // the signal that stopped the monitor, 0 while none
+void OnSignal(int signal) { g_stop = signal; }
 
 struct Options {
     uint16_t port = 37926;
@@ -45,9 +45,10 @@ void Usage(FILE *out) {
         "  --version          the version of kavo-trace\n"
         "\n"
         "Malformed datagrams are reported as \"malformed: ...\" lines. Control bytes in a\n"
-        "text are shown as \\xNN. Exit status: 0 when stopped by --count, --timeout or\n"
-        "SIGINT/SIGTERM; 1 when --count was given and the timeout came first, or on a\n"
-        "socket error; 2 for bad options.\n",
+        "text are shown as \\xNN. On stopping, one line on standard error says why.\n"
+        "Exit status: 0 when stopped by --count, --timeout or SIGINT/SIGTERM; 1 when\n"
+        "--count was given and the timeout came first, or on a socket error; 2 for bad\n"
+        "options.\n",
         out);
 }
 
@@ -128,6 +129,23 @@ std::string Prefix(const sockaddr_in &from) {
     return out;
 }
 
+// One line on standard error: what ended the monitor, and how many
+// datagrams came. Socket errors have their own message.
+void SayWhyStopped(const Options &options, long received, bool timed_out, int signal) {
+    std::string what = std::to_string(received) + (received == 1 ? " datagram" : " datagrams");
+    if (timed_out && options.count > 0)
+        std::fprintf(stderr, "kavo-trace: the timeout of %g seconds came after %ld of %ld datagrams (--count)\n",
+                     options.timeout, received, options.count);
+    else if (timed_out)
+        std::fprintf(stderr, "kavo-trace: stopped after the timeout of %g seconds, %s received\n", options.timeout,
+                     what.c_str());
+    else if (signal)
+        std::fprintf(stderr, "kavo-trace: stopped by %s, %s received\n", signal == SIGINT ? "SIGINT" : "SIGTERM",
+                     what.c_str());
+    else
+        std::fprintf(stderr, "kavo-trace: stopped after %s (--count)\n", what.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -163,12 +181,14 @@ int main(int argc, char **argv) {
     std::vector<uint8_t> buffer(65536);
     long received = 0;
     int status = 0;
+    bool timed_out = false;
     while (!g_stop && (options.count == 0 || received < options.count)) {
         int wait_ms = -1;
         if (options.timeout > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 status = options.count > 0 ? 1 : 0;
+                timed_out = true;
                 break;
             }
             wait_ms = static_cast<int>(left.count());
@@ -202,5 +222,6 @@ int main(int argc, char **argv) {
     }
     ::close(fd);
     std::fflush(stdout);
+    if (timed_out || status == 0) SayWhyStopped(options, received, timed_out, g_stop);
     return status;
 }

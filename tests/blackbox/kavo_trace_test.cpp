@@ -23,18 +23,23 @@ namespace {
 struct Finished {
     int status = -1;  // exit status, or -1 when killed by a signal
     std::string out;
+    std::string err;
 };
 
 class TraceProcess {
 public:
     explicit TraceProcess(std::vector<std::string> args) {
-        int pipe_fds[2];
+        int pipe_fds[2], err_fds[2];
         if (pipe(pipe_fds) != 0) return;
+        if (pipe(err_fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(pipe_fds[1], 1);
+            dup2(err_fds[1], 2);
             close(pipe_fds[0]);
             close(pipe_fds[1]);
+            close(err_fds[0]);
+            close(err_fds[1]);
             std::vector<char *> argv{const_cast<char *>(KAVO_TRACE_PATH)};
             for (auto &a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -42,7 +47,9 @@ public:
             _exit(127);
         }
         close(pipe_fds[1]);
+        close(err_fds[1]);
         out_fd_ = pipe_fds[0];
+        err_fd_ = err_fds[0];
     }
     ~TraceProcess() {
         if (pid_ > 0 && !waited_) {
@@ -50,6 +57,7 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         if (out_fd_ >= 0) close(out_fd_);
+        if (err_fd_ >= 0) close(err_fd_);
     }
     pid_t pid() const { return pid_; }
 
@@ -58,6 +66,7 @@ public:
         char buffer[4096];
         ssize_t n;
         while ((n = read(out_fd_, buffer, sizeof buffer)) > 0) run.out.append(buffer, size_t(n));
+        while ((n = read(err_fd_, buffer, sizeof buffer)) > 0) run.err.append(buffer, size_t(n));
         int status = 0;
         waitpid(pid_, &status, 0);
         waited_ = true;
@@ -68,6 +77,7 @@ public:
 private:
     pid_t pid_ = -1;
     int out_fd_ = -1;
+    int err_fd_ = -1;
     bool waited_ = false;
 };
 
@@ -140,6 +150,7 @@ TEST(KavoTrace, PrintsLinesAndReportsMalformedDatagrams) {
               "malformed: length field 2 but 6 text bytes\n"
               "red \\x1B[31m\\\\\n"
               "\n");
+    EXPECT_EQ(run.err, "kavo-trace: stopped after 6 datagrams (--count)\n");
 }
 
 TEST(KavoTrace, TimestampsNameTheSender) {
@@ -157,20 +168,27 @@ TEST(KavoTrace, TimestampsNameTheSender) {
     EXPECT_TRUE(run.out.ends_with("  hello\n")) << run.out;
 }
 
-TEST(KavoTrace, StopsOnTimeoutAndOnSigint) {
+// Each way of stopping has its exit status and says why on standard error.
+TEST(KavoTrace, StopsOnTimeoutAndOnSigintSayingWhy) {
     {
         TraceProcess idle({"--bind", Dotted(FreeAddress()), "--timeout", "0.2"});
-        EXPECT_EQ(idle.Finish().status, 0);
+        Finished run = idle.Finish();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "kavo-trace: stopped after the timeout of 0.2 seconds, 0 datagrams received\n");
     }
     {
         TraceProcess short_of_count({"--bind", Dotted(FreeAddress()), "--count", "2", "--timeout", "0.2"});
-        EXPECT_EQ(short_of_count.Finish().status, 1);
+        Finished run = short_of_count.Finish();
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kavo-trace: the timeout of 0.2 seconds came after 0 of 2 datagrams (--count)\n");
     }
     uint32_t address = FreeAddress();
     TraceProcess interrupted({"--bind", Dotted(address)});
     ASSERT_TRUE(WaitUntilBound(address));
     kill(interrupted.pid(), SIGINT);
-    EXPECT_EQ(interrupted.Finish().status, 0);
+    Finished run = interrupted.Finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kavo-trace: stopped by SIGINT, 0 datagrams received\n");
 }
 
 TEST(KavoTrace, OptionsAreChecked) {
