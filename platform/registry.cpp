@@ -10,9 +10,8 @@
 #include "platform/registry_parse.h"
 
 namespace kavo::platform {
-namespace {
 
-std::string RegistryFilePath() {
+std::string Registry_FilePath() {
     if (const char *named = std::getenv("KAVO_REGISTRY"); named && *named) return named;
     const char *config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config) return std::string(config) + "/kavo/registry.reg";
@@ -21,12 +20,14 @@ std::string RegistryFilePath() {
     return {};
 }
 
+namespace {
+
 // A missing or unreadable file (a folder, one without read permission) is
 // an empty registry. Nothing here throws but the allocator, and an
 // exhausted one gives an empty registry too: this runs at load.
 RegistryData LoadRegistry() {
     try {
-        std::string path = RegistryFilePath();
+        std::string path = Registry_FilePath();
         if (path.empty()) return {};
         std::string text;
         int error = 0;

@@ -24,6 +24,10 @@ std::optional<std::string> Registry_QueryText(RegistryRoot root, std::string_vie
 // Registry_Query of a Dword value; nullopt otherwise.
 std::optional<uint32_t> Registry_QueryDword(RegistryRoot root, std::string_view key,
                                             std::string_view name);
+// The file the registry is read from: $KAVO_REGISTRY when set, else
+// ${XDG_CONFIG_HOME:-$HOME/.config}/kavo/registry.reg; empty when neither
+// names one.
+std::string Registry_FilePath();
 // Drops the cached file so the next query reads it again (tests).
 void Registry_Reload();
 

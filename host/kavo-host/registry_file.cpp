@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/registry.h"
+
 namespace kavohost {
 
 RegistryFile TheRegistryFile() {
-    if (const char *named = std::getenv("KAVO_REGISTRY"); named && *named) return {named, true};
-    if (const char *config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        return {std::string(config) + "/kavo/registry.reg", false};
-    if (const char *home = std::getenv("HOME"); home && *home)
-        return {std::string(home) + "/.config/kavo/registry.reg", false};
-    return {};
+    const char *named = std::getenv("KAVO_REGISTRY");
+    return {kavo::platform::Registry_FilePath(), named && *named};
 }
 
 std::string RegistryFileProblem(const std::string &path) {

@@ -273,8 +273,10 @@ TEST_F(KavoHost, ATimeAnchorBeforeAPurgeIsToldTheLogWasCut) {
     EXPECT_NE(first.output.find("\n260 changes\n"), std::string::npos);
     for (const char *anchor : {"--anchor", "--since"}) {
         RunResult r = Run({"sync", sync_dir_, anchor, anchor == std::string("--anchor") ? "0" : "20000101T000000Z"});
-        EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_NE(r.output.find("(the log was cut after this anchor"), std::string::npos) << anchor;
+        EXPECT_EQ(r.status, 3) << r.output;
+        EXPECT_NE(r.output.find("full synchronisation due: the change log was cut after this anchor"),
+                  std::string::npos)
+            << anchor;
         EXPECT_NE(r.output.find("\n250 changes\n"), std::string::npos) << anchor;
     }
 }
