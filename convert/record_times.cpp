@@ -4,10 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/time_forms.h"
+
 std::string wincal_RecordTimeText(const icaltimetype &time)
 {
     const char *text = icaltime_as_ical_string(time);
     return text != nullptr ? std::string(text) : std::string();
+}
+
+icaltimetype wincal_RecordTime(icalproperty *property, icalcomponent *item)
+{
+    icaltimetype time = icalproperty_get_datetime_with_component(property, item);
+    icalerror_clear_errno();
+    if (time.is_date || time.zone == nullptr || icaltime_is_utc(time)) return time;
+    return wincal_ToLocalFloating(time);
 }
 
 namespace {
