@@ -92,16 +92,18 @@ size_t ValueCount(const tKAVO_PropNode *node)
     return count;
 }
 
-// The value of a record parameter NAME=value (case-blind name), empty
-// when the node has none.
+// The value of a record parameter NAME=value (case-blind name; the value
+// may hold blanks, "NEEDS ACTION", or stand in double quotes); empty when
+// the node has none.
 std::string ParamValue(const tKAVO_PropNode *node, const char *name)
 {
     const size_t length = std::strlen(name);
     for (const tKAVO_PropText *param = node->params; param != nullptr; param = param->next) {
         if (param->text == nullptr || strncasecmp(param->text, name, length) != 0 || param->text[length] != '=')
             continue;
-        char value[64];
-        if (PROP_ParamValue(param->text, value, sizeof value - 1) > 0) return value;
+        std::string value = WithoutEndBlanks(param->text + length + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return value;
     }
     return {};
 }
