@@ -195,8 +195,7 @@ bool IsBase64(tKAVO_PropNode *node) {
     if (node->flags & PROP_BASE64) return true;
     for (const tKAVO_PropText *param = node->params; param; param = param->next) {
         if (!param->text) continue;
-        if (strcasecmp(param->text, "ENCODING=B") == 0) return true;
-        if (PROP_FindParam(const_cast<tKAVO_PropText *>(param), "BASE64") == param) return true;
+        if (strcasecmp(param->text, "ENCODING=B") == 0 || strcasestr(param->text, "BASE64") != nullptr) return true;
     }
     return false;
 }

@@ -155,11 +155,8 @@ void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_P
     if (text.empty() && !keep_empty) return;
     icalproperty *p = nullptr;
     switch (kind) {
-    case ICAL_CATEGORIES_PROPERTY: AddCategories(comp, text); return;
-    case ICAL_DESCRIPTION_PROPERTY: p = icalproperty_new_description(text.c_str()); break;
     case ICAL_SUMMARY_PROPERTY: p = icalproperty_new_summary(text.c_str()); break;
     case ICAL_LOCATION_PROPERTY: p = icalproperty_new_location(text.c_str()); break;
-    case ICAL_ATTENDEE_PROPERTY: p = icalproperty_new_attendee(text.c_str()); break;
     default: break;
     }
     if (p != nullptr) icalcomponent_add_property(comp, p);

@@ -9,15 +9,15 @@
 
 #include "kavo/kavo.h"
 
-// Free-text properties (SUMMARY, LOCATION and the like) from the UTF-8
-// value, every line break made one LF and blanks at both ends taken off
-// (libical takes them off when it reads the file), CATEGORIES one property
-// per comma-separated category (as libical reads them back); keep_empty
-// adds the property even when the text is empty.
+// SUMMARY or LOCATION from the UTF-8 value of the node, every line break
+// made one LF and blanks at both ends taken off (libical takes them off
+// when it reads the file); keep_empty adds the property even when the text
+// is empty.
 void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty);
 // CATEGORIES from every value of every node of the chain, one property per
 // category of a ';' or ',' list (separators that a backslash escapes belong
-// to the category); an empty CATEGORIES when the chain names none.
+// to the category; a comma that remains still parts two categories, as
+// libical reads them back); an empty CATEGORIES when the chain names none.
 void wincal_AddCategoriesProperties(icalcomponent *comp, tKAVO_PropNode *node);
 // One DESCRIPTION of the texts of every node of the chain, each on a line
 // of its own; none when they are all empty.
