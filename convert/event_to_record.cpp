@@ -9,7 +9,6 @@
 #include "convert/record.h"
 #include "convert/record_properties.h"
 #include "convert/record_times.h"
-#include "convert/time_forms.h"
 #include "recur/rrule_map.h"
 
 namespace {
@@ -59,14 +58,10 @@ void wincal_FillVCalendarEvent(icalcomponent *event, tKAVO_Object *rec, const ch
     rec->all_day = 0;
 
     // Looked up before the walk: the component has one property position.
-    // The start as the record carries it, and the days it moved there from
-    // its own zone (a weekday rule moves with it).
+    // The start as the record carries it.
+    icalproperty *dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     std::optional<icaltimetype> start;
-    int days_moved = 0;
-    if (icalproperty *p = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY)) {
-        start = wincal_RecordTime(p, event);
-        days_moved = wincal_DaysMoved(icalproperty_get_dtstart(p), *start);
-    }
+    if (dtstart != nullptr) start = wincal_RecordTime(dtstart, event);
 
     bool start_is_date = false;
     bool end_is_date = false;
@@ -115,7 +110,7 @@ void wincal_FillVCalendarEvent(icalcomponent *event, tKAVO_Object *rec, const ch
 
     FillReminders(event, rec, start);
     if (recurrence) {
-        wincal_MoveRecurrenceDays(*recurrence, days_moved);
+        if (dtstart != nullptr) wincal_RecurrenceForRecord(*recurrence, dtstart, event, *start);
         wincal_FillVCalendarRRule(start.value_or(icaltime_null_time()), *recurrence, wincal_Slot(rec, EVENT_RRULE));
     }
     rec->all_day = start_is_date && end_is_date ? 1 : 0;

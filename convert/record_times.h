@@ -19,6 +19,14 @@ std::string wincal_RecordTimeText(const icaltimetype &time);
 // its wall-clock digits.
 icaltimetype wincal_RecordTime(icalproperty *property, icalcomponent *item);
 
+// The recurrence of item (whose DTSTART property is given) as seen from
+// record_start, that DTSTART as the record carries it: when the start moved
+// to another day on its way to local time, the rule's weekdays and days of
+// the month move with it, and a floating UNTIL of a start with a zone (the
+// zone's wall-clock time, as some writers give it) becomes local time too.
+void wincal_RecurrenceForRecord(icalrecurrencetype &recur, icalproperty *dtstart, icalcomponent *item,
+                                const icaltimetype &record_start);
+
 // True when text is one of the record's three forms: 8 digits (a date),
 // 8 digits, T and 6 digits (a floating date-time), and that with a final Z
 // (UTC). libical reads more than these (2008-03-15T09:30:00 among them),

@@ -10,7 +10,6 @@
 #include "convert/record.h"
 #include "convert/record_properties.h"
 #include "convert/record_times.h"
-#include "convert/time_forms.h"
 #include "recur/rrule_map.h"
 
 namespace {
@@ -56,11 +55,11 @@ void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char
     }
 
     if (recurrence) {
-        // The start as the record carries it; a weekday rule moves with it.
+        // The start as the record carries it, and the rule as seen from it.
         icaltimetype start = icaltime_null_time();
         if (icalproperty *p = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY)) {
             start = wincal_RecordTime(p, todo);
-            wincal_MoveRecurrenceDays(*recurrence, wincal_DaysMoved(icalproperty_get_dtstart(p), start));
+            wincal_RecurrenceForRecord(*recurrence, p, todo, start);
         }
         wincal_FillVCalendarRRule(start, *recurrence, wincal_Slot(rec, TASK_RRULE));
     }
