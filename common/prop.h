@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kavo/kavo.h"
 
@@ -20,6 +21,10 @@ void PROP_SetValue(const char16_t *text, tKAVO_PropNode *node, uint32_t qp, uint
 std::string PROP_GetValueUtf8(tKAVO_PropNode *node, uint32_t index);
 std::string PROP_GetValueAnsi(tKAVO_PropNode *node, uint32_t index);
 std::u16string PROP_GetValue(tKAVO_PropNode *node, uint32_t index);
+// Value index as a list: split at every separator (one of the characters
+// given) that no backslash escapes, each item then unescaped and in UTF-8.
+// An empty value gives one empty item. Reading records the code page used.
+std::vector<std::string> PROP_GetValueItemsUtf8(tKAVO_PropNode *node, uint32_t index, const char16_t *separators);
 // The date field of DATE_FromIso8601 of value 0; DATE_NONE without value.
 double PROP_GetDate(tKAVO_PropNode *node);
 

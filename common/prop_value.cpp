@@ -8,7 +8,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <strings.h>
+#include <vector>
 
+#include "common/base64.h"
 #include "common/charset.h"
 #include "common/prop.h"
 #include "common/text.h"
@@ -44,20 +48,44 @@ std::u16string Escape(const char16_t *text) {
     return escaped;
 }
 
+// The character a backslash escapes, or 0 when the pair has no escape
+// meaning: a backslash before any other character is part of the text (a
+// Shift_JIS trail byte 0x5C read in another code page, a path).
+char16_t Escaped(char16_t next) {
+    switch (next) {
+    case u'\\':
+    case u';':
+    case u',': return next;
+    default: return 0;
+    }
+}
+
+// Appends text[from, to) unescaped: backslash n or N becomes CR LF,
+// backslash before a backslash, semicolon or comma that character; every
+// other backslash stays, the one at the very end too.
+void AppendUnescaped(const std::u16string &text, size_t from, size_t to, std::u16string &out) {
+    for (size_t i = from; i < to; ++i) {
+        if (text[i] != u'\\' || i + 1 >= to) {
+            out.push_back(text[i]);
+            continue;
+        }
+        const char16_t next = text[i + 1];
+        if (next == u'n' || next == u'N') {
+            out.append(u"\r\n");
+            ++i;
+        } else if (const char16_t escaped = Escaped(next)) {
+            out.push_back(escaped);
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+}
+
 std::u16string Unescape(const std::u16string &text) {
     std::u16string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\\') {
-            out.push_back(text[i]);
-        } else if (i + 1 < text.size()) {
-            const char16_t next = text[++i];
-            if (next == u'n' || next == u'N')
-                out.append(u"\r\n");
-            else
-                out.push_back(next);
-        }  // a backslash at the very end is dropped
-    }
+    AppendUnescaped(text, 0, text.size(), out);
     return out;
 }
 
@@ -134,6 +162,13 @@ void SetValue(const char16_t *text, tKAVO_PropNode *node, uint32_t qp, uint32_t 
     if (cp != kCodePage1252) node->code_page = cp;
 }
 
+// Bytes that hold a character above 127 and are valid UTF-8 throughout.
+bool IsUtf8Text(const char *text) {
+    bool high = false;
+    for (const char *p = text; *p && !high; ++p) high = static_cast<unsigned char>(*p) > 0x7F;
+    return high && CodePage_ToWide(kCodePageUtf8, text, kavo::platform::CodePageErrors::Reject).has_value();
+}
+
 // The node's code page for reading a (transfer-decoded) value text.
 uint32_t ReadCodePage(tKAVO_PropNode *node, const char *text) {
     if (node->code_page != 0) return node->code_page;
@@ -146,18 +181,35 @@ uint32_t ReadCodePage(tKAVO_PropNode *node, const char *text) {
             }
         }
     }
+    // Without CHARSET, bytes that are valid UTF-8 are UTF-8 (phones write
+    // it unmarked); text in a legacy code page is hardly ever valid UTF-8.
+    if (IsUtf8Text(text)) return kCodePageUtf8;
     uint32_t cp = CHARSET_InputCodePage();
     if (cp == kCodePage1252 && CHARSET_IsShiftJisText(text)) cp = 932;
     return cp;
 }
 
-std::u16string GetValue(tKAVO_PropNode *node, uint32_t index) {
+// Whether the node's values carry the Base64 transfer encoding: the flag,
+// or a parameter ENCODING=BASE64, ENCODING=B or the bare word BASE64.
+bool IsBase64(tKAVO_PropNode *node) {
+    if (node->flags & PROP_BASE64) return true;
+    for (const tKAVO_PropText *param = node->params; param; param = param->next) {
+        if (!param->text) continue;
+        if (strcasecmp(param->text, "ENCODING=B") == 0 || strcasestr(param->text, "BASE64") != nullptr) return true;
+    }
+    return false;
+}
+
+// The value text with its transfer encoding undone and converted from the
+// node's code page, still escaped; the code page used is recorded.
+std::u16string DecodedValue(tKAVO_PropNode *node, uint32_t index) {
     if (!node) return {};
     tKAVO_PropText *entry = node->values;
     for (uint32_t i = 0; entry && i < index; ++i) entry = entry->next;
     if (!entry || !entry->text) return {};
 
     KavoText decoded;
+    std::string base64;
     const char *text = entry->text;
     if ((node->flags & PROP_QUOTED_PRINTABLE) || PROP_FindParam(node->params, "QUOTED-PRINTABLE")) {
         const size_t length = QP_Decode(text, nullptr, 0);
@@ -165,6 +217,12 @@ std::u16string GetValue(tKAVO_PropNode *node, uint32_t index) {
         if (!decoded) return {};
         QP_Decode(text, decoded.get(), length + 1);
         text = decoded.get();
+    } else if (IsBase64(node)) {
+        // Text that is no Base64 is read as it stands.
+        if (auto bytes = BASE64_Decode(text)) {
+            base64 = std::move(*bytes);
+            text = base64.c_str();  // ends at a zero byte, as every value text does
+        }
     } else if (std::strstr(text, "=0D=0A")) {
         const size_t length = STR_ReplaceAll(text, "=0D=0A", "\r\n", nullptr);
         decoded = AllocZeroed(length + 1);
@@ -177,9 +235,36 @@ std::u16string GetValue(tKAVO_PropNode *node, uint32_t index) {
 
     const uint32_t cp = ReadCodePage(node, text);
     std::u16string wide = CHARSET_ToWide(cp, text);
-    if (wide.find(u'\\') != std::u16string::npos) wide = Unescape(wide);
     if (cp != node->code_page) node->code_page = cp;
     return wide;
+}
+
+std::u16string GetValue(tKAVO_PropNode *node, uint32_t index) {
+    std::u16string wide = DecodedValue(node, index);
+    if (wide.find(u'\\') != std::u16string::npos) wide = Unescape(wide);
+    return wide;
+}
+
+// The unescaped pieces of a decoded value between separators that no
+// backslash escapes.
+std::vector<std::u16string> SplitUnescaped(const std::u16string &text, std::u16string_view separators) {
+    std::vector<std::u16string> items;
+    size_t from = 0;
+    auto take = [&](size_t to) {
+        std::u16string item;
+        AppendUnescaped(text, from, to, item);
+        items.push_back(std::move(item));
+        from = to + 1;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\') {
+            if (i + 1 < text.size()) ++i;  // the escaped character belongs to the piece
+        } else if (separators.find(text[i]) != std::u16string_view::npos) {
+            take(i);
+        }
+    }
+    take(text.size());
+    return items;
 }
 
 // UTF-16 to 8-bit text in cp; the fallback coder when cp is not served.
@@ -260,4 +345,15 @@ std::string PROP_GetValueAnsi(tKAVO_PropNode *node, uint32_t index) {
     } catch (const std::bad_alloc &) {
         return {};
     }
+}
+
+std::vector<std::string> PROP_GetValueItemsUtf8(tKAVO_PropNode *node, uint32_t index, const char16_t *separators) {
+    std::vector<std::string> items;
+    try {
+        for (const std::u16string &item : SplitUnescaped(DecodedValue(node, index), separators))
+            items.push_back(FromWide(kCodePageUtf8, item));
+    } catch (const std::bad_alloc &) {
+        items.clear();
+    }
+    return items;
 }

@@ -74,12 +74,13 @@ size_t QP_Decode(const char *text, char *out, size_t size) {
         ++count;
     };
     while (*p) {
-        if (*p == '=' && p[1] && p[2]) {
-            put(static_cast<unsigned char>((16 * HexValue(p[1]) + HexValue(p[2])) % 256));
+        if (*p == '=' && p[1] && p[2] && HexValue(p[1]) < 16 && HexValue(p[2]) < 16) {
+            put(static_cast<unsigned char>(16 * HexValue(p[1]) + HexValue(p[2])));
             p += 3;
         } else {
-            // An equals sign without two characters before the end stays
-            // as written; nothing is read past the terminator.
+            // An equals sign not followed by two hexadecimal digits is no
+            // code ("malL==0D" from web exports): it stays as written, and
+            // nothing is read past the terminator.
             put(*p++);
         }
     }

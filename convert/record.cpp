@@ -27,6 +27,13 @@ void wincal_WriteRecordHeader(tKAVO_Object *rec, uint8_t item_kind, const char *
     rec->id[length] = '\0';
 }
 
+tKAVO_PropNode *wincal_LastNode(const tKAVO_Object *rec, int slot)
+{
+    tKAVO_PropNode *node = wincal_SlotNode(rec, slot);
+    while (node != nullptr && node->next != nullptr) node = node->next;
+    return node;
+}
+
 const char *wincal_RawFirstValue(const tKAVO_PropNode *node)
 {
     if (node == nullptr || node->values == nullptr) return nullptr;

@@ -53,6 +53,8 @@ icalcomponent_kind wincal_ItemKindOfRecord(const tKAVO_Object *rec);
 // The chain head of a 1-based field slot.
 inline tKAVO_PropNode **wincal_Slot(tKAVO_Object *rec, int slot) { return &rec->fields[slot - 1]; }
 inline tKAVO_PropNode *wincal_SlotNode(const tKAVO_Object *rec, int slot) { return rec->fields[slot - 1]; }
+// The last node of a slot's chain; null for an empty slot.
+tKAVO_PropNode *wincal_LastNode(const tKAVO_Object *rec, int slot);
 
 // Writes object_type 2, version "1.0", the item kind and the identifier
 // (cut to 511 characters; empty when uid is null).

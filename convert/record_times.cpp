@@ -4,10 +4,33 @@
 #include <cstdio>
 #include <cstring>
 
+#include "convert/time_forms.h"
+
 std::string wincal_RecordTimeText(const icaltimetype &time)
 {
     const char *text = icaltime_as_ical_string(time);
     return text != nullptr ? std::string(text) : std::string();
+}
+
+icaltimetype wincal_RecordTime(icalproperty *property, icalcomponent *item)
+{
+    icaltimetype time = icalproperty_get_datetime_with_component(property, item);
+    icalerror_clear_errno();
+    if (time.is_date || time.zone == nullptr || icaltime_is_utc(time)) return time;
+    return wincal_ToLocalFloating(time);
+}
+
+void wincal_RecurrenceForRecord(icalrecurrencetype &recur, icalproperty *dtstart, icalcomponent *item,
+                                const icaltimetype &record_start)
+{
+    wincal_MoveRecurrenceDays(recur, wincal_DaysMoved(icalproperty_get_dtstart(dtstart), record_start));
+    const icaltimetype zoned = icalproperty_get_datetime_with_component(dtstart, item);
+    icalerror_clear_errno();
+    icaltimetype &until = recur.until;
+    if (zoned.is_date || zoned.zone == nullptr || icaltime_is_utc(zoned)) return;
+    if (icaltime_is_null_time(until) || until.is_date || until.zone != nullptr) return;
+    until.zone = zoned.zone;
+    until = wincal_ToLocalFloating(until);
 }
 
 namespace {

@@ -11,6 +11,22 @@
 // digits).
 std::string wincal_RecordTimeText(const icaltimetype &time);
 
+// A date or date-time property of item as the record carries it: UTC and
+// floating times and dates as they stand, a time with the TZID of a known
+// zone (the calendar's VTIMEZONE, else libical's built-in zone of that
+// name) as floating local time of the machine's zone, so that the host
+// sees the moment the item means. A TZID that names no known zone keeps
+// its wall-clock digits.
+icaltimetype wincal_RecordTime(icalproperty *property, icalcomponent *item);
+
+// The recurrence of item (whose DTSTART property is given) as seen from
+// record_start, that DTSTART as the record carries it: when the start moved
+// to another day on its way to local time, the rule's weekdays and days of
+// the month move with it, and a floating UNTIL of a start with a zone (the
+// zone's wall-clock time, as some writers give it) becomes local time too.
+void wincal_RecurrenceForRecord(icalrecurrencetype &recur, icalproperty *dtstart, icalcomponent *item,
+                                const icaltimetype &record_start);
+
 // True when text is one of the record's three forms: 8 digits (a date),
 // 8 digits, T and 6 digits (a floating date-time), and that with a final Z
 // (UTC). libical reads more than these (2008-03-15T09:30:00 among them),

@@ -1,9 +1,10 @@
 // Host record -> VEVENT. Times from the host become floating local
-// date-times (dates for an all-day event); the reminder becomes a VALARM
-// with a relative trigger, minutes before the start.
+// date-times (dates for an all-day event); each reminder becomes a VALARM
+// with a relative trigger, minutes before (or after) the start.
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/date.h"
 #include "common/prop.h"
@@ -14,6 +15,7 @@
 #include "convert/record_properties.h"
 #include "convert/record_times.h"
 #include "convert/reminder.h"
+#include "convert/time_forms.h"
 
 namespace {
 
@@ -22,20 +24,40 @@ void AddTime(icalcomponent *event, icalproperty_kind kind, const icaltimetype &t
     if (icalproperty *p = wincal_NewTimeProperty(kind, time)) icalcomponent_add_property(event, p);
 }
 
-// An all-day event lasts exactly its start day: DTSTART the date of the
-// first eight characters of the raw start text, DTEND the day after. Without
-// eight digits there is no date, and neither property is added.
-void AddAllDayDates(icalcomponent *event, tKAVO_PropNode *start_node)
+// The date of the first eight characters of a raw record time.
+std::optional<icaltimetype> RawDate(tKAVO_PropNode *node)
 {
-    const char *raw = wincal_RawFirstValue(start_node);
-    if (raw == nullptr || strnlen(raw, 8) < 8) return;
-    std::string date_text(raw, 8);
-    std::optional<icaltimetype> date = wincal_TimeFromRecordText(date_text.c_str());
-    if (!date) return;
-    icaldurationtype one_day = icaldurationtype_null_duration();
-    one_day.days = 1;
+    const char *raw = wincal_RawFirstValue(node);
+    if (raw == nullptr || strnlen(raw, 8) < 8) return std::nullopt;
+    return wincal_TimeFromRecordText(std::string(raw, 8).c_str());
+}
+
+// The day after which an all-day end text ends: its date, or the day after
+// it when it names a time of that day (23:59 and the like).
+std::optional<icaltimetype> AllDayEnd(tKAVO_PropNode *node)
+{
+    std::optional<icaltimetype> end = RawDate(node);
+    const char *raw = wincal_RawFirstValue(node);
+    if (end && std::strlen(raw) >= 15 && std::strncmp(raw + 8, "T000000", 7) != 0)
+        icaltime_adjust(&*end, 1, 0, 0, 0);
+    return end;
+}
+
+// An all-day event runs from the date of the first eight characters of the
+// raw start text to its end date when that lies after the start (a
+// multi-day event), else for the start day alone. Without eight digits
+// there is no date, and neither property is added.
+std::optional<icaltimetype> AddAllDayDates(icalcomponent *event, tKAVO_PropNode *start_node, tKAVO_PropNode *end_node)
+{
+    std::optional<icaltimetype> date = RawDate(start_node);
+    if (!date) return std::nullopt;
+    icaltimetype end = *date;
+    icaltime_adjust(&end, 1, 0, 0, 0);
+    if (std::optional<icaltimetype> given = end_node != nullptr ? AllDayEnd(end_node) : std::nullopt)
+        if (icaltime_compare_date_only(*given, *date) > 0) end = *given;
     AddTime(event, ICAL_DTSTART_PROPERTY, *date);
-    AddTime(event, ICAL_DTEND_PROPERTY, icaltime_add(*date, one_day));
+    AddTime(event, ICAL_DTEND_PROPERTY, end);
+    return date;
 }
 
 // A time that is no real date and time (the null time among them) adds
@@ -54,26 +76,58 @@ std::optional<icaltimetype> FloatingLocalTime(tKAVO_PropNode *node)
     return WritableTime(icaltime_from_string(text.c_str()));
 }
 
-void AddReminder(icalcomponent *event, const tKAVO_Object *rec)
+// The days a UTC start text moved on its way to local time.
+int DaysMoved(tKAVO_PropNode *start_node, const icaltimetype &local_start)
 {
-    tKAVO_PropNode *aalarm = wincal_SlotNode(rec, EVENT_AALARM);
-    tKAVO_PropNode *reminder_node = aalarm != nullptr ? aalarm : wincal_SlotNode(rec, EVENT_DALARM);
-    std::string reminder = PROP_GetValueAnsi(reminder_node, 0);
-    if (reminder.empty()) return;
-    // Without a start the reminder has nothing to count back from.
+    const char *raw = wincal_RawFirstValue(start_node);
+    std::optional<icaltimetype> given = wincal_TimeFromRecordText(raw);
+    if (!given || !icaltime_is_utc(*given)) return 0;
+    return wincal_DaysMoved(*given, local_start);
+}
+
+// The first item of a reminder value: vCalendar follows the run time with
+// snooze time, repeat count and the sound or text, separated by ';'.
+std::string ReminderTime(tKAVO_PropNode *node)
+{
+    if (node == nullptr) return {};
+    std::vector<std::string> items = PROP_GetValueItemsUtf8(node, 0, u";");
+    return items.empty() ? std::string() : items.front();
+}
+
+icaltriggertype MinutesBefore(int minutes)
+{
+    icaltriggertype trigger;
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_null_duration();
+    trigger.duration.is_neg = minutes >= 0 ? 1 : 0;  // a reminder after the start counts forward
+    trigger.duration.minutes = static_cast<unsigned int>(minutes >= 0 ? minutes : -minutes);
+    return trigger;
+}
+
+// The display reminder (DALARM) and the audio reminder (AALARM): one
+// display alarm when only one is readable or both fall at the same time,
+// else one alarm each.
+void AddReminders(icalcomponent *event, const tKAVO_Object *rec)
+{
     tKAVO_PropNode *start_node = wincal_SlotNode(rec, EVENT_DTSTART);
+    // Without a start the reminder has nothing to count back from.
     if (start_node == nullptr) return;
     DATE_Value start;
     start.date = PROP_GetDate(start_node);
     start.status = DATE_Status::Valid;
-    std::optional<int> minutes = wincal_ReminderMinutes(start, reminder.c_str());
-    if (!minutes) return;
-    icaltriggertype trigger;
-    trigger.time = icaltime_null_time();
-    trigger.duration = icaldurationtype_null_duration();
-    trigger.duration.is_neg = 1;
-    trigger.duration.minutes = static_cast<unsigned int>(*minutes);
-    wincal_AddDisplayAlarm(event, trigger);
+    auto minutes_of = [&](int slot) -> std::optional<int> {
+        const std::string text = ReminderTime(wincal_SlotNode(rec, slot));
+        if (text.empty()) return std::nullopt;
+        return wincal_ReminderMinutes(start, text.c_str());
+    };
+    const std::optional<int> audio = minutes_of(EVENT_AALARM);
+    const std::optional<int> display = minutes_of(EVENT_DALARM);
+    if (audio && display && *audio != *display) {
+        wincal_AddAlarm(event, ICAL_ACTION_DISPLAY, MinutesBefore(*display));
+        wincal_AddAlarm(event, ICAL_ACTION_AUDIO, MinutesBefore(*audio));
+    } else if (audio || display) {
+        wincal_AddAlarm(event, ICAL_ACTION_DISPLAY, MinutesBefore(audio ? *audio : *display));
+    }
 }
 
 }  // namespace
@@ -83,18 +137,26 @@ void wincal_FilliCalendarEvent(const tKAVO_Object *rec, icalcomponent *event)
     if (rec == nullptr || event == nullptr) return;
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_FilliCalendarEvent");
 
-    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_CATEGORIES))
-        wincal_AddTextProperty(event, ICAL_CATEGORIES_PROPERTY, n, true);
-    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DESCRIPTION))
-        wincal_AddTextProperty(event, ICAL_DESCRIPTION_PROPERTY, n, false);
+    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_CATEGORIES)) wincal_AddCategoriesProperties(event, n);
+    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DESCRIPTION)) wincal_AddDescriptionProperty(event, n);
 
+    // The start as added: the form that UNTIL and EXDATE take as well.
+    std::optional<icaltimetype> start;
+    int days_moved = 0;
     if (rec->all_day != 0) {
-        if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTSTART)) AddAllDayDates(event, n);
-    } else {
-        if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTEND))
-            if (auto end = FloatingLocalTime(n)) AddTime(event, ICAL_DTEND_PROPERTY, *end);
         if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTSTART))
-            if (auto start = FloatingLocalTime(n)) AddTime(event, ICAL_DTSTART_PROPERTY, *start);
+            start = AddAllDayDates(event, n, wincal_SlotNode(rec, EVENT_DTEND));
+    } else {
+        // An empty or unreadable end is no end: the event has none.
+        if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTEND); n != nullptr && PROP_GetDate(n) != DATE_NONE)
+            if (auto end = FloatingLocalTime(n)) AddTime(event, ICAL_DTEND_PROPERTY, *end);
+        if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_DTSTART)) {
+            start = FloatingLocalTime(n);
+            if (start) {
+                AddTime(event, ICAL_DTSTART_PROPERTY, *start);
+                days_moved = DaysMoved(n, *start);
+            }
+        }
     }
 
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_PRIORITY)) wincal_AddPriorityProperty(event, n);
@@ -109,16 +171,11 @@ void wincal_FilliCalendarEvent(const tKAVO_Object *rec, icalcomponent *event)
         wincal_AddTextProperty(event, ICAL_LOCATION_PROPERTY, n, true);
 
     if (wincal_SlotNode(rec, EVENT_AALARM) != nullptr || wincal_SlotNode(rec, EVENT_DALARM) != nullptr)
-        AddReminder(event, rec);
+        AddReminders(event, rec);
 
-    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_RRULE)) wincal_AddRecurrenceProperty(event, n);
-    // The raw text as it comes, without zone conversion; a text libical
-    // cannot read adds nothing rather than the null time.
-    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_EXDATE)) {
-        if (const char *raw = wincal_RawFirstValue(n))
-            if (auto time = WritableTime(icaltime_from_string(raw))) AddTime(event, ICAL_EXDATE_PROPERTY, *time);
-    }
-    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_ATTENDEE))
-        wincal_AddTextProperty(event, ICAL_ATTENDEE_PROPERTY, n, true);
+    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_RRULE))
+        wincal_AddRecurrenceProperty(event, n, start, days_moved);
+    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_EXDATE)) wincal_AddExceptionDates(event, n, start);
+    if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_ATTENDEE)) wincal_AddAttendeeProperties(event, n);
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, EVENT_ATTACH)) wincal_AddAttachProperty(event, n);
 }

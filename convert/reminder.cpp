@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "common/trace.h"
 
 namespace {
 constexpr double kHalfSecondInDays = 5.787037037037037e-6;
@@ -21,14 +20,12 @@ std::optional<int> wincal_ReminderMinutes(DATE_Value start, const char *reminder
     if (reminder.status != DATE_Status::Valid || reminder.date == DATE_NONE) return std::nullopt;
     if (start.status != DATE_Status::Valid || start.date == DATE_NONE) return std::nullopt;
 
+    // A reminder after the start gives a negative count: the alarm follows
+    // the start.
     double span = DATE_Linear(start.date) - DATE_Linear(reminder.date);
-    if (span < 0) {
-        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  Reminder date/time is after the START date.");
-        return std::nullopt;
-    }
-    span += kHalfSecondInDays;
+    span += span >= 0 ? kHalfSecondInDays : -kHalfSecondInDays;
     // Whole days can be as many as the calendar spans; stay inside int.
-    if (span * 1440.0 > 2147483647.0) return std::nullopt;
+    if (std::fabs(span) * 1440.0 > 2147483647.0) return std::nullopt;
     long long days = static_cast<long long>(std::trunc(span));
     long long hours = static_cast<long long>(std::trunc(span * 24.0)) % 24;
     long long minutes = static_cast<long long>(std::trunc(span * 1440.0)) % 60;

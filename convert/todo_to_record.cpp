@@ -1,5 +1,5 @@
-// VTODO -> host record. Reminders, attendees, location and DURATION are
-// not carried; all_day stays as the host supplied it.
+// VTODO -> host record. Reminders, location and DURATION are not carried;
+// all_day stays as the host supplied it.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,6 +8,7 @@
 #include "convert/conversions.h"
 #include "convert/item_words.h"
 #include "convert/record.h"
+#include "convert/record_properties.h"
 #include "convert/record_times.h"
 #include "recur/rrule_map.h"
 
@@ -25,6 +26,7 @@ void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char
     wincal_WriteRecordHeader(rec, KAVO_ITEM_TASK, uid);
 
     std::optional<icalrecurrencetype> recurrence;
+    auto append_time = [&](int slot, icalproperty *p) { AppendTime(rec, slot, wincal_RecordTime(p, todo)); };
     for (icalproperty *p = icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(todo, ICAL_ANY_PROPERTY)) {
         switch (icalproperty_isa(p)) {
@@ -36,9 +38,11 @@ void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char
             AppendTime(rec, TASK_COMPLETED, icalproperty_get_completed(p));
             wincal_AppendWord(rec, TASK_STATUS, "COMPLETED");
             break;
-        case ICAL_DTEND_PROPERTY: AppendTime(rec, TASK_DTEND, icalproperty_get_dtend(p)); break;
-        case ICAL_DTSTART_PROPERTY: AppendTime(rec, TASK_DTSTART, icalproperty_get_dtstart(p)); break;
-        case ICAL_DUE_PROPERTY: AppendTime(rec, TASK_DUE, icalproperty_get_due(p)); break;
+        case ICAL_DTEND_PROPERTY: append_time(TASK_DTEND, p); break;
+        case ICAL_DTSTART_PROPERTY: append_time(TASK_DTSTART, p); break;
+        case ICAL_DUE_PROPERTY: append_time(TASK_DUE, p); break;
+        case ICAL_EXDATE_PROPERTY: append_time(TASK_EXDATE, p); break;
+        case ICAL_ATTENDEE_PROPERTY: wincal_AppendAttendee(rec, TASK_ATTENDEE, p); break;
         case ICAL_PRIORITY_PROPERTY:
             wincal_AppendNumber(rec, TASK_PRIORITY, wincal_PriorityToVCal(icalproperty_get_priority(p)));
             break;
@@ -51,9 +55,12 @@ void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char
     }
 
     if (recurrence) {
+        // The start as the record carries it, and the rule as seen from it.
         icaltimetype start = icaltime_null_time();
-        if (icalproperty *p = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY))
-            start = icalproperty_get_dtstart(p);
+        if (icalproperty *p = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY)) {
+            start = wincal_RecordTime(p, todo);
+            wincal_RecurrenceForRecord(*recurrence, p, todo, start);
+        }
         wincal_FillVCalendarRRule(start, *recurrence, wincal_Slot(rec, TASK_RRULE));
     }
 }

@@ -71,6 +71,10 @@ uint32_t ModifyObject(const char *id, tKAVO_Object *rec, tKAVO_Anchor *anchor) {
     OwnedComponent item(wincal_NewItemFromRecord(rec));
     if (!item) return KAVO_ERR_FAILED;
     icalcomponent_add_property(item.get(), icalproperty_new_uid(id));  // exactly as the host wrote it
+    // A modified item is a new version: its DTSTAMP is now, as an added one's.
+    icaltimetype stamp = icaltime_from_timet_with_zone(
+        static_cast<time_t>(kavo::platform::Clock_UnixSeconds()), 0, icaltimezone_get_utc_timezone());
+    icalcomponent_add_property(item.get(), icalproperty_new_dtstamp(stamp));
     wincal_StampHash(item.get());
 
     wincal_RemoveItem(old_item);

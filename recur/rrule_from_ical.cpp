@@ -218,9 +218,9 @@ void BuildSameDaysRule(ERG_Rule &rule, const icaltimetype &start, const icalrecu
 }
 
 // An UNTIL becomes the legacy end date without a duration token, which the
-// legacy grammar reads as "until". A date is written as that day at
-// midnight ("20111231T000000"), which the grammar reads as an end date; a
-// date-time keeps its 'Z' when it is UTC. An UNTIL outside four-digit
+// legacy grammar reads as "until". A date is written as the end of that
+// day ("20111231T235959"): the rule includes the whole day, also when it
+// starts later than midnight; a date-time keeps its 'Z' when it is UTC. An UNTIL outside four-digit
 // years is left out.
 void SetEndDate(ERG_Rule &rule, const icalrecurrencetype &recur)
 {
@@ -234,7 +234,7 @@ void SetEndDate(ERG_Rule &rule, const icalrecurrencetype &recur)
     char text[ERG_END_DATE_MAX + 1];
     int length;
     if (until.is_date) {
-        length = std::snprintf(text, sizeof text, "%04d%02d%02dT000000", until.year, until.month, until.day);
+        length = std::snprintf(text, sizeof text, "%04d%02d%02dT235959", until.year, until.month, until.day);
     } else {
         length = std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", until.year, until.month,
                                until.day, until.hour, until.minute, until.second,

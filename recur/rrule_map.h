@@ -18,7 +18,7 @@ int wincal_FilliCalendarRRule(std::string &out, tKAVO_PropNode *node);
 // Writes recur (with the item's start for the day and month) as legacy
 // text into one new node appended to the chain at slot. Without COUNT, an
 // UNTIL of any frequency becomes the legacy end date ("YYYYMMDDTHHMMSS",
-// with 'Z' when UTC; a date at T000000). A recurrence without a legacy
+// with 'Z' when UTC; a date at T235959, the end of that day). A recurrence without a legacy
 // form, or one whose text would exceed 511 characters, adds nothing and
 // writes an error trace line.
 void wincal_FillVCalendarRRule(const icaltimetype &start, const icalrecurrencetype &recur,

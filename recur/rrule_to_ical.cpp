@@ -182,8 +182,10 @@ void RRuleBuilder::AddNarrowing(const ERG_NumberLevel &yearly, ByList &by_month_
 // COUNT must be positive in iCalendar. A level without a duration token
 // that names an end date runs until that date; an explicit duration wins
 // over an end date, which RRULE cannot carry beside COUNT. An end date
-// that is no date-time is left out rather than written as an UNTIL that
-// would make the whole RRULE unreadable.
+// given as a date is written as a date UNTIL (the item's conversion gives
+// it the start's form, the end of that day); an end date that is no date
+// or date-time is left out rather than written as an UNTIL that would make
+// the whole RRULE unreadable.
 RRuleBuilder::EndParts RRuleBuilder::End(int32_t duration)
 {
     EndParts parts;
@@ -192,10 +194,9 @@ RRuleBuilder::EndParts RRuleBuilder::End(int32_t duration)
     if (until) {
         icalerror_clear_errno();
         const icaltimetype end = icaltime_from_string(rule_.end_date);
-        const bool valid = icalerrno == ICAL_NO_ERROR && !icaltime_is_null_time(end) && !end.is_date &&
-                           end.month >= 1 && end.month <= 12 && end.day >= 1 &&
-                           end.day <= icaltime_days_in_month(end.month, end.year) && end.hour < 24 &&
-                           end.minute < 60 && end.second < 60;
+        const bool valid = icalerrno == ICAL_NO_ERROR && !icaltime_is_null_time(end) && end.month >= 1 &&
+                           end.month <= 12 && end.day >= 1 && end.day <= icaltime_days_in_month(end.month, end.year) &&
+                           (end.is_date || (end.hour < 24 && end.minute < 60 && end.second < 60));
         icalerror_clear_errno();
         if (valid) {
             parts.until = std::string(";UNTIL=") + rule_.end_date;

@@ -106,6 +106,14 @@ bool ReadDuration(std::string_view token, int32_t *duration)
 
 bool ReadEndDate(std::string_view token)
 {
+    if (token.size() == 8) {
+        // A date without a time (Palm devices write them): the rule ends
+        // after that whole day.
+        for (char c : token) {
+            if (!IsDigit(c)) return false;
+        }
+        return true;
+    }
     return token.size() >= 15 && token.size() <= ERG_END_DATE_MAX && token[8] == 'T';
 }
 

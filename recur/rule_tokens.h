@@ -16,7 +16,7 @@ int32_t ReadNumber(std::string_view text);
 bool ReadFrequency(std::string_view token, int32_t *kind, int32_t *interval);
 // '#' and a number.
 bool ReadDuration(std::string_view token, int32_t *duration);
-// At least 15 and at most 23 characters, the ninth 'T'.
+// Eight digits (a date), or at least 15 and at most 23 characters, the ninth 'T'.
 bool ReadEndDate(std::string_view token);
 // "hhmm" or "hhmm?" of four digits with hour < 24 and minute < 60; "hhmm$" flags.
 bool ReadTime(std::string_view token, int32_t *hour, int32_t *minute, uint8_t *flag);

@@ -153,10 +153,10 @@ TEST(SyncStory, TwoSynchronisationsAroundEditsByAnotherProgram) {
     ASSERT_EQ(t.CL_Close(1), KAVO_OK);
     ASSERT_EQ(t.Close(1), KAVO_OK);
 
-    // The file holds the items in their new order; the modified one last, without DTSTAMP.
+    // The file holds the items in their new order; the modified one last, stamped anew.
     const Lines expected_ids = {"ev-3", "td-2", "ev-new", first_id, second_id, no_anchor_id, "EV-1"};
     text = host.ReadCalendar();
-    EXPECT_EQ(ItemText(text, "EV-1").find("DTSTAMP"), std::string::npos);
+    EXPECT_NE(ItemText(text, "EV-1").find("DTSTAMP:"), std::string::npos);
     EXPECT_NE(ItemText(text, "EV-1").find("SUMMARY:One renamed"), std::string::npos);
     EXPECT_NE(ItemText(text, first_id).find("DTSTAMP:"), std::string::npos);
     Lines object_lines = host.TrackingLines("wincal_cal_object.log");

@@ -153,7 +153,18 @@ TEST_F(PropTest, GetterCases) {
         {"crlf unmarked", "a=0D=0Ab", 0, {}, "a\r\nb", 1252},
         {"backslash n", "x\\ny", 0, {}, "x\r\ny", 1252},
         {"backslash N and others", "x\\Ny\\;z\\\\w", 0, {}, "x\r\ny;z\\w", 1252},
-        {"trailing backslash", "end\\", 0, {}, "end", 1252},
+        // A backslash without escape meaning is text (a Shift_JIS trail byte
+        // 0x5C read in another code page among them), at the end too.
+        {"backslash without meaning", "C:\\temp \\, \\q", 0, {}, "C:\\temp , \\q", 1252},
+        {"trailing backslash", "end\\", 0, {}, "end\\", 1252},
+        {"sjis trail byte in 1252", "\x95\x5C\x8E\xA6", 0, {}, "\xE2\x80\xA2\\\xC5\xBD\xC2\xA6", 1252},
+        // Unmarked bytes that are valid UTF-8 are UTF-8; others the input code page.
+        {"unmarked utf-8", "m\xC3\xB6" "chen", 0, {}, "m\xC3\xB6" "chen", 65001},
+        {"unmarked 1252", "m\xF6" "chen", 0, {}, "m\xC3\xB6" "chen", 1252},
+        {"qp equals without digits", "malL==0D", PROP_QUOTED_PRINTABLE, {}, "malL=\r", 1252},
+        {"base64 parameter", "RnLDvGhzdMO8Y2s=", PROP_CHARSET, {"CHARSET=UTF-8", "ENCODING=BASE64"},
+         "Fr\xC3\xBChst\xC3\xBC" "ck", 65001},
+        {"base64 B without padding", "TcO2d2U", 0, {"ENCODING=b"}, "M\xC3\xB6we", 65001},
         {"qp flag", "Caf=C3=A9", PROP_QUOTED_PRINTABLE | PROP_CHARSET, {"CHARSET=UTF-8"}, "Caf\xC3\xA9", 65001},
         {"qp parameter only", "a=5C=3Bb", 0, {"encoding=quoted-printable"}, "a;b", 1252},
         {"quoted shift_jis", "\x82\xA0", PROP_CHARSET, {"CHARSET=\"shift_jis\""}, "\xE3\x81\x82", 932},
@@ -168,6 +179,21 @@ TEST_F(PropTest, GetterCases) {
         EXPECT_EQ(node->code_page, c.code_page_after);
         ExpectWellFormed(node);
     }
+}
+
+TEST_F(PropTest, Base64FlagDecodesAndTextThatIsNoBase64StaysAsWritten) {
+    EXPECT_EQ(PROP_GetValueUtf8(NodeWith("SGFsbG8=", PROP_BASE64, {}), 0), "Hallo");
+    EXPECT_EQ(PROP_GetValueUtf8(NodeWith("not*base64", 0, {"ENCODING=BASE64"}), 0), "not*base64");
+}
+
+TEST_F(PropTest, ValueItemsSplitAtUnescapedSeparatorsOnly) {
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(PROP_GetValueItemsUtf8(NodeWith("A;B,C", 0, {}), 0, u";,"), (Items{"A", "B", "C"}));
+    EXPECT_EQ(PROP_GetValueItemsUtf8(NodeWith("A\\;B\\,C;D\\\\;E", 0, {}), 0, u";,"), (Items{"A;B,C", "D\\", "E"}));
+    EXPECT_EQ(PROP_GetValueItemsUtf8(NodeWith("A=3BB;C", PROP_QUOTED_PRINTABLE, {}), 0, u";"), (Items{"A", "B", "C"}));
+    EXPECT_EQ(PROP_GetValueItemsUtf8(NodeWith("x;", 0, {}), 0, u";"), (Items{"x", ""}));
+    EXPECT_EQ(PROP_GetValueItemsUtf8(NodeWith("end\\", 0, {}), 0, u";"), (Items{"end\\"}));
+    EXPECT_EQ(PROP_GetValueItemsUtf8(Node(), 0, u";"), (Items{""}));
 }
 
 TEST_F(PropTest, AbsentValuesReadEmptyAndLeaveTheNode) {
@@ -272,8 +298,11 @@ TEST(QuotedPrintable, EncodeAndDecode) {
     char out[8];
     EXPECT_EQ(QP_Decode("=c3=a9", out, sizeof out), 2u);
     EXPECT_EQ(std::string(out), "\xC3\xA9");
-    EXPECT_EQ(QP_Decode("=ZZ", out, sizeof out), 1u);
-    EXPECT_EQ(static_cast<unsigned char>(out[0]), 0xEF);
+    // An equals sign that starts no code stays as written.
+    EXPECT_EQ(QP_Decode("=ZZ", out, sizeof out), 3u);
+    EXPECT_EQ(std::string(out), "=ZZ");
+    EXPECT_EQ(QP_Decode("a==3Db", out, sizeof out), 4u);
+    EXPECT_EQ(std::string(out), "a==b");
     EXPECT_EQ(QP_Encode(nullptr, out, sizeof out), 0u);
     EXPECT_EQ(QP_Decode(nullptr, out, sizeof out), 0u);
 }

@@ -42,7 +42,10 @@ const EventCase kEventCases[] = {
     {"date start, date-time end", "DTSTART;VALUE=DATE:20080315\nDTEND:20080316T100000\n",
      {{EVENT_DTSTART, {"20080315"}}, {EVENT_DTEND, {"20080316T100000"}}}, 0},
     {"date start without end", "DTSTART;VALUE=DATE:20080315\n", {{EVENT_DTSTART, {"20080315"}}}, 0},
-    {"TZID start keeps digits", "DTSTART;TZID=Europe/Berlin:20080315T093000\n",
+    // The host sees the moment: local time (UTC here) of a start with a known zone.
+    {"TZID start in local time", "DTSTART;TZID=Europe/Berlin:20080315T093000\n",
+     {{EVENT_DTSTART, {"20080315T083000"}}}, 0},
+    {"unknown TZID keeps digits", "DTSTART;TZID=Nowhere/Known:20080315T093000\n",
      {{EVENT_DTSTART, {"20080315T093000"}}}, 0},
     {"UTC start keeps Z", "DTSTART:20080315T083000Z\nDURATION:PT1H30M\n",
      {{EVENT_DTSTART, {"20080315T083000Z"}}, {EVENT_DTEND, {"20080315T100000Z"}}}, 0},
@@ -72,7 +75,9 @@ const EventCase kEventCases[] = {
     {"free text", "SUMMARY:Stand-up\nDESCRIPTION:Daily\\, short\nLOCATION:Room 1\nCLASS:PRIVATE\n",
      {{EVENT_SUMMARY, {"Stand-up"}}, {EVENT_DESCRIPTION, {"Daily, short"}}, {EVENT_LOCATION, {"Room 1"}},
       {EVENT_CLASS, {"PRIVATE"}}}, 0},
-    {"not carried", "EXDATE:20080401T093000\nRDATE:20080402T093000\nORGANIZER:mailto:x@example.org\n"
+    {"exception dates", "EXDATE:20080401T093000\nEXDATE:20080402T093000Z\n",
+     {{EVENT_EXDATE, {"20080401T093000", "20080402T093000Z"}}}, 0},
+    {"not carried", "RDATE:20080402T093000\nORGANIZER:mailto:x@example.org\n"
                     "X-BT-COMP-HASH:abc\nURL:http://example.org/\nTRANSP:OPAQUE\nSEQUENCE:2\n", {}, 0},
 };
 

@@ -91,7 +91,8 @@ TEST(ReminderMinutes, CountsBackFromTheStart)
         ASSERT_TRUE(minutes.has_value()) << r.reminder;
         EXPECT_EQ(*minutes, r.minutes) << r.reminder;
     }
-    EXPECT_FALSE(wincal_ReminderMinutes(start_at("20080315T093000"), "20080315T100000").has_value());
+    // A reminder after the start counts forward.
+    EXPECT_EQ(wincal_ReminderMinutes(start_at("20080315T093000"), "20080315T100000"), -30);
     EXPECT_FALSE(wincal_ReminderMinutes(start_at("20080315T093000"), "not a date").has_value());
     DATE_Value none;
     EXPECT_FALSE(wincal_ReminderMinutes(none, "20080315T091500").has_value());

@@ -35,7 +35,11 @@ const std::vector<EventCase> &Cases()
 {
     static const std::vector<EventCase> cases = {
         {"all-day date", {{EVENT_DTSTART, "20080315"}, {EVENT_DTEND, "20080320"}}, 1,
+         {"DTSTART;VALUE=DATE:20080315", "DTEND;VALUE=DATE:20080320"}},
+        {"all-day end not after the start", {{EVENT_DTSTART, "20080315"}, {EVENT_DTEND, "20080314"}}, 1,
          {"DTSTART;VALUE=DATE:20080315", "DTEND;VALUE=DATE:20080316"}},
+        {"all-day end at a time of its day", {{EVENT_DTSTART, "20080315T000000"}, {EVENT_DTEND, "20080317T235900"}}, 1,
+         {"DTSTART;VALUE=DATE:20080315", "DTEND;VALUE=DATE:20080318"}},
         {"all-day local date-time", {{EVENT_DTSTART, "20080315T000000"}}, 1,
          {"DTSTART;VALUE=DATE:20080315", "DTEND;VALUE=DATE:20080316"}},
         {"all-day UTC, no zone conversion", {{EVENT_DTSTART, "20080315T000000Z"}}, 2,
@@ -49,8 +53,10 @@ const std::vector<EventCase> &Cases()
          {"DTEND:20080315T103000", "DTSTART:20080315T093000"}},
         // An unreadable date is the no-date value of 4501, written as it
         // reads back although libical's constructors refuse such a year.
+        // An unreadable end is no end; an unreadable start keeps the no-date value.
         {"unreadable start and end", {{EVENT_DTSTART, "garbage"}, {EVENT_DTEND, "garbage"}}, 0,
-         {"DTEND:45010101T000000", "DTSTART:45010101T000000"}},
+         {"DTSTART:45010101T000000"}},
+        {"empty end", {{EVENT_DTSTART, "20080315T093000"}, {EVENT_DTEND, ""}}, 0, {"DTSTART:20080315T093000"}},
         {"start without value", {{EVENT_DTSTART, nullptr}}, 0, {"DTSTART:45010101T000000"}},
         {"start beyond libical's years", {{EVENT_DTSTART, "45010101T000000"}}, 0, {"DTSTART:45010101T000000"}},
         {"exdate beyond libical's years", {{EVENT_EXDATE, "45010101T000000"}}, 0, {"EXDATE:45010101T000000"}},
@@ -78,7 +84,9 @@ const std::vector<EventCase> &Cases()
          {"CATEGORIES:Business", "CATEGORIES:Holiday Cards", "CATEGORIES:VIP"}},
         // Written as the parser writes the file's own line, so the item reads
         // back the same (a copied property would escape the ';').
-        {"category holding a semicolon", {{EVENT_CATEGORIES, "Home;Garden"}}, 0, {"CATEGORIES:Home;Garden"}},
+        // vCalendar separates a list with ';'; an escaped one is text.
+        {"category list", {{EVENT_CATEGORIES, "Home;Garden"}}, 0, {"CATEGORIES:Home", "CATEGORIES:Garden"}},
+        {"category holding a semicolon", {{EVENT_CATEGORIES, "Home\\;Garden"}}, 0, {"CATEGORIES:Home;Garden"}},
         // What libical would take off when it reads the file again.
         {"texts with blanks at their ends", {{EVENT_SUMMARY, " Talk\t"}, {EVENT_LOCATION, "  Hall  "},
                                              {EVENT_CLASS, " PRIVATE "}, {EVENT_DESCRIPTION, "   "}}, 0,
@@ -93,10 +101,12 @@ const std::vector<EventCase> &Cases()
          {"DTSTART:20080315T093000", "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:-PT1440M",
           "END:VALARM"}},
         {"reminder after the start", {{EVENT_DTSTART, "20080315T093000"}, {EVENT_AALARM, "20080315T100000"}}, 0,
-         {"DTSTART:20080315T093000"}},
-        {"empty slot 12 hides slot 13",
+         {"DTSTART:20080315T093000", "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:PT30M",
+          "END:VALARM"}},
+        {"empty slot 12, slot 13 holding a time",
          {{EVENT_DTSTART, "20080315T093000"}, {EVENT_AALARM, ""}, {EVENT_DALARM, "20080315T091500"}}, 0,
-         {"DTSTART:20080315T093000"}},
+         {"DTSTART:20080315T093000", "BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:-PT15M",
+          "END:VALARM"}},
         {"reminder without start", {{EVENT_AALARM, "20080315T091500"}}, 0, {}},
         {"exdate as it comes", {{EVENT_EXDATE, "20080401T093000"}}, 0, {"EXDATE:20080401T093000"}},
         {"exdate without value", {{EVENT_EXDATE, nullptr}}, 0, {}},

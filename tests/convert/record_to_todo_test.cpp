@@ -43,12 +43,14 @@ TEST(RecordToTodo, SlotTable)
         {"completed date is unreadable", {{TASK_COMPLETED, "20080315"}}, {}},
         {"completed empty", {{TASK_COMPLETED, ""}}, {}},
         {"completed without value", {{TASK_COMPLETED, nullptr}}, {}},
-        {"reminder absolute UTC", {{TASK_AALARM, "20080315T091500"}}, Alarm("TRIGGER;VALUE=DATE-TIME:20080315T091500Z")},
+        // A floating reminder is local time (Berlin, an hour ahead, here).
+        {"reminder absolute UTC", {{TASK_AALARM, "20080315T091500"}}, Alarm("TRIGGER;VALUE=DATE-TIME:20080315T081500Z")},
         {"reminder after the start, slot 12",
          {{TASK_DTSTART, "20080315T093000"}, {TASK_DALARM, "20080316T080000Z"}},
          [] { Lines l{"DTSTART:20080315T093000"}; Lines a = Alarm("TRIGGER;VALUE=DATE-TIME:20080316T080000Z");
               l.insert(l.end(), a.begin(), a.end()); return l; }()},
-        {"empty slot 11 hides slot 12", {{TASK_AALARM, ""}, {TASK_DALARM, "20080316T080000Z"}}, {}},
+        {"empty slot 11, slot 12 holding a time", {{TASK_AALARM, ""}, {TASK_DALARM, "20080316T080000Z"}},
+         Alarm("TRIGGER;VALUE=DATE-TIME:20080316T080000Z")},
         {"unreadable reminder", {{TASK_AALARM, "tomorrow"}}, {}},
         {"status not read", {{TASK_STATUS, "COMPLETED"}}, {}},
         {"extended form is not a record form", {{TASK_DTSTART, "2008-03-15T09:30:00"}}, {}},

@@ -2,10 +2,10 @@
 // calendar files. Kept: summary, description, location, start, end or due,
 // priority (as its record class), status (events), all-day and the first
 // reminder (events). The record cannot carry, and these are not compared:
-// TZID zones (times come back floating), multi-day all-day events (they
-// come back one day long), EXDATE, RDATE, ATTACH, ORGANIZER, attendee
-// parameters, recurrence parts without a legacy form, task reminders and
-// task status, seconds of a reminder and all extension properties.
+// TZID zones (times come back as floating local time), EXDATE, RDATE,
+// ATTACH, ORGANIZER, attendee parameters, recurrence parts without a legacy
+// form, task reminders and task status, seconds of a reminder and all
+// extension properties.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,17 +69,22 @@ std::string ExpectedEventTime(const icaltimetype &time)
     return DATE_ToText(LocalDays(text), true, true, true);
 }
 
+// A time of the item with its zone (a VTIMEZONE of the file or one of
+// libical's) as the host sees it: Berlin time, floating; others as written.
+icaltimetype AsHostSees(icalproperty *p, icalcomponent *item)
+{
+    icaltimetype time = icalproperty_get_datetime_with_component(p, item);
+    if (time.is_date || time.zone == nullptr || icaltime_is_utc(time)) return time;
+    time = icaltime_convert_to_zone(time, icaltimezone_get_builtin_timezone("Europe/Berlin"));
+    time.zone = nullptr;
+    return time;
+}
+
 std::string Original(icalcomponent *c, icalproperty_kind kind)
 {
     icalproperty *p = First(c, kind);
     if (p == nullptr) return "";
-    switch (kind) {
-    case ICAL_DTSTART_PROPERTY: return wincal_RecordTimeText(icalproperty_get_dtstart(p));
-    case ICAL_DTEND_PROPERTY: return wincal_RecordTimeText(icalproperty_get_dtend(p));
-    case ICAL_DUE_PROPERTY: return wincal_RecordTimeText(icalproperty_get_due(p));
-    case ICAL_COMPLETED_PROPERTY: return wincal_RecordTimeText(icalproperty_get_completed(p));
-    default: return "";
-    }
+    return wincal_RecordTimeText(AsHostSees(p, c));
 }
 
 void CheckCommonText(icalcomponent *orig, icalcomponent *back, const std::string &where)
@@ -104,24 +109,24 @@ void CheckEvent(icalcomponent *orig, icalcomponent *back, const tKAVO_Object &re
     icalproperty *back_start = First(back, ICAL_DTSTART_PROPERTY);
     ASSERT_EQ(start != nullptr, back_start != nullptr) << where;
     if (start == nullptr) return;
-    icaltimetype start_time = icalproperty_get_dtstart(start);
+    icaltimetype start_time = AsHostSees(start, orig);
     EXPECT_EQ(wincal_RecordTimeText(icalproperty_get_dtstart(back_start)), ExpectedEventTime(start_time)) << where;
     EXPECT_EQ(icalproperty_get_dtstart(back_start).is_date != 0, rec.all_day != 0) << where;
 
     // The end: DTEND, or DTSTART plus DURATION.
     std::string end;
     if (icalproperty *p = First(orig, ICAL_DTEND_PROPERTY)) {
-        end = ExpectedEventTime(icalproperty_get_dtend(p));
+        end = ExpectedEventTime(AsHostSees(p, orig));
     } else if (icalproperty *d = First(orig, ICAL_DURATION_PROPERTY)) {
         end = ExpectedEventTime(icaltime_add(start_time, icalproperty_get_duration(d)));
     }
     icalproperty *back_end = First(back, ICAL_DTEND_PROPERTY);
-    std::string one_day_later = wincal_RecordTimeText(icaltime_add(start_time, icaldurationtype_from_int(86400)));
-    if (rec.all_day == 0 || end == one_day_later) {
-        ASSERT_EQ(!end.empty(), back_end != nullptr) << where;
-        if (back_end != nullptr) {
-            EXPECT_EQ(wincal_RecordTimeText(icalproperty_get_dtend(back_end)), end) << where;
-        }
+    // An all-day event whose end is not after its start lasts its start day.
+    if (rec.all_day != 0 && end <= wincal_RecordTimeText(start_time))
+        end = wincal_RecordTimeText(icaltime_add(start_time, icaldurationtype_from_int(86400)));
+    ASSERT_EQ(!end.empty(), back_end != nullptr) << where;
+    if (back_end != nullptr) {
+        EXPECT_EQ(wincal_RecordTimeText(icalproperty_get_dtend(back_end)), end) << where;
     }
 
     icalproperty_status status = ICAL_STATUS_NONE;
@@ -141,11 +146,8 @@ void CheckEvent(icalcomponent *orig, icalcomponent *back, const tKAVO_Object &re
     std::string reminder_text = reminder->values != nullptr ? reminder->values->text : "";
     std::string start_text = wincal_RecordTimeText(start_time);
     if ((reminder_text.back() == 'Z') != (start_text.back() == 'Z')) return;
+    // A reminder after the start counts forward.
     double lead_days = LocalDays(start_text) - LocalDays(reminder_text);
-    if (lead_days < 0) {
-        EXPECT_EQ(back_alarm, nullptr) << where;
-        return;
-    }
     ASSERT_NE(back_alarm, nullptr) << where;
     icaltriggertype trigger = icalproperty_get_trigger(First(back_alarm, ICAL_TRIGGER_PROPERTY));
     int back_minutes = icaldurationtype_as_int(trigger.duration) / -60;

@@ -34,10 +34,10 @@ const TodoCase kTodoCases[] = {
      {{TASK_DTSTART, {"20080315T093000"}}, {TASK_DTEND, {"20080316T093000Z"}}, {TASK_DUE, {"20080320T170000Z"}}}},
     {"statuses", "STATUS:TENTATIVE\nSTATUS:CANCELLED\nSTATUS:CONFIRMED\nSTATUS:NEEDS-ACTION\n",
      {{TASK_STATUS, {"TENTATIVE", "DECLINED", "DELEGATED", "NEEDS ACTION"}}}},
-    {"alarm, attendee, location and duration not carried",
+    {"alarm, location and duration not carried",
      "DTSTART:20080315T093000\nDURATION:PT1H\nLOCATION:Here\nATTENDEE:mailto:a@example.org\n"
      "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n",
-     {{TASK_DTSTART, {"20080315T093000"}}}},
+     {{TASK_DTSTART, {"20080315T093000"}}, {TASK_ATTENDEE, {"mailto:a@example.org"}}}},
     {"text and priority", "SUMMARY:Pay\nDESCRIPTION:Bills\nCATEGORIES:Home\nCLASS:PUBLIC\nPRIORITY:1\n",
      {{TASK_SUMMARY, {"Pay"}}, {TASK_DESCRIPTION, {"Bills"}}, {TASK_CATEGORIES, {"Home"}}, {TASK_CLASS, {"PUBLIC"}},
       {TASK_PRIORITY, {"1"}}}},

@@ -507,7 +507,8 @@ const VcsRow kVcsRows[] = {
     {"symbian-legacy-grammar-stress.vcs", {"MP1 3+ 4- MO TU WE #10"}},
     {"symbian-recurring-todo-exdate.vcs", {"D1 20050525T143000"}},
     {"symbian-todos-due-completed.vcs", {}},
-    {"web-export-qp-utf8-daily-until.vcs", {"D1 20100228T083000Z"}},
+    // The end date takes the floating form of the start (UTC is local time here).
+    {"web-export-qp-utf8-daily-until.vcs", {"D1 20100228T083000"}},
 };
 
 class KavoHostVcs : public KavoHost, public testing::WithParamInterface<VcsRow> {};

@@ -6,6 +6,12 @@ namespace recur_test {
 
 std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years)
 {
+    return ICalDays(rrule, start, years, nullptr);
+}
+
+std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years,
+                                  icaltimezone *frame)
+{
     icalerror_clear_errno();
     const icalrecurrencetype recur = icalrecurrencetype_from_string(rrule.c_str());
     if (recur.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {
@@ -18,8 +24,9 @@ std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &
     const int end_year = start.year + years;
     // Daily rules give at most 366 days a year.
     for (size_t guard = 0; guard < 400u * static_cast<size_t>(years + 1); ++guard) {
-        const icaltimetype next = icalrecur_iterator_next(it);
+        icaltimetype next = icalrecur_iterator_next(it);
         if (icaltime_is_null_time(next) || next.year >= end_year) break;
+        if (frame != nullptr && !next.is_date && next.zone != nullptr) next = icaltime_convert_to_zone(next, frame);
         char text[16];
         std::snprintf(text, sizeof text, "%04d%02d%02d", next.year, next.month, next.day);
         days.push_back(text);

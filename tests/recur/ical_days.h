@@ -14,5 +14,9 @@ namespace recur_test {
 // year start.year + years. A rule libical cannot read gives one entry
 // "unreadable: <rrule>".
 std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years);
+// The same, each occurrence (of a start with its zone set) taken as a day of
+// the zone frame: UTC days of a Sydney rule, say.
+std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years,
+                                  icaltimezone *frame);
 
 }  // namespace recur_test

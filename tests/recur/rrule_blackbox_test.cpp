@@ -39,6 +39,19 @@ std::string Normal(const std::string &rrule)
     return text != nullptr ? text : "unreadable: " + rrule;
 }
 
+// UID to DTSTART of every item of a calendar text.
+std::map<std::string, icaltimetype> StartsByUid(const std::string &calendar)
+{
+    std::map<std::string, icaltimetype> starts;
+    icalcomponent *root = icalparser_parse_string(calendar.c_str());
+    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
+        if (icalcomponent_get_uid(c) != nullptr) starts[icalcomponent_get_uid(c)] = icalcomponent_get_dtstart(c);
+    }
+    icalcomponent_free(root);
+    return starts;
+}
+
 // UID to RRULE value text (libical's) of every item of a calendar text.
 std::map<std::string, std::string> RulesByUid(const std::string &calendar)
 {
@@ -85,8 +98,12 @@ const Example kFromHost[] = {
     // Until an end date, rather than two occurrences.
     {"20260105T090000", "W1 MO 20260302T235900", "FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260302T235900"},
     {"20260101T090000", "MP1 1+ TH 20261231T000000", "FREQ=MONTHLY;BYDAY=1TH;UNTIL=20261231T000000"},
-    {"20260115T090000", "MD1 15 20270101T000000Z", "FREQ=MONTHLY;BYMONTHDAY=15;UNTIL=20270101T000000Z"},
-    {"20260115T090000", "MD1 15 #0 20111231T000000Z", "FREQ=MONTHLY;BYMONTHDAY=15;UNTIL=20111231T000000Z"},
+    // A UTC end date takes the floating form of the start (UTC is local time here).
+    {"20260115T090000", "MD1 15 20270101T000000Z", "FREQ=MONTHLY;BYMONTHDAY=15;UNTIL=20270101T000000"},
+    {"20260115T090000", "MD1 15 #0 20111231T000000Z", "FREQ=MONTHLY;BYMONTHDAY=15;UNTIL=20111231T000000"},
+    // An end date without a time ends after that day, with or without #0.
+    {"20051110T090000", "D1 20051112", "FREQ=DAILY;INTERVAL=1;UNTIL=20051112T235959"},
+    {"20051110T090000", "D1 #0 20051112", "FREQ=DAILY;INTERVAL=1;UNTIL=20051112T235959"},
     // Every day, month and year day of the rule.
     {"20260101T090000", "MD1 1 15 #0", "FREQ=MONTHLY;BYMONTHDAY=1,15"},
     {"20260131T090000", "MD1 LD #0", "FREQ=MONTHLY;BYMONTHDAY=-1"},
@@ -267,6 +284,7 @@ TEST_F(RecurrenceBlackBox, SampleRulesFallOnTheSameDaysAfterTheTripToTheHost)
         ASSERT_EQ(t().Close(kCal), KAVO_OK);
 
         const std::map<std::string, std::string> back = RulesByUid(env_->CalendarBytes());
+        const std::map<std::string, icaltimetype> back_starts = StartsByUid(env_->CalendarBytes());
         for (const auto &[id, uid] : origin) {
             const SampleItem &item = items.at(uid);
             SCOPED_TRACE(uid + ": " + item.rrule);
@@ -276,7 +294,17 @@ TEST_F(RecurrenceBlackBox, SampleRulesFallOnTheSameDaysAfterTheTripToTheHost)
                 ++unsayable;
                 continue;
             }
-            EXPECT_EQ(recur_test::ICalDays(found->second, item.start, 10), recur_test::ICalDays(item.rrule, item.start, 10))
+            // The host sees a start with a zone in local time (UTC here), and
+            // the rule's days move with it: the days are the same in UTC.
+            // Nine years of ten: the last day of a frame may fall into the
+            // next year of the other.
+            auto nine_years = [&](std::vector<std::string> days) {
+                const std::string end = std::to_string(item.start.year + 9);
+                while (!days.empty() && days.back().substr(0, 4) >= end) days.pop_back();
+                return days;
+            };
+            EXPECT_EQ(nine_years(recur_test::ICalDays(found->second, back_starts.at(id), 10)),
+                      nine_years(recur_test::ICalDays(item.rrule, item.start, 10, icaltimezone_get_utc_timezone())))
                 << "came back as " << found->second;
             ++same;
         }
