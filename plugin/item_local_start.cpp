@@ -1,6 +1,6 @@
 #include "plugin/item_local_start.h"
 
-#include "platform/local_time.h"
+#include "convert/time_forms.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ wincal_StartForms wincal_ItemStartForms(icalcomponent *item, icalproperty *dtsta
     forms.local = start;
     if (start.is_date || icaltime_is_null_time(start)) return forms;
 
-    icaltimetype utc = start;
     if (!icaltime_is_utc(start)) {
         icalparameter *tzid = icalproperty_get_first_parameter(dtstart, ICAL_TZID_PARAMETER);
         icaltimezone *zone = tzid ? ZoneOf(item, icalparameter_get_tzid(tzid)) : nullptr;
@@ -30,18 +29,9 @@ wincal_StartForms wincal_ItemStartForms(icalcomponent *item, icalproperty *dtsta
         forms.has_wall_clock = true;
         forms.wall_clock = start;
         start.zone = zone;
-        utc = icaltime_convert_to_zone(start, icaltimezone_get_utc_timezone());
     }
-    kavo::platform::CivilTime local;
-    if (!kavo::platform::LocalTime_FromUtc({utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second}, &local))
-        return forms;
-    icaltimetype out = icaltime_null_time();
-    out.year = local.year;
-    out.month = local.month;
-    out.day = local.day;
-    out.hour = local.hour;
-    out.minute = local.minute;
-    out.second = local.second;
-    forms.local = out;
+    // A time that cannot be converted comes back with its zone still set.
+    const icaltimetype local = wincal_ToLocalFloating(start);
+    if (local.zone == nullptr) forms.local = local;
     return forms;
 }
