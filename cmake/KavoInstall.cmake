@@ -51,4 +51,3 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/KavoConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/KavoConfig.cmake ${CMAKE_BINARY_DIR}/KavoConfigVersion.cmake
         DESTINATION ${KAVO_INSTALL_CMAKEDIR})
 
-include(${CMAKE_SOURCE_DIR}/cmake/KavoPackage.cmake)
