@@ -28,9 +28,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINAT
 # The name under which Debian looks for a package's licence.
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
-# pkg-config: every folder is found from the .pc file's own place.
-configure_file(${CMAKE_SOURCE_DIR}/cmake/kavo.pc.in ${CMAKE_BINARY_DIR}/kavo.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/kavo.pc DESTINATION ${KAVO_INSTALL_PKGCONFIGDIR})
+# pkg-config: kavo.pc is written when installing, for the prefix installed to.
+install(CODE "
+  set(KAVO_PC_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/kavo.pc.in\")
+  set(KAVO_PC_OUTPUT \"${CMAKE_BINARY_DIR}/pkgconfig/kavo.pc\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  set(KAVO_PC_DIR \"${KAVO_INSTALL_PKGCONFIGDIR}\")
+  set(KAVO_PC_LIB \"${CMAKE_INSTALL_LIBDIR}\")
+  set(KAVO_PC_INCLUDE \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(KAVO_PC_PLUGIN \"${KAVO_INSTALL_PLUGINDIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/KavoPkgConfigFile.cmake\")")
 
 # find_package(Kavo): the imported target Kavo::kavolib (library and
 # headers) and KAVO_PLUGIN_DIR.
@@ -44,4 +51,3 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/KavoConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/KavoConfig.cmake ${CMAKE_BINARY_DIR}/KavoConfigVersion.cmake
         DESTINATION ${KAVO_INSTALL_CMAKEDIR})
 
-include(${CMAKE_SOURCE_DIR}/cmake/KavoPackage.cmake)

@@ -1,7 +1,8 @@
 # Where `cmake --install` puts things (GNUInstallDirs, so multiarch under
 # /usr on Debian). The plug-in gets a folder of its own below the library
 # folder; the relative paths between the folders are fixed here so that an
-# installed tree works from any prefix, moved elsewhere too.
+# installed tree works from any prefix, moved elsewhere too (kavo.pc, which
+# holds absolute paths, then with `pkg-config --define-variable=prefix=P`).
 if(NOT DEFINED CACHE{CMAKE_INSTALL_DOCDIR})
   set(CMAKE_INSTALL_DOCDIR "share/doc/kavo-wincal" CACHE PATH "Documentation (DATAROOTDIR/doc/kavo-wincal)")
 endif()
@@ -27,4 +28,3 @@ endfunction()
 kavo_relative_path(KAVO_BINDIR_TO_LIBDIR "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_LIBDIR}")
 kavo_relative_path(KAVO_BINDIR_TO_PLUGINDIR "${CMAKE_INSTALL_BINDIR}" "${KAVO_INSTALL_PLUGINDIR}")
 kavo_relative_path(KAVO_PLUGINDIR_TO_LIBDIR "${KAVO_INSTALL_PLUGINDIR}" "${CMAKE_INSTALL_LIBDIR}")
-kavo_relative_path(KAVO_PKGCONFIGDIR_TO_PREFIX "${KAVO_INSTALL_PKGCONFIGDIR}" ".")

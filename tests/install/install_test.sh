@@ -25,9 +25,17 @@ check() {
   [ -n "$pc" ] || fail "no kavo.pc under $prefix"
   export PKG_CONFIG_PATH
   PKG_CONFIG_PATH=$(dirname "$pc")
-  local libdir plugindir
-  libdir=$(pkg-config --variable=libdir kavo)
-  plugindir=$(pkg-config --variable=plugindir kavo)
+  # kavo.pc names the prefix it was installed to; a moved tree is given its
+  # new place, as a user of a moved tree would.
+  pkgconf() { pkg-config --define-variable=prefix="$prefix" "$@"; }
+  local libdir plugindir flags
+  libdir=$(pkgconf --variable=libdir kavo)
+  plugindir=$(pkgconf --variable=plugindir kavo)
+  flags=$(pkgconf --cflags --libs kavo | sed "s/ *$//")
+  [ "$flags" = "-I$prefix/include -L$libdir -lkavolib" ] || fail "pkg-config --cflags --libs kavo gives '$flags'"
+  case "$libdir $plugindir $flags" in
+    */../* | */./* | *//*) fail "pkg-config paths are not normalised: $libdir $plugindir $flags" ;;
+  esac
 
   # What the install lists.
   for f in include/kavo/kavo.h bin/kavo-host bin/kavo-trace share/man/man1/kavo-host.1.gz \
@@ -39,6 +47,13 @@ check() {
   readelf -d "$libdir/libkavolib.so.1" | grep -q 'SONAME.*\[libkavolib\.so\.1\]' ||
     fail "libkavolib.so.1 lacks its SONAME"
   [ -e "$libdir/libkavolib.so" ] || fail "no libkavolib.so link for -lkavolib"
+  # The allocator library exports the allocator and nothing else: the test
+  # controls belong to the test programs, and so does their header.
+  local exports
+  exports=$(nm -D --defined-only "$libdir/libkavolib.so.1" | awk '{print $3}' | sort | tr '\n' ' ')
+  [ "$exports" = "KAVO_Alloc KAVO_Free " ] || fail "libkavolib.so.1 exports: $exports"
+  if nm -D "$libdir/libkavolib.so.1" | grep -q 'KAVO_Test'; then fail "libkavolib.so.1 exports a KAVO_Test symbol"; fi
+  [ -z "$(find "$prefix" -name 'kavolib_test.h')" ] || fail "kavolib_test.h is installed"
   # The plug-in reaches the allocator library through its own rpath.
   local found
   found=$(ldd "$plugindir/libkavolib_wincal.so" | sed -n 's/^\s*libkavolib\.so\.1 => \(\S*\).*/\1/p')
@@ -47,7 +62,7 @@ check() {
 
   # A C host built with pkg-config only, loading the plug-in from plugindir.
   # shellcheck disable=SC2046
-  "$cc" -Wall -Wextra -Werror -o "$work/tiny_host" "$here/tiny_host.c" $(pkg-config --cflags --libs kavo)
+  "$cc" -Wall -Wextra -Werror -o "$work/tiny_host" "$here/tiny_host.c" $flags
   LD_LIBRARY_PATH="$libdir" "$work/tiny_host" "$plugindir" >/dev/null || fail "the pkg-config host failed in $prefix"
 
   # The same through find_package(Kavo).

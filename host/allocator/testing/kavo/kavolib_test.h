@@ -1,7 +1,8 @@
 /*
- * kavolib_test.h - test controls of the host allocator (libkavolib.so).
+ * kavolib_test.h - test controls of the test programs' host allocator.
  *
- * Not used by the plug-in itself. Tests use them to reach every
+ * Only test programs have them (kavolib_test_controls, never installed):
+ * libkavolib.so does not. Tests use them to reach every
  * allocation-failure path and to check that nothing leaks.
  */
 #ifndef KAVO_KAVOLIB_TEST_H
