@@ -75,8 +75,10 @@ std::vector<LogicalLine> SplitLogicalLines(std::string_view text) {
             if (qp && !logical.text.empty() && logical.text.back() == '=') {
                 logical.text.pop_back();
                 logical.text.append(next);
-            } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-                logical.text.append(next.substr(1));
+            } else if (!next.empty() && next[0] == ' ') {
+                logical.text.append(next);  // folded at a blank, which stays
+            } else if (!next.empty() && next[0] == '\t') {
+                logical.text.append(next.substr(1));  // folded inside a word
             } else {
                 break;
             }

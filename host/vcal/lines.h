@@ -17,7 +17,8 @@ struct LogicalLine {
 
 // Splits text (LF or CR LF line ends, optional UTF-8 byte order mark) into
 // logical lines. A line that starts with a blank or a tab continues the one
-// before it (the blank is dropped). A line of a quoted-printable property
+// before it: vCalendar 1.0 folds at a blank, which stays part of the text,
+// while a tab (as Outlook folds inside words) is dropped. A line of a quoted-printable property
 // that ends in '=' continues with the whole next line (the '=' is dropped).
 // Blank lines are dropped.
 std::vector<LogicalLine> SplitLogicalLines(std::string_view text);

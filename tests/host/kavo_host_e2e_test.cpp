@@ -332,11 +332,15 @@ TEST_F(KavoHost, PhoneExportWithABrokenLineIsImportedAndTheRepairReported) {
     EXPECT_NE(add.output.find(file + ": line 21: broken where a blank belongs; joined with line 22\n"),
               std::string::npos)
         << add.output;
+    // Besides the repair, only the properties that the record cannot carry.
+    EXPECT_NE(add.output.find(file + ": line 18: left out, as the host's records have no place for them: SEQUENCE"),
+              std::string::npos)
+        << add.output;
     size_t reports = 0;
     const std::string report = file + ": line";
     for (size_t at = add.output.find(report); at != std::string::npos; at = add.output.find(report, at + 1))
         ++reports;
-    EXPECT_EQ(reports, 1u) << add.output;
+    EXPECT_EQ(reports, 2u) << add.output;
     RunResult list = Run({"list"});
     auto records = RecordsOf(list.output);
     ASSERT_EQ(records.size(), 1u) << list.output;
@@ -521,7 +525,8 @@ const VcsRow kVcsRows[] = {
     {"sony-ericsson-todo-empty-due-alarms.vcs", {}},
     // One event with eight rules: only the first is carried. Start 21 February.
     {"symbian-legacy-grammar-stress.vcs", {"MP1 3+ 4- MO TU WE #10"}},
-    {"symbian-recurring-todo-exdate.vcs", {"D1 20050525T143000"}},
+    // TZ:+02: the device's floating times are written in UTC.
+    {"symbian-recurring-todo-exdate.vcs", {"D1 20050525T123000Z"}},
     {"symbian-todos-due-completed.vcs", {}},
     {"web-export-qp-utf8-daily-until.vcs", {"D1 20100228T083000Z"}},
 };
