@@ -103,12 +103,10 @@ std::vector<vcal::ObjectPtr> RecordsOf(const std::string &output) {
     return records;
 }
 
-// A value as text: quoted-printable decoded, converted from its CHARSET (or
-// UTF-8 when it is valid UTF-8, else CP1252) to UTF-8, escapes undone.
-std::string Decoded(const tKAVO_PropNode *node) {
-    if (!node || !node->values || !node->values->text) return "";
-    std::string raw = node->values->text, bytes;
-    bool qp = node->flags & PROP_QUOTED_PRINTABLE;
+// A value's text: quoted-printable decoded when qp, converted from charset
+// (or UTF-8 when it is valid UTF-8, else CP1252) to UTF-8, escapes undone.
+std::string DecodedValue(const std::string &raw, bool qp, std::string charset) {
+    std::string bytes;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (qp && raw[i] == '=' && i + 2 < raw.size() + 0 && isxdigit((unsigned char)raw[i + 1]) &&
             isxdigit((unsigned char)raw[i + 2])) {
@@ -117,12 +115,6 @@ std::string Decoded(const tKAVO_PropNode *node) {
         } else {
             bytes += raw[i];
         }
-    }
-    std::string charset;
-    for (const auto &p : vcaltest::Params(node)) {
-        std::string upper = p;
-        for (auto &c : upper) c = static_cast<char>(toupper((unsigned char)c));
-        if (upper.rfind("CHARSET=", 0) == 0) charset = p.substr(8);
     }
     if (charset.empty()) {
         iconv_t probe = iconv_open("UTF-8", "UTF-8");
@@ -154,6 +146,18 @@ std::string Decoded(const tKAVO_PropNode *node) {
         }
     }
     return unescaped;
+}
+
+// A node's first value as text (DecodedValue with its flags and CHARSET).
+std::string Decoded(const tKAVO_PropNode *node) {
+    if (!node || !node->values || !node->values->text) return "";
+    std::string charset;
+    for (const auto &p : vcaltest::Params(node)) {
+        std::string upper = p;
+        for (auto &c : upper) c = static_cast<char>(toupper((unsigned char)c));
+        if (upper.rfind("CHARSET=", 0) == 0) charset = p.substr(8);
+    }
+    return DecodedValue(node->values->text, node->flags & PROP_QUOTED_PRINTABLE, charset);
 }
 
 std::string Squeezed(const std::string &text) {
@@ -614,3 +618,155 @@ INSTANTIATE_TEST_SUITE_P(Samples, KavoHostIcs, testing::ValuesIn(kIcsRows),
                          [](const auto &info) { return RowName(fs::path(info.param).filename().string()); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What a device wrote, read the way the device meant it.
+
+// Each file is read with a note on the line named, and its item arrives;
+// --strict refuses it and changes nothing.
+TEST_F(KavoHost, RepairsOfRealExportsAreReportedAndStrictRefusesThem) {
+    const struct {
+        const char *name;
+        std::string text;
+        std::string note;  // after "FILE: "
+    } rows[] = {
+        {"outlook-2000.vcs", "BEGIN: VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Outlook\r\n"
+                             "DTSTART:20260110T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 1: blank before the component name taken away (BEGIN: VCALENDAR)"},
+        {"nokia.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT:\r\nSUMMARY:Nokia\r\n"
+                      "DTSTART:20260110T100000\r\nEND:VEVENT:\r\nEND:VCALENDAR:\r\n",
+         "line 3: ':' after the component name taken away (BEGIN:VEVENT:)"},
+        {"works.vcs", "BEGIN:VCALENDAR\r\nVERSION:5.0\r\nBEGIN:VEVENT\r\nSUMMARY:Works\r\n"
+                      "DTSTART:20260110T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 2: VERSION 5.0 is not 1.0; read as vCalendar 1.0"},
+    };
+    for (const auto &row : rows) {
+        InstallEmptyCalendar();
+        const std::string before = Calendar();
+        const std::string file = WriteFile(row.name, row.text);
+        RunResult strict = Run({"add", file, "--strict"});
+        EXPECT_EQ(strict.status, 2) << strict.output;
+        EXPECT_NE(strict.output.find("(without --strict the lines that cannot be read are repaired or skipped)"),
+                  std::string::npos)
+            << strict.output;
+        EXPECT_EQ(Calendar(), before) << row.name;
+        RunResult add = Run({"add", file});
+        ASSERT_EQ(add.status, 0) << add.output;
+        EXPECT_NE(add.output.find(file + ": " + row.note + "\n"), std::string::npos) << add.output;
+        RunResult list = Run({"list"});
+        auto records = RecordsOf(list.output);
+        ASSERT_EQ(records.size(), 1u) << list.output;
+        EXPECT_EQ(Decoded(records[0]->fields[8]), std::string(row.name).substr(0, 1) == "o"   ? "Outlook"
+                                                  : std::string(row.name).substr(0, 1) == "n" ? "Nokia"
+                                                                                               : "Works");
+    }
+}
+
+// A VERSION that must be decoded first, a fold at a blank, a tab fold
+// inside a word, and a quoted-printable title shown decoded.
+TEST_F(KavoHost, EncodedVersionFoldsAndDecodedTitles) {
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "folds.vcs", "BEGIN:VCALENDAR\r\nVERSION;ENCODING=BASE64:MS4w\r\nBEGIN:VEVENT\r\n"
+                     "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Fr=C3=BChst=C3=BCck\r\n"
+                     "DESCRIPTION:Zur\r\n Wiedergewinnung der Wah\r\n\trheit\r\nDTSTART:20260110T100000\r\n"
+                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    RunResult add = Run({"add", file, "--strict"});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_NE(add.output.find(" (Fr\xC3\xBChst\xC3\xBC" "ck)\n"), std::string::npos) << add.output;
+    EXPECT_EQ(add.output.find("=C3"), std::string::npos) << add.output;
+    RunResult find = Run({"find", file});
+    EXPECT_NE(find.output.find("record 1 (Fr\xC3\xBChst\xC3\xBC" "ck): "), std::string::npos) << find.output;
+    auto records = RecordsOf(Run({"list"}).output);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Decoded(records[0]->fields[2]), "Zur Wiedergewinnung der Wahrheit");
+}
+
+// Floating times of a file with TZ and DAYLIGHT are the device's: they
+// arrive as the same instants, here in a calendar kept in Berlin.
+TEST_F(KavoHost, FloatingTimesOfAFileWithTzArriveAsTheDevicesInstants) {
+    setenv("TZ", "Europe/Berlin", 1);
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "eastern.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nTZ:-05\r\n"
+                       "DAYLIGHT:TRUE;-04;20260308T020000;20261101T020000;EST;EDT\r\n"
+                       "BEGIN:VEVENT\r\nSUMMARY:Summer call\r\nDTSTART:20260710T100000\r\nDTEND:20260710T110000\r\n"
+                       "END:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Winter call\r\nDTSTART:20260110T100000\r\n"
+                       "END:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Report\r\nDUE:20260710T170000\r\nEND:VTODO\r\n"
+                       "END:VCALENDAR\r\n");
+    RunResult add = Run({"add", file});
+    ASSERT_EQ(add.status, 0) << add.output;
+    const std::string calendar = Calendar();
+    // 10:00 EDT is 14:00 UTC, 16:00 in Berlin; 10:00 EST is 15:00 UTC, 16:00
+    // in Berlin; a task keeps the UTC time.
+    for (const char *line : {"DTSTART:20260710T160000\r\n", "DTEND:20260710T170000\r\n", "DTSTART:20260110T160000\r\n",
+                             "DUE:20260710T210000Z\r\n"})
+        EXPECT_NE(calendar.find(line), std::string::npos) << line << "\n" << calendar;
+}
+
+// Items that phones mark all-day without dates become all-day events.
+TEST_F(KavoHost, PhonesAllDayMarksGiveAllDayEvents) {
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "marks.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:a\r\nDTSTART:20260110T000000\r\nDTEND:20260110T235900\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:b\r\nDTSTART:20260111T000000\r\nDTEND:20260111T235959\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:c\r\nDTSTART:20260112T000000\r\nDTEND:20260113T000000\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:d\r\nX-EPOCAGENDAENTRYTYPE:ANNIVERSARY\r\n"
+                     "DTSTART:20260114T000000Z\r\nDTEND:20260114T000000Z\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:timed\r\nDTSTART:20260115T000000\r\nDTEND:20260115T120000\r\n"
+                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    RunResult add = Run({"add", file});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_NE(add.output.find(file + ": line 3: VEVENT marked all-day (00:00 to 23:59); read as an all-day event\n"),
+              std::string::npos)
+        << add.output;
+    EXPECT_NE(add.output.find(file + ": line 18: VEVENT marked all-day (X-EPOCAGENDAENTRYTYPE:ANNIVERSARY)"),
+              std::string::npos)
+        << add.output;
+    const std::string calendar = Calendar();
+    for (const char *line : {"DTSTART;VALUE=DATE:20260110\r\nDTEND;VALUE=DATE:20260111\r\n",
+                             "DTSTART;VALUE=DATE:20260111\r\nDTEND;VALUE=DATE:20260112\r\n",
+                             "DTSTART;VALUE=DATE:20260112\r\nDTEND;VALUE=DATE:20260113\r\n",
+                             "DTSTART;VALUE=DATE:20260114\r\nDTEND;VALUE=DATE:20260115\r\n",
+                             "DTSTART:20260115T000000\r\n"})
+        EXPECT_NE(calendar.find(line), std::string::npos) << line << "\n" << calendar;
+    auto records = RecordsOf(Run({"list"}).output);
+    ASSERT_EQ(records.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(records[i]->all_day, i < 4 ? 1 : 0) << i;
+}
+
+// What list writes, add reads back as the same items: a second list is
+// the first one but for the identifiers.
+TEST_F(KavoHost, ListThenAddGivesBackTheSameItems) {
+    setenv("TZ", "Europe/Berlin", 1);
+    InstallCalendar(
+        "BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\n"
+        "BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20260110\r\n"
+        "DTEND;VALUE=DATE:20260111\r\nSUMMARY:Fr\xC3\xBChst\xC3\xBC" "ck\\, drau\xC3\x9F" "en\r\nCATEGORIES:Family\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e2\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260112T093000\r\nDTEND:20260112T103000\r\n"
+        "SUMMARY:Standup\r\nDESCRIPTION:first line\\nsecond line\r\nLOCATION:Room 4\r\nPRIORITY:1\r\n"
+        "STATUS:TENTATIVE\r\nCLASS:PRIVATE\r\nRRULE:FREQ=WEEKLY;COUNT=4;BYDAY=MO,WE\r\nATTENDEE:mailto:a@example.com\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260110T080000Z\r\nDUE:20260111T170000Z\r\n"
+        "SUMMARY:Pay the rent\r\nPRIORITY:5\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    RunResult first = Run({"list"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string listing = WriteFile("listing.vcs", first.output);
+    InstallEmptyCalendar();
+    RunResult add = Run({"add", listing, "--strict"});
+    ASSERT_EQ(add.status, 0) << add.output;
+    RunResult second = Run({"list"});
+    ASSERT_EQ(second.status, 0) << second.output;
+    auto without_ids = [](const std::string &text) {
+        std::string out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("UID:", 0) != 0) out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(without_ids(second.output), without_ids(first.output));
+    EXPECT_NE(first.output.find("AALARM:20260112T091500"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("DTSTART:20260110\n"), std::string::npos) << first.output;
+}
