@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -769,4 +772,230 @@ TEST_F(KavoHost, ListThenAddGivesBackTheSameItems) {
     EXPECT_EQ(without_ids(second.output), without_ids(first.output));
     EXPECT_NE(first.output.find("AALARM:20260112T091500"), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("DTSTART:20260110\n"), std::string::npos) << first.output;
+}
+
+// ---------------------------------------------------------------------------
+// Every vCalendar sample through add and list: each SUMMARY, DESCRIPTION,
+// LOCATION and CATEGORIES text arrives as an independent reader reads it
+// from the file: Debian's python3-vobject, or where vobject refuses the
+// file, the small reader below.
+
+// ("VEVENT 3", field) -> the texts of that field of the third event, in
+// order; CATEGORIES one text per category. Items are counted by kind, as
+// list gives the events before the tasks.
+using FieldTexts = std::map<std::pair<std::string, std::string>, std::vector<std::string>>;
+
+// Line breaks as one LF, so that CR LF and LF compare equal.
+std::string OneLineBreak(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+std::string Unescaped(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char c = text[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// vobject's reading: "item\tFIELD\ttext" lines, text escaped; nullopt when
+// vobject refuses the file.
+std::optional<FieldTexts> VobjectTexts(const std::string &file, const std::string &script_path) {
+    // vobject reads a text the iCalendar way, where an unescaped ',' ends
+    // it; vCalendar 1.0 text has no lists, and its escapes are "\;", "\,",
+    // "\\" and "\n".
+    static const char kScript[] = R"(import re, sys, vobject
+def esc(s): return s.replace('\\', '\\\\').replace('\r', '\\r').replace('\n', '\\n').replace('\t', '\\t')
+def vcal_text(cls, line):
+    if line.encoded:
+        line.value = re.sub(r'\\([nN;,\\])', lambda m: '\n' if m.group(1) in 'nN' else m.group(1), line.value)
+        line.encoded = False
+vobject.icalendar.TextBehavior.decode = classmethod(vcal_text)
+data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
+try:
+    cals = list(vobject.readComponents(data, allowQP=True, transform=False))
+except Exception:
+    sys.exit(3)
+n = {'VEVENT': 0, 'VTODO': 0}
+for cal in cals:
+    for comp in cal.getChildren():
+        if comp.name not in n: continue
+        n[comp.name] += 1
+        for line in comp.lines():
+            if line.name in ('SUMMARY', 'DESCRIPTION', 'LOCATION', 'CATEGORIES'):
+                for v in (line.value if isinstance(line.value, list) else [line.value]):
+                    print(comp.name, n[comp.name], line.name, esc(v), sep='\t')
+)";
+    FILE *f = fopen(script_path.c_str(), "wb");
+    if (!f) return std::nullopt;
+    fputs(kScript, f);
+    fclose(f);
+    std::string command = "/usr/bin/python3 " + Quote(script_path) + " " + Quote(file);
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+    int raw = pclose(pipe);
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return std::nullopt;
+    FieldTexts texts;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1), tab3 = line.find('\t', tab2 + 1);
+        if (tab3 == std::string::npos) continue;
+        std::string item = line.substr(0, tab1) + " " + line.substr(tab1 + 1, tab2 - tab1 - 1);
+        texts[{item, line.substr(tab2 + 1, tab3 - tab2 - 1)}].push_back(OneLineBreak(Unescaped(line.substr(tab3 + 1))));
+    }
+    return texts;
+}
+
+// A small reader for what vobject refuses: text before BEGIN:VCALENDAR and
+// lines without ':' are passed over; a fold keeps its blank, quoted-printable
+// soft breaks are joined; the value is decoded with its CHARSET.
+FieldTexts OwnTexts(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        bool soft = !lines.empty() && lines.back().find("QUOTED-PRINTABLE") < lines.back().find(':') &&
+                    !lines.back().empty() && lines.back().back() == '=';
+        if (soft) lines.back().pop_back();
+        if (soft || (!lines.empty() && !line.empty() && line[0] == ' ')) lines.back() += line;
+        else lines.push_back(line);
+    }
+    FieldTexts texts;
+    std::map<std::string, int> items;  // by kind
+    std::string item;
+    bool in_calendar = false;
+    for (const std::string &line : lines) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string header = line.substr(0, colon), value = line.substr(colon + 1);
+        for (auto &c : header) c = static_cast<char>(toupper((unsigned char)c));
+        if (header == "BEGIN" && (value == "VCALENDAR")) in_calendar = true;
+        if (!in_calendar) continue;
+        if (header == "BEGIN" && (value == "VEVENT" || value == "VTODO"))
+            item = value + " " + std::to_string(++items[value]);
+        std::string name = header.substr(0, header.find(';')), charset;
+        if (name != "SUMMARY" && name != "DESCRIPTION" && name != "LOCATION" && name != "CATEGORIES") continue;
+        if (size_t at = header.find("CHARSET="); at != std::string::npos)
+            charset = line.substr(at + 8, header.find(';', at) - at - 8);
+        std::string decoded = OneLineBreak(DecodedValue(value, header.find("QUOTED-PRINTABLE") != std::string::npos,
+                                                        charset));
+        texts[{item, name}].push_back(decoded);
+    }
+    return texts;
+}
+
+// The texts of the records that list printed.
+FieldTexts ListedTexts(const std::vector<vcal::ObjectPtr> &records) {
+    FieldTexts texts;
+    std::map<std::string, int> items;  // by kind
+    for (const auto &record : records) {
+        const tKAVO_Object &rec = *record;
+        std::string kind = rec.item_kind == KAVO_ITEM_EVENT ? "VEVENT" : "VTODO";
+        std::string item = kind + " " + std::to_string(++items[kind]);
+        const struct {
+            const char *name;
+            int slot;
+        } fields[] = {{"SUMMARY", 9}, {"DESCRIPTION", 3}, {"CATEGORIES", 1}, {"LOCATION", 11}};
+        for (const auto &field : fields) {
+            if (field.slot == 11 && rec.item_kind != KAVO_ITEM_EVENT) continue;
+            for (const tKAVO_PropNode *n = rec.fields[field.slot - 1]; n; n = n->next)
+                texts[{item, field.name}].push_back(OneLineBreak(Decoded(n)));
+        }
+    }
+    return texts;
+}
+
+// Texts that do not arrive yet, each for a fault of the conversion of
+// records to events and tasks that is being mended elsewhere, but for the
+// last rows. Empty this table as those mends arrive; a row that starts to
+// pass fails the test, so that it is not forgotten.
+struct FieldOfFile {
+    const char *file;
+    const char *item;   // "VEVENT 1"
+    const char *field;
+    const char *why;
+};
+const FieldOfFile kKnownExceptions[] = {
+    {"web-export-qp-utf8-daily-until.vcs", "VEVENT 1", "DESCRIPTION",
+     "UTF-8 without a CHARSET is read as Windows-1252"},
+    // Not a conversion fault: the plug-in's way into and out of the
+    // calendar file drops blanks at either end of a text (an iCalendar
+    // SUMMARY " x " is listed as "x" too). Left alone here; noted.
+    {"gnome-calendar-pilot-version-1.1.4.vcs", "VEVENT 4", "SUMMARY", "blank at the start dropped"},
+    {"outlook-2000-long-qp-description.vcs", "VEVENT 1", "SUMMARY", "blank at the end dropped"},
+    {"psion-epoc-er5-all-events.vcs", "VEVENT 9", "DESCRIPTION", "blank at the end dropped"},
+};
+
+// Fields that vobject reads other than vCalendar 1.0 says: for these the
+// small reader is the reference.
+const FieldOfFile kVobjectFaults[] = {
+    // RFC 5545 unfolding: vobject drops the blank that a fold starts with.
+    {"malformed-lowercase-version-empty-events.vcs", "VEVENT 3", "DESCRIPTION", "fold blank dropped"},
+};
+
+const FieldOfFile *Row(const FieldOfFile *begin, const FieldOfFile *end, const std::string &file,
+                       const std::pair<std::string, std::string> &key) {
+    for (const FieldOfFile *row = begin; row != end; ++row)
+        if (file == row->file && key.first == row->item && key.second == row->field) return row;
+    return nullptr;
+}
+
+TEST_F(KavoHost, EverySampleTextArrivesAsAnIndependentReaderReadsIt) {
+    int files = 0, compared = 0, by_vobject = 0;
+    std::vector<const FieldOfFile *> seen;
+    for (const auto &entry : fs::directory_iterator(Sample("vcs"))) {
+        const std::string file = entry.path().string();
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".vcs") continue;
+        InstallEmptyCalendar();
+        RunResult add = Run({"add", file});
+        if (add.status != 0) {
+            // Only a file that no careful reader reads is refused.
+            EXPECT_EQ(name, "malformed-unterminated-vevent.vcs") << add.output;
+            continue;
+        }
+        ++files;
+        RunResult list = Run({"list"});
+        ASSERT_EQ(list.status, 0) << list.output;
+        FieldTexts listed = ListedTexts(RecordsOf(list.output));
+        std::optional<FieldTexts> reference = VobjectTexts(file, (root_ / "texts.py").string());
+        const FieldTexts own = OwnTexts(vcaltest::ReadFile(file));
+        if (reference) ++by_vobject;
+        else reference = own;
+        std::set<std::pair<std::string, std::string>> keys;
+        for (const auto &[key, texts] : *reference) keys.insert(key);
+        for (const auto &[key, texts] : listed) keys.insert(key);
+        for (const auto &key : keys) {
+            std::vector<std::string> expected, got;
+            const FieldTexts &source =
+                Row(std::begin(kVobjectFaults), std::end(kVobjectFaults), name, key) ? own : *reference;
+            if (auto it = source.find(key); it != source.end()) expected = it->second;
+            if (auto it = listed.find(key); it != listed.end()) got = it->second;
+            // An empty text is no text: the plug-in stores none.
+            std::erase(expected, "");
+            std::erase(got, "");
+            ++compared;
+            const FieldOfFile *known = Row(std::begin(kKnownExceptions), std::end(kKnownExceptions), name, key);
+            if (known) {
+                seen.push_back(known);
+                EXPECT_NE(got, expected) << name << " item " << key.first << " " << key.second
+                                         << " now arrives: take its row out of kKnownExceptions";
+                continue;
+            }
+            EXPECT_EQ(got, expected) << name << " item " << key.first << " " << key.second;
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size(kKnownExceptions));
+    EXPECT_EQ(files, 23);
+    EXPECT_GE(by_vobject, 20);
+    RecordProperty("fields_compared", compared);
 }
