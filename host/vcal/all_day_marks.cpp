@@ -37,8 +37,7 @@ bool MarkAllDay(tKAVO_Object &rec, std::string_view entry_type, std::string &mar
     if (!start || !start->has_time) return true;
     std::optional<TimeText> end = TimeOfSlot(rec, end_slot);
 
-    std::string type = UpperAscii(entry_type);
-    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+    std::string type = UpperAscii(WithoutBlanks(entry_type));
     TimeText after_last;  // the date after the last day
     if (type == "ANNIVERSARY" || type == "EVENT") {
         mark = "X-EPOCAGENDAENTRYTYPE:" + type;

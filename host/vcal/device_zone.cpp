@@ -6,17 +6,11 @@
 namespace vcal {
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::vector<std::string_view> Fields(std::string_view value) {
     std::vector<std::string_view> out;
     for (size_t start = 0;;) {
         size_t semi = value.find(';', start);
-        out.push_back(Trimmed(value.substr(start, semi - start)));
+        out.push_back(WithoutBlanks(value.substr(start, semi - start)));
         if (semi == std::string_view::npos) return out;
         start = semi + 1;
     }
@@ -33,7 +27,7 @@ std::optional<long long> BoundarySeconds(std::string_view text, int offset) {
 }  // namespace
 
 std::optional<int> ParseUtcOffset(std::string_view text) {
-    text = Trimmed(text);
+    text = WithoutBlanks(text);
     if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
     int sign = text[0] == '-' ? -1 : 1;
     std::string digits;

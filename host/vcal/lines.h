@@ -45,6 +45,10 @@ bool IsVCalendarPropertyName(std::string_view upper_name);
 // Upper-case copy (ASCII letters only).
 std::string UpperAscii(std::string_view text);
 
+// text without the blanks and tabs at its end, or at both ends.
+std::string_view WithoutTrailingBlanks(std::string_view text);
+std::string_view WithoutBlanks(std::string_view text);
+
 }  // namespace vcal
 
 #endif

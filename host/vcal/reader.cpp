@@ -35,14 +35,8 @@ uint32_t FlagsOfParams(const std::vector<std::string> &params) {
 // A date without a time ("20261224"), as vCalendar 1.0 phones write the
 // start of an all-day item.
 bool IsDateOnly(std::string_view value) {
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    value = WithoutTrailingBlanks(value);
     return value.size() == 8 && value.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
 }
 
 // The component name of a BEGIN or END value, upper case. Blanks after it
@@ -50,10 +44,9 @@ std::string Trimmed(std::string_view text) {
 // devices write them, are taken away and described in repair.
 std::string ComponentName(std::string_view value, std::string &repair) {
     repair.clear();
-    std::string name = UpperAscii(value);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    std::string name = UpperAscii(WithoutTrailingBlanks(value));
     if (!name.empty() && (name.front() == ' ' || name.front() == '\t')) {
-        name = Trimmed(name);
+        name = UpperAscii(WithoutBlanks(name));
         repair = "blank before the component name";
     }
     if (!name.empty() && name.back() == ':') {
@@ -191,8 +184,8 @@ private:
             if (!ParseContentLine(logical, content, why) || content.name != "BEGIN" || !content.params.empty() ||
                 ComponentName(content.value, repair) != "VCALENDAR")
                 return true;
-            if (!repair.empty() && !Repair(logical.line, repair + " taken away (" + Trimmed(logical.text) + ")",
-                                           repair + " (" + Trimmed(logical.text) + ")"))
+            if (!repair.empty() && !Repair(logical.line, repair + " taken away (" + std::string(WithoutBlanks(logical.text)) + ")",
+                                           repair + " (" + std::string(WithoutBlanks(logical.text)) + ")"))
                 return false;
             in_calendar_ = true;
             calendar_line_ = logical.line;
@@ -207,8 +200,8 @@ private:
         if (content.name == "BEGIN" || content.name == "END") {
             std::string repair;
             std::string kind = ComponentName(content.value, repair);
-            if (!repair.empty() && !Repair(content.line, repair + " taken away (" + Trimmed(logical.text) + ")",
-                                           repair + " (" + Trimmed(logical.text) + ")"))
+            if (!repair.empty() && !Repair(content.line, repair + " taken away (" + std::string(WithoutBlanks(logical.text)) + ")",
+                                           repair + " (" + std::string(WithoutBlanks(logical.text)) + ")"))
                 return false;
             return content.name == "BEGIN" ? Begin(content.line, kind) : End(content.line, kind);
         }
@@ -224,7 +217,7 @@ private:
     // calendar properties (PRODID ...) are not kept.
     bool CalendarProperty(const ContentLine &content) {
         uint32_t flags = FlagsOfParams(content.params);
-        std::string value = Trimmed(DecodeTransfer(content.value, flags));
+        std::string value(WithoutBlanks(DecodeTransfer(content.value, flags)));
         if (content.name == "VERSION") {
             std::string kind = VersionKind(value);
             if (kind == "iCalendar")

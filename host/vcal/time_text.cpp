@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/vcal/lines.h"
+
 namespace vcal {
 namespace {
 
@@ -39,8 +41,7 @@ bool Digits(std::string_view text, size_t at, size_t count, int &out) {
 }  // namespace
 
 std::optional<TimeText> ParseTimeText(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    text = WithoutBlanks(text);
     TimeText t;
     if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) {
         t.utc = true;
