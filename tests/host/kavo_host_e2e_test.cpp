@@ -836,7 +836,9 @@ for cal in cals:
     if (!f) return std::nullopt;
     fputs(kScript, f);
     fclose(f);
-    std::string command = "/usr/bin/python3 " + Quote(script_path) + " " + Quote(file);
+    // Without the sanitizer runtime that a sanitizer run preloads: python's
+    // own allocations are no concern of this test.
+    std::string command = "env -u LD_PRELOAD /usr/bin/python3 " + Quote(script_path) + " " + Quote(file);
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return std::nullopt;
     std::string output;
