@@ -19,6 +19,7 @@
 #include "host/kavo-host/tracking_folder.h"
 #include "host/plugin/result_names.h"
 #include "host/vcal/reader.h"
+#include "host/vcal/value_text.h"
 #include "host/vcal/writer.h"
 
 namespace kavohost {
@@ -102,7 +103,7 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
     }
     vcal::ReadError read_error;
     std::vector<vcal::ReadError> notes;
-    if (!vcal::ReadVCalendar(*text, records, read_error, strict ? nullptr : &notes)) {
+    if (!vcal::ReadVCalendar(*text, records, read_error, notes, strict)) {
         vcal::ReadError lenient_error;
         bool lenient = strict && vcal::ReadVCalendar(*text, records, lenient_error, &notes);
         records.clear();
@@ -121,10 +122,8 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
     return true;
 }
 
-std::string SummaryOf(const tKAVO_Object &rec) {
-    const tKAVO_PropNode *node = rec.fields[8];
-    return node && node->values && node->values->text ? node->values->text : "";
-}
+// The title as a reader sees it, on one line.
+std::string SummaryOf(const tKAVO_Object &rec) { return vcal::OnOneLine(vcal::DecodedText(rec.fields[8])); }
 
 // Runs change operations with or without change tracking; body gets the
 // anchor (null without tracking) and returns 0 or a result code.

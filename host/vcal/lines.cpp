@@ -25,8 +25,7 @@ bool IsQuotedPrintable(std::string_view text) {
 std::string LeadingName(std::string_view text) {
     std::string_view name = text.substr(0, text.find_first_of(";:"));
     if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    return UpperAscii(name);
+    return UpperAscii(WithoutTrailingBlanks(name));
 }
 
 bool IsVCalendarPropertyName(std::string_view upper_name) {
@@ -41,6 +40,17 @@ bool IsVCalendarPropertyName(std::string_view upper_name) {
     for (std::string_view name : kNames)
         if (name == upper_name) return true;
     return false;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view WithoutBlanks(std::string_view text) {
+    text = WithoutTrailingBlanks(text);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    return text;
 }
 
 std::string UpperAscii(std::string_view text) {
@@ -75,8 +85,10 @@ std::vector<LogicalLine> SplitLogicalLines(std::string_view text) {
             if (qp && !logical.text.empty() && logical.text.back() == '=') {
                 logical.text.pop_back();
                 logical.text.append(next);
-            } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-                logical.text.append(next.substr(1));
+            } else if (!next.empty() && next[0] == ' ') {
+                logical.text.append(next);  // folded at a blank, which stays
+            } else if (!next.empty() && next[0] == '\t') {
+                logical.text.append(next.substr(1));  // folded inside a word
             } else {
                 break;
             }
@@ -112,7 +124,7 @@ bool ParseContentLine(const LogicalLine &in, ContentLine &out, std::string &erro
     }
     std::string_view name = parts.front();
     if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    name = WithoutTrailingBlanks(name);
     if (name.empty()) {
         error = "property line without a name";
         return false;

@@ -17,7 +17,8 @@ struct LogicalLine {
 
 // Splits text (LF or CR LF line ends, optional UTF-8 byte order mark) into
 // logical lines. A line that starts with a blank or a tab continues the one
-// before it (the blank is dropped). A line of a quoted-printable property
+// before it: vCalendar 1.0 folds at a blank, which stays part of the text,
+// while a tab (as Outlook folds inside words) is dropped. A line of a quoted-printable property
 // that ends in '=' continues with the whole next line (the '=' is dropped).
 // Blank lines are dropped.
 std::vector<LogicalLine> SplitLogicalLines(std::string_view text);
@@ -43,6 +44,10 @@ bool IsVCalendarPropertyName(std::string_view upper_name);
 
 // Upper-case copy (ASCII letters only).
 std::string UpperAscii(std::string_view text);
+
+// text without the blanks and tabs at its end, or at both ends.
+std::string_view WithoutTrailingBlanks(std::string_view text);
+std::string_view WithoutBlanks(std::string_view text);
 
 }  // namespace vcal
 

@@ -14,16 +14,22 @@ void FreeTexts(tKAVO_PropText *entry) {
     }
 }
 
+char *CopyText(std::string_view text) {
+    char *copy = static_cast<char *>(KAVO_Alloc(text.size() + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
 bool AppendText(tKAVO_PropText **list, std::string_view text) {
     auto *entry = static_cast<tKAVO_PropText *>(KAVO_Alloc(sizeof(tKAVO_PropText)));
     if (!entry) return false;
-    char *copy = static_cast<char *>(KAVO_Alloc(text.size() + 1));
+    char *copy = CopyText(text);
     if (!copy) {
         KAVO_Free(entry);
         return false;
     }
-    std::memcpy(copy, text.data(), text.size());
-    copy[text.size()] = '\0';
     entry->text = copy;
     entry->tag = 1;
     entry->next = nullptr;
@@ -82,6 +88,16 @@ bool AppendParam(tKAVO_PropNode *node, std::string_view text) {
 
 bool AppendValue(tKAVO_PropNode *node, std::string_view text) {
     return node && AppendText(&node->values, text);
+}
+
+bool SetFirstValue(tKAVO_PropNode *node, std::string_view text) {
+    if (!node) return false;
+    if (!node->values) return AppendText(&node->values, text);
+    char *copy = CopyText(text);
+    if (!copy) return false;
+    KAVO_Free(node->values->text);
+    node->values->text = copy;
+    return true;
 }
 
 }  // namespace vcal

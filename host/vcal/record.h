@@ -37,6 +37,10 @@ tKAVO_PropNode *AppendNode(tKAVO_Object *rec, int slot_index);
 bool AppendParam(tKAVO_PropNode *node, std::string_view text);
 bool AppendValue(tKAVO_PropNode *node, std::string_view text);
 
+// Replaces the text of a node's first value (appends one when it has
+// none). false when the allocator fails (the node is unchanged then).
+bool SetFirstValue(tKAVO_PropNode *node, std::string_view text);
+
 }  // namespace vcal
 
 #endif

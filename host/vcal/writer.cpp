@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "host/vcal/lines.h"
 #include "host/vcal/slots.h"
+#include "host/vcal/time_text.h"
 
 namespace vcal {
 namespace {
@@ -64,7 +66,21 @@ void AppendSoftBroken(std::string &out, std::string_view line, size_t value_star
     out += "\r\n";
 }
 
-void AppendNode(std::string &out, std::string_view name, const tKAVO_PropNode &node) {
+// The date an all-day event's DTSTART or DTEND value gives, when it holds a
+// time: a start its day; an end that is not midnight the day after it.
+std::optional<std::string> AllDayDate(std::string_view name, const tKAVO_PropNode &node) {
+    if (!node.values || !node.values->text || (node.flags & (PROP_QUOTED_PRINTABLE | PROP_BASE64)))
+        return std::nullopt;
+    std::optional<TimeText> time = ParseTimeText(node.values->text);
+    if (!time || !time->has_time) return std::nullopt;
+    bool midnight = time->hour == 0 && time->minute == 0 && time->second == 0;
+    return FormatTimeText(DateAfter(*time, name == "DTEND" && !midnight ? 1 : 0));
+}
+
+// date: the text that stands for the node's first value (an all-day
+// event's date), or nullopt for the value itself.
+void AppendNode(std::string &out, std::string_view name, const tKAVO_PropNode &node,
+                const std::optional<std::string> &date) {
     bool qp = HasQuotedPrintableParam(node);
     bool needs_qp = false;
     if (!qp)
@@ -84,8 +100,9 @@ void AppendNode(std::string &out, std::string_view name, const tKAVO_PropNode &n
     bool first = true;
     for (const tKAVO_PropText *v = node.values; v; v = v->next) {
         if (!first) line += ';';
-        first = false;
         std::string_view text = v->text ? v->text : "";
+        if (first && date) text = *date;
+        first = false;
         line += needs_qp ? EncodeQuotedPrintable(text) : std::string(text);
     }
     if (qp || needs_qp) {
@@ -127,8 +144,9 @@ std::string WriteItem(const tKAVO_Object &rec) {
     for (int slot = 0; slot < KAVO_FIELD_SLOTS; ++slot) {
         std::string_view name = PropertyOfSlot(rec.item_kind, slot);
         if (name.empty()) continue;
+        bool all_day_time = rec.item_kind == KAVO_ITEM_EVENT && rec.all_day && (name == "DTSTART" || name == "DTEND");
         for (const tKAVO_PropNode *node = rec.fields[slot]; node; node = node->next)
-            AppendNode(out, name, *node);
+            AppendNode(out, name, *node, all_day_time ? AllDayDate(name, *node) : std::nullopt);
     }
     out += "END:" + std::string(kind) + "\r\n";
     return out;

@@ -16,7 +16,10 @@ namespace vcal {
 // they stand. A quoted-printable value is cut into lines of at most 76
 // characters with soft line breaks. A value that is not quoted-printable but
 // holds a line break is written quoted-printable (with the ENCODING
-// parameter), so that it cannot end the line early. A record whose item
+// parameter), so that it cannot end the line early. An all-day event
+// (all_day not 0) whose DTSTART or DTEND holds a time is written with dates,
+// so that it reads back as all-day: the start's day, and for an end the day
+// after it unless it is midnight. A record whose item
 // kind is neither event nor task gives an empty text.
 std::string WriteItem(const tKAVO_Object &rec);
 

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -36,12 +39,10 @@ std::vector<vcal::ObjectPtr> RecordsOf(const std::string &output) {
     return records;
 }
 
-// A value as text: quoted-printable decoded, converted from its CHARSET (or
-// UTF-8 when it is valid UTF-8, else CP1252) to UTF-8, escapes undone.
-std::string Decoded(const tKAVO_PropNode *node) {
-    if (!node || !node->values || !node->values->text) return "";
-    std::string raw = node->values->text, bytes;
-    bool qp = node->flags & PROP_QUOTED_PRINTABLE;
+// A value's text: quoted-printable decoded when qp, converted from charset
+// (or UTF-8 when it is valid UTF-8, else CP1252) to UTF-8, escapes undone.
+std::string DecodedValue(const std::string &raw, bool qp, std::string charset) {
+    std::string bytes;
     for (size_t i = 0; i < raw.size(); ++i) {
         if (qp && raw[i] == '=' && i + 2 < raw.size() + 0 && isxdigit((unsigned char)raw[i + 1]) &&
             isxdigit((unsigned char)raw[i + 2])) {
@@ -50,12 +51,6 @@ std::string Decoded(const tKAVO_PropNode *node) {
         } else {
             bytes += raw[i];
         }
-    }
-    std::string charset;
-    for (const auto &p : vcaltest::Params(node)) {
-        std::string upper = p;
-        for (auto &c : upper) c = static_cast<char>(toupper((unsigned char)c));
-        if (upper.rfind("CHARSET=", 0) == 0) charset = p.substr(8);
     }
     if (charset.empty()) {
         iconv_t probe = iconv_open("UTF-8", "UTF-8");
@@ -87,6 +82,18 @@ std::string Decoded(const tKAVO_PropNode *node) {
         }
     }
     return unescaped;
+}
+
+// A node's first value as text (DecodedValue with its flags and CHARSET).
+std::string Decoded(const tKAVO_PropNode *node) {
+    if (!node || !node->values || !node->values->text) return "";
+    std::string charset;
+    for (const auto &p : vcaltest::Params(node)) {
+        std::string upper = p;
+        for (auto &c : upper) c = static_cast<char>(toupper((unsigned char)c));
+        if (upper.rfind("CHARSET=", 0) == 0) charset = p.substr(8);
+    }
+    return DecodedValue(node->values->text, node->flags & PROP_QUOTED_PRINTABLE, charset);
 }
 
 std::string Squeezed(const std::string &text) {
@@ -316,11 +323,15 @@ TEST_F(KavoHost, PhoneExportWithABrokenLineIsImportedAndTheRepairReported) {
     EXPECT_NE(add.output.find(file + ": line 21: broken where a blank belongs; joined with line 22\n"),
               std::string::npos)
         << add.output;
+    // Besides the repair, only the properties that the record cannot carry.
+    EXPECT_NE(add.output.find(file + ": line 18: left out, as the host's records have no place for them: SEQUENCE"),
+              std::string::npos)
+        << add.output;
     size_t reports = 0;
     const std::string report = file + ": line";
     for (size_t at = add.output.find(report); at != std::string::npos; at = add.output.find(report, at + 1))
         ++reports;
-    EXPECT_EQ(reports, 1u) << add.output;
+    EXPECT_EQ(reports, 2u) << add.output;
     RunResult list = Run({"list"});
     auto records = RecordsOf(list.output);
     ASSERT_EQ(records.size(), 1u) << list.output;
@@ -505,7 +516,8 @@ const VcsRow kVcsRows[] = {
     {"sony-ericsson-todo-empty-due-alarms.vcs", {}},
     // One event with eight rules: only the first is carried. Start 21 February.
     {"symbian-legacy-grammar-stress.vcs", {"MP1 3+ 4- MO TU WE #10"}},
-    {"symbian-recurring-todo-exdate.vcs", {"D1 20050525T143000"}},
+    // TZ:+02: the device's floating times are written in UTC.
+    {"symbian-recurring-todo-exdate.vcs", {"D1 20050525T123000Z"}},
     {"symbian-todos-due-completed.vcs", {}},
     // The end date takes the floating form of the start (UTC is local time here).
     {"web-export-qp-utf8-daily-until.vcs", {"D1 20100228T083000"}},
@@ -594,3 +606,383 @@ INSTANTIATE_TEST_SUITE_P(Samples, KavoHostIcs, testing::ValuesIn(kIcsRows),
                          [](const auto &info) { return RowName(fs::path(info.param).filename().string()); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What a device wrote, read the way the device meant it.
+
+// Each file is read with a note on the line named, and its item arrives;
+// --strict refuses it and changes nothing.
+TEST_F(KavoHost, RepairsOfRealExportsAreReportedAndStrictRefusesThem) {
+    const struct {
+        const char *name;
+        std::string text;
+        std::string note;  // after "FILE: "
+    } rows[] = {
+        {"outlook-2000.vcs", "BEGIN: VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Outlook\r\n"
+                             "DTSTART:20260110T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 1: blank before the component name taken away (BEGIN: VCALENDAR)"},
+        {"nokia.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT:\r\nSUMMARY:Nokia\r\n"
+                      "DTSTART:20260110T100000\r\nEND:VEVENT:\r\nEND:VCALENDAR:\r\n",
+         "line 3: ':' after the component name taken away (BEGIN:VEVENT:)"},
+        {"works.vcs", "BEGIN:VCALENDAR\r\nVERSION:5.0\r\nBEGIN:VEVENT\r\nSUMMARY:Works\r\n"
+                      "DTSTART:20260110T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "line 2: VERSION 5.0 is not 1.0; read as vCalendar 1.0"},
+    };
+    for (const auto &row : rows) {
+        InstallEmptyCalendar();
+        const std::string before = Calendar();
+        const std::string file = WriteFile(row.name, row.text);
+        RunResult strict = Run({"add", file, "--strict"});
+        EXPECT_EQ(strict.status, 2) << strict.output;
+        EXPECT_NE(strict.output.find("(without --strict the lines that cannot be read are repaired or skipped)"),
+                  std::string::npos)
+            << strict.output;
+        EXPECT_EQ(Calendar(), before) << row.name;
+        RunResult add = Run({"add", file});
+        ASSERT_EQ(add.status, 0) << add.output;
+        EXPECT_NE(add.output.find(file + ": " + row.note + "\n"), std::string::npos) << add.output;
+        RunResult list = Run({"list"});
+        auto records = RecordsOf(list.output);
+        ASSERT_EQ(records.size(), 1u) << list.output;
+        EXPECT_EQ(Decoded(records[0]->fields[8]), std::string(row.name).substr(0, 1) == "o"   ? "Outlook"
+                                                  : std::string(row.name).substr(0, 1) == "n" ? "Nokia"
+                                                                                               : "Works");
+    }
+}
+
+// A VERSION that must be decoded first, a fold at a blank, a tab fold
+// inside a word, and a quoted-printable title shown decoded.
+TEST_F(KavoHost, EncodedVersionFoldsAndDecodedTitles) {
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "folds.vcs", "BEGIN:VCALENDAR\r\nVERSION;ENCODING=BASE64:MS4w\r\nBEGIN:VEVENT\r\n"
+                     "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Fr=C3=BChst=C3=BCck\r\n"
+                     "DESCRIPTION:Zur\r\n Wiedergewinnung der Wah\r\n\trheit\r\nDTSTART:20260110T100000\r\n"
+                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    RunResult add = Run({"add", file, "--strict"});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_NE(add.output.find(" (Fr\xC3\xBChst\xC3\xBC" "ck)\n"), std::string::npos) << add.output;
+    EXPECT_EQ(add.output.find("=C3"), std::string::npos) << add.output;
+    RunResult find = Run({"find", file});
+    EXPECT_NE(find.output.find("record 1 (Fr\xC3\xBChst\xC3\xBC" "ck): "), std::string::npos) << find.output;
+    auto records = RecordsOf(Run({"list"}).output);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Decoded(records[0]->fields[2]), "Zur Wiedergewinnung der Wahrheit");
+}
+
+// Floating times of a file with TZ and DAYLIGHT are the device's: they
+// arrive as the same instants, here in a calendar kept in Berlin.
+TEST_F(KavoHost, FloatingTimesOfAFileWithTzArriveAsTheDevicesInstants) {
+    setenv("TZ", "Europe/Berlin", 1);
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "eastern.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nTZ:-05\r\n"
+                       "DAYLIGHT:TRUE;-04;20260308T020000;20261101T020000;EST;EDT\r\n"
+                       "BEGIN:VEVENT\r\nSUMMARY:Summer call\r\nDTSTART:20260710T100000\r\nDTEND:20260710T110000\r\n"
+                       "END:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Winter call\r\nDTSTART:20260110T100000\r\n"
+                       "END:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Report\r\nDUE:20260710T170000\r\nEND:VTODO\r\n"
+                       "END:VCALENDAR\r\n");
+    RunResult add = Run({"add", file});
+    ASSERT_EQ(add.status, 0) << add.output;
+    const std::string calendar = Calendar();
+    // 10:00 EDT is 14:00 UTC, 16:00 in Berlin; 10:00 EST is 15:00 UTC, 16:00
+    // in Berlin; a task keeps the UTC time.
+    for (const char *line : {"DTSTART:20260710T160000\r\n", "DTEND:20260710T170000\r\n", "DTSTART:20260110T160000\r\n",
+                             "DUE:20260710T210000Z\r\n"})
+        EXPECT_NE(calendar.find(line), std::string::npos) << line << "\n" << calendar;
+}
+
+// Items that phones mark all-day without dates become all-day events.
+TEST_F(KavoHost, PhonesAllDayMarksGiveAllDayEvents) {
+    InstallEmptyCalendar();
+    const std::string file = WriteFile(
+        "marks.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:a\r\nDTSTART:20260110T000000\r\nDTEND:20260110T235900\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:b\r\nDTSTART:20260111T000000\r\nDTEND:20260111T235959\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:c\r\nDTSTART:20260112T000000\r\nDTEND:20260113T000000\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:d\r\nX-EPOCAGENDAENTRYTYPE:ANNIVERSARY\r\n"
+                     "DTSTART:20260114T000000Z\r\nDTEND:20260114T000000Z\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nSUMMARY:timed\r\nDTSTART:20260115T000000\r\nDTEND:20260115T120000\r\n"
+                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    RunResult add = Run({"add", file});
+    ASSERT_EQ(add.status, 0) << add.output;
+    EXPECT_NE(add.output.find(file + ": line 3: VEVENT marked all-day (00:00 to 23:59); read as an all-day event\n"),
+              std::string::npos)
+        << add.output;
+    EXPECT_NE(add.output.find(file + ": line 18: VEVENT marked all-day (X-EPOCAGENDAENTRYTYPE:ANNIVERSARY)"),
+              std::string::npos)
+        << add.output;
+    const std::string calendar = Calendar();
+    for (const char *line : {"DTSTART;VALUE=DATE:20260110\r\nDTEND;VALUE=DATE:20260111\r\n",
+                             "DTSTART;VALUE=DATE:20260111\r\nDTEND;VALUE=DATE:20260112\r\n",
+                             "DTSTART;VALUE=DATE:20260112\r\nDTEND;VALUE=DATE:20260113\r\n",
+                             "DTSTART;VALUE=DATE:20260114\r\nDTEND;VALUE=DATE:20260115\r\n",
+                             "DTSTART:20260115T000000\r\n"})
+        EXPECT_NE(calendar.find(line), std::string::npos) << line << "\n" << calendar;
+    auto records = RecordsOf(Run({"list"}).output);
+    ASSERT_EQ(records.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(records[i]->all_day, i < 4 ? 1 : 0) << i;
+}
+
+// What list writes, add reads back as the same items: a second list is
+// the first one but for the identifiers.
+TEST_F(KavoHost, ListThenAddGivesBackTheSameItems) {
+    setenv("TZ", "Europe/Berlin", 1);
+    InstallCalendar(
+        "BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\n"
+        "BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20260110\r\n"
+        "DTEND;VALUE=DATE:20260111\r\nSUMMARY:Fr\xC3\xBChst\xC3\xBC" "ck\\, drau\xC3\x9F" "en\r\nCATEGORIES:Family\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:e2\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260112T093000\r\nDTEND:20260112T103000\r\n"
+        "SUMMARY:Standup\r\nDESCRIPTION:first line\\nsecond line\r\nLOCATION:Room 4\r\nPRIORITY:1\r\n"
+        "STATUS:TENTATIVE\r\nCLASS:PRIVATE\r\nRRULE:FREQ=WEEKLY;COUNT=4;BYDAY=MO,WE\r\nATTENDEE:mailto:a@example.com\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VTODO\r\nUID:t1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260110T080000Z\r\nDUE:20260111T170000Z\r\n"
+        "SUMMARY:Pay the rent\r\nPRIORITY:5\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    RunResult first = Run({"list"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string listing = WriteFile("listing.vcs", first.output);
+    InstallEmptyCalendar();
+    RunResult add = Run({"add", listing, "--strict"});
+    ASSERT_EQ(add.status, 0) << add.output;
+    RunResult second = Run({"list"});
+    ASSERT_EQ(second.status, 0) << second.output;
+    auto without_ids = [](const std::string &text) {
+        std::string out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("UID:", 0) != 0) out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(without_ids(second.output), without_ids(first.output));
+    EXPECT_NE(first.output.find("AALARM:20260112T091500"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("DTSTART:20260110\n"), std::string::npos) << first.output;
+}
+
+// ---------------------------------------------------------------------------
+// Every vCalendar sample through add and list: each SUMMARY, DESCRIPTION,
+// LOCATION and CATEGORIES text arrives as an independent reader reads it
+// from the file: Debian's python3-vobject, or where vobject refuses the
+// file, the small reader below.
+
+// ("VEVENT 3", field) -> the texts of that field of the third event, in
+// order; CATEGORIES one text per category. Items are counted by kind, as
+// list gives the events before the tasks.
+using FieldTexts = std::map<std::pair<std::string, std::string>, std::vector<std::string>>;
+
+// Line breaks as one LF, so that CR LF and LF compare equal.
+std::string OneLineBreak(std::string text) {
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+}
+
+std::string Unescaped(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char c = text[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// vobject's reading: "item\tFIELD\ttext" lines, text escaped; nullopt when
+// vobject refuses the file.
+std::optional<FieldTexts> VobjectTexts(const std::string &file, const std::string &script_path) {
+    // vobject reads a text the iCalendar way, where an unescaped ',' ends
+    // it; vCalendar 1.0 text has no lists, and its escapes are "\;", "\,",
+    // "\\" and "\n".
+    static const char kScript[] = R"(import re, sys, vobject
+def esc(s): return s.replace('\\', '\\\\').replace('\r', '\\r').replace('\n', '\\n').replace('\t', '\\t')
+def vcal_text(cls, line):
+    if line.encoded:
+        line.value = re.sub(r'\\([nN;,\\])', lambda m: '\n' if m.group(1) in 'nN' else m.group(1), line.value)
+        line.encoded = False
+vobject.icalendar.TextBehavior.decode = classmethod(vcal_text)
+data = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
+try:
+    cals = list(vobject.readComponents(data, allowQP=True, transform=False))
+except Exception:
+    sys.exit(3)
+n = {'VEVENT': 0, 'VTODO': 0}
+for cal in cals:
+    for comp in cal.getChildren():
+        if comp.name not in n: continue
+        n[comp.name] += 1
+        for line in comp.lines():
+            if line.name in ('SUMMARY', 'DESCRIPTION', 'LOCATION', 'CATEGORIES'):
+                for v in (line.value if isinstance(line.value, list) else [line.value]):
+                    print(comp.name, n[comp.name], line.name, esc(v), sep='\t')
+)";
+    FILE *f = fopen(script_path.c_str(), "wb");
+    if (!f) return std::nullopt;
+    fputs(kScript, f);
+    fclose(f);
+    // Without the sanitizer runtime that a sanitizer run preloads: python's
+    // own allocations are no concern of this test.
+    std::string command = "env -u LD_PRELOAD /usr/bin/python3 " + Quote(script_path) + " " + Quote(file);
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+    int raw = pclose(pipe);
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return std::nullopt;
+    FieldTexts texts;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1), tab3 = line.find('\t', tab2 + 1);
+        if (tab3 == std::string::npos) continue;
+        std::string item = line.substr(0, tab1) + " " + line.substr(tab1 + 1, tab2 - tab1 - 1);
+        texts[{item, line.substr(tab2 + 1, tab3 - tab2 - 1)}].push_back(OneLineBreak(Unescaped(line.substr(tab3 + 1))));
+    }
+    return texts;
+}
+
+// A small reader for what vobject refuses: text before BEGIN:VCALENDAR and
+// lines without ':' are passed over; a fold keeps its blank, quoted-printable
+// soft breaks are joined; the value is decoded with its CHARSET.
+FieldTexts OwnTexts(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        bool soft = !lines.empty() && lines.back().find("QUOTED-PRINTABLE") < lines.back().find(':') &&
+                    !lines.back().empty() && lines.back().back() == '=';
+        if (soft) lines.back().pop_back();
+        if (soft || (!lines.empty() && !line.empty() && line[0] == ' ')) lines.back() += line;
+        else lines.push_back(line);
+    }
+    FieldTexts texts;
+    std::map<std::string, int> items;  // by kind
+    std::string item;
+    bool in_calendar = false;
+    for (const std::string &line : lines) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string header = line.substr(0, colon), value = line.substr(colon + 1);
+        for (auto &c : header) c = static_cast<char>(toupper((unsigned char)c));
+        if (header == "BEGIN" && (value == "VCALENDAR")) in_calendar = true;
+        if (!in_calendar) continue;
+        if (header == "BEGIN" && (value == "VEVENT" || value == "VTODO"))
+            item = value + " " + std::to_string(++items[value]);
+        std::string name = header.substr(0, header.find(';')), charset;
+        if (name != "SUMMARY" && name != "DESCRIPTION" && name != "LOCATION" && name != "CATEGORIES") continue;
+        if (size_t at = header.find("CHARSET="); at != std::string::npos)
+            charset = line.substr(at + 8, header.find(';', at) - at - 8);
+        std::string decoded = OneLineBreak(DecodedValue(value, header.find("QUOTED-PRINTABLE") != std::string::npos,
+                                                        charset));
+        texts[{item, name}].push_back(decoded);
+    }
+    return texts;
+}
+
+// The texts of the records that list printed.
+FieldTexts ListedTexts(const std::vector<vcal::ObjectPtr> &records) {
+    FieldTexts texts;
+    std::map<std::string, int> items;  // by kind
+    for (const auto &record : records) {
+        const tKAVO_Object &rec = *record;
+        std::string kind = rec.item_kind == KAVO_ITEM_EVENT ? "VEVENT" : "VTODO";
+        std::string item = kind + " " + std::to_string(++items[kind]);
+        const struct {
+            const char *name;
+            int slot;
+        } fields[] = {{"SUMMARY", 9}, {"DESCRIPTION", 3}, {"CATEGORIES", 1}, {"LOCATION", 11}};
+        for (const auto &field : fields) {
+            if (field.slot == 11 && rec.item_kind != KAVO_ITEM_EVENT) continue;
+            for (const tKAVO_PropNode *n = rec.fields[field.slot - 1]; n; n = n->next)
+                texts[{item, field.name}].push_back(OneLineBreak(Decoded(n)));
+        }
+    }
+    return texts;
+}
+
+// Texts that do not arrive yet, each for a fault of the conversion of
+// records to events and tasks that is being mended elsewhere, but for the
+// last rows. Empty this table as those mends arrive; a row that starts to
+// pass fails the test, so that it is not forgotten.
+struct FieldOfFile {
+    const char *file;
+    const char *item;   // "VEVENT 1"
+    const char *field;
+    const char *why;
+};
+const FieldOfFile kKnownExceptions[] = {
+    {"web-export-qp-utf8-daily-until.vcs", "VEVENT 1", "DESCRIPTION",
+     "UTF-8 without a CHARSET is read as Windows-1252"},
+    // Not a conversion fault: the plug-in's way into and out of the
+    // calendar file drops blanks at either end of a text (an iCalendar
+    // SUMMARY " x " is listed as "x" too). Left alone here; noted.
+    {"gnome-calendar-pilot-version-1.1.4.vcs", "VEVENT 4", "SUMMARY", "blank at the start dropped"},
+    {"outlook-2000-long-qp-description.vcs", "VEVENT 1", "SUMMARY", "blank at the end dropped"},
+    {"psion-epoc-er5-all-events.vcs", "VEVENT 9", "DESCRIPTION", "blank at the end dropped"},
+};
+
+// Fields that vobject reads other than vCalendar 1.0 says: for these the
+// small reader is the reference.
+const FieldOfFile kVobjectFaults[] = {
+    // RFC 5545 unfolding: vobject drops the blank that a fold starts with.
+    {"malformed-lowercase-version-empty-events.vcs", "VEVENT 3", "DESCRIPTION", "fold blank dropped"},
+};
+
+const FieldOfFile *Row(const FieldOfFile *begin, const FieldOfFile *end, const std::string &file,
+                       const std::pair<std::string, std::string> &key) {
+    for (const FieldOfFile *row = begin; row != end; ++row)
+        if (file == row->file && key.first == row->item && key.second == row->field) return row;
+    return nullptr;
+}
+
+TEST_F(KavoHost, EverySampleTextArrivesAsAnIndependentReaderReadsIt) {
+    int files = 0, compared = 0, by_vobject = 0;
+    std::vector<const FieldOfFile *> seen;
+    for (const auto &entry : fs::directory_iterator(Sample("vcs"))) {
+        const std::string file = entry.path().string();
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".vcs") continue;
+        InstallEmptyCalendar();
+        RunResult add = Run({"add", file});
+        if (add.status != 0) {
+            // Only a file that no careful reader reads is refused.
+            EXPECT_EQ(name, "malformed-unterminated-vevent.vcs") << add.output;
+            continue;
+        }
+        ++files;
+        RunResult list = Run({"list"});
+        ASSERT_EQ(list.status, 0) << list.output;
+        FieldTexts listed = ListedTexts(RecordsOf(list.output));
+        std::optional<FieldTexts> reference = VobjectTexts(file, (root_ / "texts.py").string());
+        const FieldTexts own = OwnTexts(vcaltest::ReadFile(file));
+        if (reference) ++by_vobject;
+        else reference = own;
+        std::set<std::pair<std::string, std::string>> keys;
+        for (const auto &[key, texts] : *reference) keys.insert(key);
+        for (const auto &[key, texts] : listed) keys.insert(key);
+        for (const auto &key : keys) {
+            std::vector<std::string> expected, got;
+            const FieldTexts &source =
+                Row(std::begin(kVobjectFaults), std::end(kVobjectFaults), name, key) ? own : *reference;
+            if (auto it = source.find(key); it != source.end()) expected = it->second;
+            if (auto it = listed.find(key); it != listed.end()) got = it->second;
+            // An empty text is no text: the plug-in stores none.
+            std::erase(expected, "");
+            std::erase(got, "");
+            ++compared;
+            const FieldOfFile *known = Row(std::begin(kKnownExceptions), std::end(kKnownExceptions), name, key);
+            if (known) {
+                seen.push_back(known);
+                EXPECT_NE(got, expected) << name << " item " << key.first << " " << key.second
+                                         << " now arrives: take its row out of kKnownExceptions";
+                continue;
+            }
+            EXPECT_EQ(got, expected) << name << " item " << key.first << " " << key.second;
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size(kKnownExceptions));
+    EXPECT_EQ(files, 23);
+    EXPECT_GE(by_vobject, 20);
+    RecordProperty("fields_compared", compared);
+}

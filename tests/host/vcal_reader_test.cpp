@@ -101,7 +101,8 @@ TEST(VcalReader, FoldsAndSoftLineBreaksAreJoined) {
         "LOCATION:ends with =\nEND:VEVENT\nEND:VCALENDAR\n");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_STREQ(records[0]->id, "040000008200E0074");
-    EXPECT_EQ(SlotValues(*records[0], 9), std::vector<std::string>{"Long summary"});
+    // A fold at a blank keeps it; a tab (Outlook folds inside words) goes.
+    EXPECT_EQ(SlotValues(*records[0], 9), std::vector<std::string>{"Long  summary"});
     // After a soft line break the next line belongs to the value as it stands.
     EXPECT_EQ(SlotValues(*records[0], 3), std::vector<std::string>{"first part=0D=0Asecond"});
     // Without quoted-printable a final '=' is text, not a soft break.
@@ -171,7 +172,10 @@ TEST(VcalReader, PhoneExportWithALineBrokenAtABlankIsJoined) {
         ReadLenient(vcaltest::ReadFile(std::string(KAVO_SAMPLES_DIR) +
                                        "/vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"));
     ASSERT_EQ(read.records.size(), 1u);
-    EXPECT_EQ(read.notes, std::vector<std::string>{"line 21: broken where a blank belongs; joined with line 22"});
+    EXPECT_EQ(read.notes, (std::vector<std::string>{
+                              "line 21: broken where a blank belongs; joined with line 22",
+                              "line 18: left out, as the host's records have no place for them: SEQUENCE (line 18), "
+                              "X-METHOD (line 19), LAST-MODIFIED (line 25), X-SYMBIAN-LUID (line 29)"}));
     const tKAVO_PropNode *second = read.records[0]->fields[15] ? read.records[0]->fields[15]->next : nullptr;
     ASSERT_TRUE(second);
     EXPECT_EQ(Params(second), (std::vector<std::string>{"ROLE=ATTENDEE", "STATUS=NEEDS ACTION", "RSVP=YES",
@@ -240,9 +244,11 @@ TEST(VcalReader, AnEventThatStartsOnADateIsAllDay) {
 }
 
 TEST(VcalReader, EveryAllocationFailureIsReportedAndNothingLeaks) {
+    // With a zone and an all-day mark, whose values are rewritten.
     const std::string text =
-        "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\nSUMMARY;CHARSET=UTF-8:x\nATTENDEE:a\n"
-        "END:VEVENT\nBEGIN:VTODO\nDUE:20261230\nEND:VTODO\nEND:VCALENDAR\n";
+        "BEGIN:VCALENDAR\nVERSION:1.0\nTZ:+01\nBEGIN:VEVENT\nSUMMARY;CHARSET=UTF-8:x\nATTENDEE:a\n"
+        "DTSTART:20261224T000000\nDTEND:20261224T235900\nEND:VEVENT\nBEGIN:VTODO\nDUE:20261230T120000\n"
+        "END:VTODO\nEND:VCALENDAR\n";
     int64_t live_before = KAVO_TestLiveBlocks();
     for (long n = 0;; ++n) {
         KAVO_TestFailAllocAfter(n);
