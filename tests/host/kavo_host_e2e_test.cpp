@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using hosttest::KavoHost;
+using hosttest::Quote;
 using hosttest::RunResult;
 
 // The records that a command printed as vCalendar 1.0.
@@ -912,8 +913,6 @@ struct FieldOfFile {
     const char *why;
 };
 const FieldOfFile kKnownExceptions[] = {
-    {"web-export-qp-utf8-daily-until.vcs", "VEVENT 1", "DESCRIPTION",
-     "UTF-8 without a CHARSET is read as Windows-1252"},
     // Not a conversion fault: the plug-in's way into and out of the
     // calendar file drops blanks at either end of a text (an iCalendar
     // SUMMARY " x " is listed as "x" too). Left alone here; noted.
