@@ -12,11 +12,11 @@
 #include <strings.h>
 #include <vector>
 
-#include "common/base64.h"
 #include "common/charset.h"
 #include "common/prop.h"
 #include "common/text.h"
 #include "platform/codepage.h"
+#include "platform/crypto.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ std::u16string DecodedValue(tKAVO_PropNode *node, uint32_t index) {
         text = decoded.get();
     } else if (IsBase64(node)) {
         // Text that is no Base64 is read as it stands.
-        if (auto bytes = BASE64_Decode(text)) {
+        if (auto bytes = kavo::platform::Base64_Decode(text)) {
             base64 = std::move(*bytes);
             text = base64.c_str();  // ends at a zero byte, as every value text does
         }

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct evp_md_ctx_st;
 
@@ -39,5 +41,9 @@ private:
 
 // Standard Base64 (RFC 4648 alphabet), no line breaks and no "=" padding.
 std::string Base64_EncodeNoPadding(const uint8_t *data, size_t size);
+// The bytes that Base64 text stands for (RFC 4648 alphabet; blanks and
+// line breaks between the characters are skipped, missing "=" padding is
+// supplied). nullopt for text that is no Base64.
+std::optional<std::string> Base64_Decode(std::string_view text);
 
 }  // namespace kavo::platform

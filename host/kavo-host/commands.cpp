@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "common/prop.h"
 #include "host/kavo-host/anchor_memory.h"
 #include "host/kavo-host/failure_hints.h"
 #include "host/kavo-host/input_files.h"
@@ -123,7 +124,7 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
 }
 
 // The title as a reader sees it, on one line.
-std::string SummaryOf(const tKAVO_Object &rec) { return vcal::OnOneLine(vcal::DecodedText(rec.fields[8])); }
+std::string SummaryOf(const tKAVO_Object &rec) { return vcal::OnOneLine(PROP_GetValueUtf8(rec.fields[8], 0)); }
 
 // Runs change operations with or without change tracking; body gets the
 // anchor (null without tracking) and returns 0 or a result code.

@@ -2,6 +2,7 @@
 // device's zone (TZ, DAYLIGHT), the all-day marks of phones, decoded text.
 #include <gtest/gtest.h>
 
+#include "common/prop.h"
 #include "host/vcal/reader.h"
 #include "host/vcal/record.h"
 #include "host/vcal/value_text.h"
@@ -249,6 +250,8 @@ TEST(VcalDeviceAllDay, TheWriterGivesAnAllDayEventDatesThatReadBackAllDay) {
     EXPECT_NE(vcal::WriteVCalendar({rec.get()}).find("\r\nDTSTART:20260110T000000\r\n"), std::string::npos);
 }
 
+// Titles in kavo-host's messages are read with the plug-in's own value
+// reader; what it gives for the values phones write.
 TEST(VcalValueText, DecodedTextIsWhatAReaderSees) {
     const struct {
         std::vector<std::string> params;
@@ -266,7 +269,7 @@ TEST(VcalValueText, DecodedTextIsWhatAReaderSees) {
          "\xE3\x82\xBD"},
         {{}, 0, "m\xF6" "chen", "m\xC3\xB6" "chen"},                // not UTF-8: Windows-1252
         {{}, 0, "m\xC3\xB6" "chen", "m\xC3\xB6" "chen"},            // UTF-8 without a CHARSET
-        {{}, 0, "a\\;b\\,c\\\\d\\ne\\x", "a;b,c\\d\ne\\x"},
+        {{}, 0, "a\\;b\\,c\\\\d\\ne\\x", "a;b,c\\d\r\ne\\x"},  // a line break as the records hold it
     };
     for (const auto &row : rows) {
         vcal::ObjectPtr rec(vcal::NewObject());
@@ -274,9 +277,9 @@ TEST(VcalValueText, DecodedTextIsWhatAReaderSees) {
         node->flags = row.flags;
         for (const auto &p : row.params) ASSERT_TRUE(vcal::AppendParam(node, p));
         ASSERT_TRUE(vcal::AppendValue(node, row.value));
-        EXPECT_EQ(vcal::DecodedText(node), row.text) << row.value;
+        EXPECT_EQ(PROP_GetValueUtf8(node, 0), row.text) << row.value;
     }
-    EXPECT_EQ(vcal::DecodedText(nullptr), "");
+    EXPECT_EQ(PROP_GetValueUtf8(nullptr, 0), "");
     EXPECT_EQ(vcal::OnOneLine("two\r\nlines\tand \x1B[31m"), "two  lines and  [31m");
 }
 
