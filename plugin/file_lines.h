@@ -49,6 +49,10 @@ public:
         uint32_t place;
         bool component;
         std::string text;
+        // A property made since that takes a line's place (the UID given to
+        // an item whose UID line was empty): it is written where the line
+        // stood, instead of the line. Null when none.
+        icalproperty *stands_in = nullptr;
     };
     // One component read from the file. Its property lines and its kept
     // texts are runs of the lists below, in file order.
@@ -138,6 +142,10 @@ public:
     // Any other change to the component (a property added or changed, a
     // child added): it and the components around it are no longer verbatim.
     void NoteChanged(icalcomponent *component);
+    // The property, about to be added to the component, takes the place of
+    // the component's first kept line named `name` (letter case aside) that
+    // no property stands in for yet. False when it has none.
+    bool StandInForKeptLine(icalcomponent *component, std::string_view name, icalproperty *property);
 
 private:
     struct Lookup {
