@@ -143,9 +143,11 @@ bool FileLines::StandInForKeptLine(icalcomponent *component, std::string_view na
     Kept *kept = kept_.data() + entry->first_kept;
     for (uint32_t i = 0; i < entry->kept_count; ++i) {
         if (kept[i].component || kept[i].stands_in) continue;
-        const std::string line = wincal_Unfolded(kept[i].text);
+        std::string scratch;
+        const std::string_view line = wincal_ParserLine(kept[i].text, true, &scratch);
         const std::string_view line_name = wincal_LineName(line);
-        if (line_name.size() == name.size() && strncasecmp(line_name.data(), name.data(), name.size()) == 0) {
+        if (line.ends_with(':') && line_name.size() == name.size() &&
+            strncasecmp(line_name.data(), name.data(), name.size()) == 0) {
             kept[i].stands_in = property;
             NoteChanged(component);
             return true;

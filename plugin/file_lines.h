@@ -143,8 +143,9 @@ public:
     // child added): it and the components around it are no longer verbatim.
     void NoteChanged(icalcomponent *component);
     // The property, about to be added to the component, takes the place of
-    // the component's first kept line named `name` (letter case aside) that
-    // no property stands in for yet. False when it has none.
+    // the component's first kept line named `name` (letter case aside) with
+    // an empty value that no property stands in for yet. False when it has
+    // none.
     bool StandInForKeptLine(icalcomponent *component, std::string_view name, icalproperty *property);
 
 private:

@@ -21,6 +21,7 @@ using kavo::test::FileComponents;
 using kavo::test::HostRecord;
 using kavo::test::HostSession;
 using kavo::test::LineNameUpper;
+using kavo::test::WithLineEnds;
 
 // Small files of our own, each showing one thing libical writes otherwise.
 // LF line ends; the header is the one the commit writes.
@@ -109,15 +110,6 @@ std::string AsRead(const std::string &bytes) {
     std::string text = bytes;
     std::replace(text.begin(), text.end(), '\r', '\n');
     return text;
-}
-
-std::string WithLineEnds(const std::string &text, const std::string &end) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += end;
-        else out += c;
-    }
-    return out;
 }
 
 std::string Crlf(const std::string &text) { return WithLineEnds(text, "\r\n"); }

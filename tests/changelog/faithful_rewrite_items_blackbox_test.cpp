@@ -22,16 +22,7 @@ using kavo::test::HostRecord;
 using kavo::test::HostSession;
 using kavo::test::LineNameUpper;
 using kavo::test::SplitLines;
-
-// The text with each LF replaced by the line end.
-std::string WithLineEnds(const std::string &text, const std::string &end) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += end;
-        else out += c;
-    }
-    return out;
-}
+using kavo::test::WithLineEnds;
 
 class StoreRounds : public ::testing::Test {
 protected:
