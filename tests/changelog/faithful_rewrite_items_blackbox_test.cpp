@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,6 +211,24 @@ TEST_F(WrittenAsRead, ComponentsKeepTheirPlacesTimeZonesIncluded) {
     EXPECT_EQ(order.back().substr(0, 12), "BEGIN:VEVENT");
     const std::string written = session_->ReadCalendar();
     EXPECT_LT(written.find("TZOFFSETTO:+0100"), written.find("TZOFFSETTO:+0200")) << "the first definition first";
+}
+
+// A category holding an escaped comma reads back as one category, also when
+// its item must be serialised: the file was removed while the store was
+// open, and the commit writes the calendar anew from memory.
+TEST_F(WrittenAsRead, EscapedCommaOfACategoryStaysEscaped) {
+    session_->WriteCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:cat-1\r\nSUMMARY:Categories\r\n"
+                            "CATEGORIES:Work,CA\\, including\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(session_->t().Open(1), KAVO_OK);
+    ASSERT_EQ(session_->ListIds().size(), 1u);
+    std::filesystem::remove(session_->calendar_path());
+    HostRecord rec(KAVO_ITEM_EVENT, "ours");
+    char id[KAVO_OBJECT_ID_SIZE] = {};
+    ASSERT_EQ(session_->t().AddObject(1, rec.get(), id, nullptr), KAVO_OK);
+    ASSERT_EQ(session_->t().Close(1), KAVO_OK);
+    const std::string written = session_->ReadCalendar();
+    EXPECT_NE(written.find("CATEGORIES:CA\\, including\r\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("CATEGORIES:including"), std::string::npos) << written;
 }
 
 }  // namespace
