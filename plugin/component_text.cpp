@@ -49,7 +49,11 @@ public:
             icalcomponent *child = NextChild(frame, &entry);
             if (child) {
                 wincal_PrefetchItem(icalcompiter_deref(&frame.child));  // loaded while this one is written
-                if (entry) WriteKeptComponents(frame, entry->begin);
+                // The kept components that stood before it; all that are
+                // left before a child not read from the file (new items go
+                // at the end).
+                if (entry) WriteKeptComponents(frame, lines_.IndexOf(entry));
+                else if (icalcomponent_isa(child) != ICAL_VTIMEZONE_COMPONENT) WriteKeptComponents(frame, UINT32_MAX);
                 if (entry && CopyWhole(child, *entry)) continue;
                 Open(child, entry);  // frame is not used after this: the stack may move
                 continue;
@@ -97,14 +101,15 @@ private:
     }
 
     // The next child to write, in file order: a time zone read from the file
-    // comes before the first child that stood after it, and before the
-    // children not read from the file (new ones, which go at the end).
+    // comes before the first child that stood after it (siblings' entries
+    // are listed in file order), and before the children not read from the
+    // file (new ones, which go at the end).
     icalcomponent *NextChild(Frame &frame, const FileLines::Component **entry) {
         icalcomponent *child = icalcompiter_deref(&frame.child);
         const FileLines::Component *child_entry = child ? lines_.Find(child) : nullptr;
         if (frame.next_zone < frame.zones.size()) {
             const auto &[zone, zone_entry] = frame.zones[frame.next_zone];
-            if (!child_entry || zone_entry->begin < child_entry->begin) {
+            if (!child_entry || lines_.IndexOf(zone_entry) < lines_.IndexOf(child_entry)) {
                 ++frame.next_zone;
                 *entry = zone_entry;
                 return zone;
@@ -152,19 +157,20 @@ private:
             frame.zones.emplace_back(c, zone);
         }
         std::sort(frame.zones.begin(), frame.zones.end(),
-                  [](const auto &a, const auto &b) { return a.second->begin < b.second->begin; });
+                  [this](const auto &a, const auto &b) { return lines_.IndexOf(a.second) < lines_.IndexOf(b.second); });
         open_.push_back(std::move(frame));
     }
 
-    // Writes the kept components that stood before the offset, in file
-    // order (kept components are listed in file order, as are kept lines).
+    // Writes the kept components that stood before the child whose entry
+    // has that index (FileLines::Kept), in file order (kept components are
+    // listed in file order, as are kept lines).
     void WriteKeptComponents(Frame &frame, uint32_t before) {
         if (!frame.entry) return;
         const FileLines::Kept *kept = lines_.KeptTexts(*frame.entry);
         for (; frame.next_kept < frame.entry->kept_count; ++frame.next_kept) {
             const FileLines::Kept &k = kept[frame.next_kept];
             if (!k.component) continue;
-            if (k.place >= before) break;
+            if (k.place > before) break;
             // The content hash covers the tree only; these are not in it.
             if (form_ == TextForm::kFile) {
                 out_ += k.text;

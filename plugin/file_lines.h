@@ -44,8 +44,11 @@ public:
     // folds as the file had them.
     struct Kept {
         // Where it stood: for a line, how many of the component's property
-        // lines came before it; for a component, the offset of its BEGIN
-        // line, to place it among the children (by their `begin`).
+        // lines came before it; for a component, how many entries there were
+        // when it began (the components that had ended in the file before
+        // it), to place it among the children: before each child whose
+        // entry's index is that number or more. Unlike offsets, entry
+        // indices stay as they are after a commit.
         uint32_t place;
         bool component;
         std::string text;

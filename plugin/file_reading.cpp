@@ -59,7 +59,7 @@ struct Frame {
     uint32_t begin;
     uint32_t first_entry;
     size_t first_line;  // its content lines: the reader's pending lines from here on
-    std::vector<std::pair<uint32_t, std::string>> cut;  // kept components: BEGIN offset, text
+    std::vector<std::pair<uint32_t, std::string>> cut;  // kept components: place (FileLines::Kept), text
     // Where each kind of child stands among this component's children: the
     // n-th child of a kind in the text is the n-th of that kind in the tree.
     std::vector<std::pair<icalcomponent_kind, icalcompiter>> next_child;
@@ -263,7 +263,7 @@ private:
         // open at its end, and so does the text kept, or it would take in
         // whatever the commit writes after it.
         for (auto name_open = open.rbegin(); name_open != open.rend(); ++name_open) text += "\nEND:" + *name_open;
-        open_.back().cut.emplace_back(begin.offset, std::move(text));
+        open_.back().cut.emplace_back(lines_->EntryCount(), std::move(text));
         if (made) cut_.push_back(made);
         // What the parser made of the text leaves the tree with the lines
         // withheld from it; without it told, it would stay without them.
@@ -315,7 +315,7 @@ private:
             }
             if (wincal_HasParserErrors(component)) Repair(component, frame, lines);
         }
-        for (auto &[offset, text] : frame.cut) lines_->AddKept(offset, true, std::move(text));
+        for (auto &[place, text] : frame.cut) lines_->AddKept(place, true, std::move(text));
         if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
         if (!own_lines) frame.verbatim = false;
         lines_->AddComponent(component, frame.begin, end, frame.verbatim, frame.first_entry);

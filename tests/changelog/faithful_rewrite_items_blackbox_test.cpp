@@ -231,4 +231,43 @@ TEST_F(WrittenAsRead, EscapedCommaOfACategoryStaysEscaped) {
     EXPECT_EQ(written.find("CATEGORIES:including"), std::string::npos) << written;
 }
 
+
+// Places hold over several commits of one session, after components were
+// copied from the file whole (and the header before them changed length):
+// a component libical does not know and a time zone stay between the items
+// around them, and the items the host added follow all of them.
+TEST_F(WrittenAsRead, PlacesHoldOverCommitsOfOneSession) {
+    const std::string text =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:" + std::string(300, 'n') + "\n"
+        "BEGIN:VEVENT\nUID:p-1\nEND:VEVENT\nBEGIN:VLOCATION\nUID:loc-1\nEND:VLOCATION\nBEGIN:VEVENT\nUID:p-2\nEND:VEVENT\n"
+        "BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+        "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:p-3\nEND:VEVENT\n"
+        "BEGIN:VLOCATION\nUID:loc-2\nEND:VLOCATION\nEND:VCALENDAR\n";
+    session_->WriteCalendar(WithLineEnds(text, "\r\n"));
+    SyncAndClose();  // every item stamped: from now on the items are copied whole
+    ASSERT_EQ(session_->t().Open(1), KAVO_OK);
+    const std::u16string dir = session_->tracking16();
+    ASSERT_EQ(session_->t().CL_Open(1, 3, dir.c_str()), KAVO_OK);
+    for (const char *summary : {"first added", "second added"}) {
+        HostRecord rec(KAVO_ITEM_EVENT, summary);
+        char id[KAVO_OBJECT_ID_SIZE] = {};
+        ASSERT_EQ(session_->t().AddObject(1, rec.get(), id, nullptr), KAVO_OK);
+        if (summary[0] == 'f') {
+            ASSERT_EQ(session_->t().CL_Close(1), KAVO_OK);  // the first commit
+        }
+    }
+    ASSERT_EQ(session_->t().Close(1), KAVO_OK);  // the second
+    std::vector<std::string> order;
+    for (const auto &component : FileComponents(session_->ReadCalendar())) {
+        if (component.begin == "BEGIN:STANDARD") continue;
+        std::string first = component.lines.empty() ? "" : component.lines[0];
+        for (const std::string &line : component.lines)
+            if (LineNameUpper(line) == "SUMMARY") first = line;
+        order.push_back(component.begin.substr(6) + " " + first);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"VEVENT UID:p-1", "VLOCATION UID:loc-1", "VEVENT UID:p-2",
+                                               "VTIMEZONE TZID:Office", "VEVENT UID:p-3", "VLOCATION UID:loc-2",
+                                               "VEVENT SUMMARY:first added", "VEVENT SUMMARY:second added"}));
+}
+
 }  // namespace
