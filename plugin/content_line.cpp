@@ -21,7 +21,7 @@ std::string wincal_CalendarText(std::string &&bytes) {
     return text;
 }
 
-size_t wincal_ContentLineEnd(std::string_view text, size_t start) {
+size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed) {
     // What the parser has of the line so far: its length, and how many CRs
     // end it (a fold takes one of them off).
     size_t length = 0, crs = 0;
@@ -31,34 +31,22 @@ size_t wincal_ContentLineEnd(std::string_view text, size_t start) {
         length += to - from;
         crs = tail == to - from ? crs + tail : tail;
     };
-    const char *data = text.data();
-    size_t feed = start;
-    for (size_t piece = start;; piece = feed + 2) {
-        const void *found = piece < text.size() ? std::memchr(data + piece, '\n', text.size() - piece) : nullptr;
-        feed = found ? static_cast<size_t>(static_cast<const char *>(found) - data) : text.size();
-        take(std::min(piece, feed), feed);
-        if (feed + 1 >= text.size() || length == 0 || !wincal_IsFoldChar(text[feed + 1])) return feed;
+    take(start, feed);
+    // The line feed at `feed` has a fold after it, and the line is not empty.
+    for (;;) {
         if (crs > 0) {
             --crs;
             --length;
         }
+        const size_t piece = feed + 2;
+        feed = std::min(text.find('\n', piece), text.size());
+        take(piece, feed);
+        if (feed + 1 >= text.size() || length == 0 || !wincal_IsFoldChar(text[feed + 1])) return feed;
     }
 }
 
 wincal_ContentLines::wincal_ContentLines(std::string_view text) : text_(text) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
-}
-
-bool wincal_ContentLines::Next(size_t *start, size_t *length) {
-    while (at_ < text_.size()) {
-        const size_t from = at_, end = wincal_ContentLineEnd(text_, from);
-        at_ = end + 1;
-        if (end == from) continue;  // an empty line
-        *start = from;
-        *length = end - from;
-        return true;
-    }
-    return false;
 }
 
 std::string wincal_Unfolded(std::string_view text) {
@@ -75,6 +63,12 @@ std::string wincal_Unfolded(std::string_view text) {
     return line;
 }
 
+bool wincal_IsParserSpace(char c) {
+    // Only bytes up to the blank are white space to the parser (a byte above
+    // 0x7F goes to iswspace as a negative char, which no class holds).
+    return static_cast<unsigned char>(c) <= ' ' && std::iswspace(static_cast<wint_t>(c)) != 0;
+}
+
 std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch) {
     std::string_view view = line;
     if (line.find('\n') != std::string_view::npos) {
@@ -82,7 +76,7 @@ std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, 
         view = *scratch;
     }
     if (line_feed_after && !view.empty() && view.back() == '\r') view.remove_suffix(1);
-    while (view.size() > 1 && std::iswspace(static_cast<wint_t>(view.back()))) view.remove_suffix(1);
+    while (view.size() > 1 && wincal_IsParserSpace(view.back())) view.remove_suffix(1);
     return view;
 }
 
@@ -92,10 +86,9 @@ bool wincal_IsBlankLine(std::string_view parser_line) {
 
 namespace {
 
-bool IsParserSpace(char c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 
 std::string_view TrimmedEnd(std::string_view text) {
-    while (!text.empty() && IsParserSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && wincal_IsParserSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 

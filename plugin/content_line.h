@@ -28,7 +28,15 @@ constexpr bool wincal_IsFoldChar(char c) { return c == ' ' || c == '\t'; }
 // which no fold follows, or the end of the text. As the parser unfolds, a
 // fold takes out its line feed, one CR just before it and the space or tab,
 // and a line that is empty so far is never continued.
-size_t wincal_ContentLineEnd(std::string_view text, size_t start);
+// (The part for a line whose first line feed, at `feed`, a fold follows.)
+size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed);
+inline size_t wincal_ContentLineEnd(std::string_view text, size_t start) {
+    // Most lines: no fold follows their line feed.
+    const size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) return text.size();
+    if (feed == start || feed + 1 >= text.size() || !wincal_IsFoldChar(text[feed + 1])) return feed;
+    return wincal_FoldedLineEnd(text, start, feed);
+}
 
 // The content lines of a text, each from its first byte up to, not
 // including, the line feed that ends it (folds included). A byte-order mark
@@ -38,12 +46,26 @@ class wincal_ContentLines {
 public:
     explicit wincal_ContentLines(std::string_view text);
     // The next line's place in the text; false at the end.
-    bool Next(size_t *start, size_t *length);
+    bool Next(size_t *start, size_t *length) {
+        while (at_ < text_.size()) {
+            const size_t from = at_, end = wincal_ContentLineEnd(text_, from);
+            at_ = end + 1;
+            if (end == from) continue;  // an empty line
+            *start = from;
+            *length = end - from;
+            return true;
+        }
+        return false;
+    }
 
 private:
     std::string_view text_;
     size_t at_ = 0;
 };
+
+// Whether the parser takes the byte for white space at the end of a line or
+// a name (iswspace of the byte as a char).
+bool wincal_IsParserSpace(char c);
 
 // The line with its folds taken out, as the parser unfolds.
 std::string wincal_Unfolded(std::string_view text);

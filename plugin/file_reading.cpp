@@ -1,7 +1,6 @@
 #include "plugin/file_reading.h"
 
 #include <cstring>
-#include <cwctype>
 #include <strings.h>
 
 #include <algorithm>
@@ -204,7 +203,7 @@ private:
         const char *at = text_.data() + line.offset, *end = at + line.length;
         for (const char *c = at + 1; c < end; ++c) {
             if (*c == ';' || *c == ':') {
-                if (std::iswspace(static_cast<wint_t>(c[-1])) || *at == '\\') break;  // not so plain
+                if (wincal_IsParserSpace(c[-1]) || *at == '\\') break;  // not so plain
                 return {at, static_cast<size_t>(c - at)};
             }
             if (*c == '\n' || *c == '"' || *c == '\\') break;
@@ -416,11 +415,13 @@ struct LineCounts {
 };
 LineCounts CountLines(std::string_view text) {
     LineCounts counts;
-    wincal_ContentLines lines(text);
-    for (size_t start = 0, length = 0; lines.Next(&start, &length);) {
-        const std::string_view line = text.substr(start, length);
-        if (line.starts_with("BEGIN:")) ++counts.components;
-        else if (!line.starts_with("END:")) ++counts.property_lines;
+    for (size_t at = 0; at < text.size();) {
+        const std::string_view rest = text.substr(at);
+        if (rest.starts_with("BEGIN:")) ++counts.components;
+        else if (!wincal_IsFoldChar(rest[0]) && !rest.starts_with("END:")) ++counts.property_lines;
+        const void *feed = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (!feed) break;
+        at = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;
     }
     return counts;
 }
