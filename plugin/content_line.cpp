@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cwctype>
 
 #include "platform/file_system.h"
@@ -85,7 +84,6 @@ bool wincal_IsBlankLine(std::string_view parser_line) {
 }
 
 namespace {
-
 
 std::string_view TrimmedEnd(std::string_view text) {
     while (!text.empty() && wincal_IsParserSpace(text.back())) text.remove_suffix(1);
