@@ -151,6 +151,25 @@ TEST_F(OneUid, AnEmptyUidIsGivenTheNewUidInPlace) {
     }
 }
 
+// The same when another program changed the file meanwhile: the UID is
+// given again on the file as that program left it, in the same place.
+TEST_F(OneUid, AnEmptyUidIsGivenInPlaceAlsoWhenMerged) {
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:\r\nSUMMARY:empty uid\r\n"
+                             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    session_->WriteCalendar(text);
+    ASSERT_EQ(session_->t().Open(1), KAVO_OK);
+    const std::vector<std::string> ids = session_->ListIds();
+    ASSERT_EQ(ids.size(), 1u);
+    std::string changed = text;
+    changed.insert(changed.find("END:VCALENDAR"), "BEGIN:VTODO\r\nUID:theirs\r\nEND:VTODO\r\n");
+    session_->WriteCalendar(changed);  // by another program, while the store is open
+    ASSERT_EQ(session_->t().Close(1), KAVO_OK);
+    const std::string written = session_->ReadCalendar();
+    EXPECT_NE(written.find("BEGIN:VEVENT\r\nUID:" + ids[0] + "\r\nSUMMARY:empty uid\r\n"), std::string::npos) << written;
+    EXPECT_EQ(Count(written, "UID:"), 2u) << written;
+    EXPECT_EQ(Ids(), (std::vector<std::string>{ids[0], "theirs"}));
+}
+
 using WrittenAsRead = StoreRounds;
 
 constexpr const char kRepeating[] =
