@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/system.h"
 #include "plugin/calendar_save.h"
+#include "plugin/content_line.h"
 #include "plugin/file_reading.h"
 #include "plugin/operations.h"
 #include "plugin/parser_lines.h"
@@ -148,7 +149,7 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file holds a NUL byte: %s", path.c_str());
         return nullptr;
     }
-    std::string text = kavo::platform::File_FromTextModeInPlace(std::move(bytes));
+    std::string text = wincal_CalendarText(std::move(bytes));
     bool complete = false;
     icalcomponent *root = ParseTree(text, path, lines, withhold_stamps, &complete);
     if (root && !complete) {

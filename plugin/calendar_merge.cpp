@@ -6,6 +6,7 @@
 
 #include "kavo/kavo.h"
 #include "plugin/component_text.h"
+#include "plugin/identity.h"
 #include "plugin/item_digest.h"
 #include "plugin/item_facts.h"
 #include "plugin/item_hash.h"
@@ -89,10 +90,7 @@ private:
     void GiveUid(const wincal_JournalEntry &entry) {
         icalcomponent *item = Find(entry);
         if (!item) return;
-        icalproperty *uid = icalproperty_new_uid(entry.value.c_str());
-        if (!uid) return;
-        icalcomponent_add_property(item, uid);
-        wincal_NoteUidGiven(item);
+        wincal_AddUid(item, entry.value.c_str());
     }
 
     void StoreHash(const wincal_JournalEntry &entry) {

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "plugin/calendar_merge.h"
 #include "plugin/conflict_backup.h"
+#include "plugin/content_line.h"
 #include "plugin/file_text.h"
 
 namespace {
@@ -113,7 +114,7 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
                 expected.identity = now.identity;
                 break;
             }
-            const std::string source = kavo::platform::File_FromTextMode(changed);
+            const std::string source = wincal_CalendarText(std::string(changed));
             FileLines lines;
             icalcomponent *fresh = parse(std::move(changed), &lines);
             if (!fresh) return Attempt::kUnreadable;

@@ -1,5 +1,7 @@
 #include "plugin/component_text.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #ifdef KAVO_CHECK_WHOLE_COPIES
@@ -20,6 +22,10 @@ struct Frame {
     const char *name;                   // for its END line; null when it has none of its own
     uint32_t next_kept;                 // first kept text not yet written
     icalcompiter child;                 // next child to write
+    // Its time zones read from the file, in file order, each written in its
+    // place among the other children (libical keeps them all in front).
+    std::vector<std::pair<icalcomponent *, const FileLines::Component *>> zones;
+    size_t next_zone = 0;
 };
 
 class Writer {
@@ -39,12 +45,15 @@ public:
                 out_.clear();
             }
             Frame &frame = open_.back();
-            icalcomponent *child = icalcompiter_deref(&frame.child);
+            const FileLines::Component *entry = nullptr;
+            icalcomponent *child = NextChild(frame, &entry);
             if (child) {
-                icalcompiter_next(&frame.child);
                 wincal_PrefetchItem(icalcompiter_deref(&frame.child));  // loaded while this one is written
-                const FileLines::Component *entry = lines_.Find(child);
-                if (entry) WriteKeptComponents(frame, entry->begin);
+                // The kept components that stood before it; all that are
+                // left before a child not read from the file (new items go
+                // at the end).
+                if (entry) WriteKeptComponents(frame, lines_.IndexOf(entry));
+                else if (icalcomponent_isa(child) != ICAL_VTIMEZONE_COMPONENT) WriteKeptComponents(frame, UINT32_MAX);
                 if (entry && CopyWhole(child, *entry)) continue;
                 Open(child, entry);  // frame is not used after this: the stack may move
                 continue;
@@ -91,6 +100,26 @@ private:
         return true;
     }
 
+    // The next child to write, in file order: a time zone read from the file
+    // comes before the first child that stood after it (siblings' entries
+    // are listed in file order), and before the children not read from the
+    // file (new ones, which go at the end).
+    icalcomponent *NextChild(Frame &frame, const FileLines::Component **entry) {
+        icalcomponent *child = icalcompiter_deref(&frame.child);
+        const FileLines::Component *child_entry = child ? lines_.Find(child) : nullptr;
+        if (frame.next_zone < frame.zones.size()) {
+            const auto &[zone, zone_entry] = frame.zones[frame.next_zone];
+            if (!child_entry || lines_.IndexOf(zone_entry) < lines_.IndexOf(child_entry)) {
+                ++frame.next_zone;
+                *entry = zone_entry;
+                return zone;
+            }
+        }
+        if (child) icalcompiter_next(&frame.child);
+        *entry = child_entry;
+        return child;
+    }
+
     // Where the next byte written stands among all written.
     uint32_t Offset() const { return static_cast<uint32_t>(flushed_ + out_.size()); }
 
@@ -109,7 +138,7 @@ private:
     }
 
     void Open(icalcomponent *component, const FileLines::Component *entry) {
-        Frame frame{component, entry, NameOf(component), 0, {ICAL_ANY_COMPONENT, nullptr}};
+        Frame frame{component, entry, NameOf(component), 0, {ICAL_ANY_COMPONENT, nullptr}, {}, 0};
         if (frame.name) {
             Line("BEGIN:", frame.name);
             WriteProperties(frame);
@@ -117,18 +146,31 @@ private:
         // Children through an iterator of our own: writing must not move
         // any position the store keeps.
         frame.child = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-        open_.push_back(frame);
+        for (icalcomponent *c; (c = icalcompiter_deref(&frame.child)) && icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT;
+             icalcompiter_next(&frame.child)) {
+            const FileLines::Component *zone = lines_.Find(c);
+            if (!zone) {  // one made since: the zones are written where they stand
+                frame.zones.clear();
+                frame.child = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+                break;
+            }
+            frame.zones.emplace_back(c, zone);
+        }
+        std::sort(frame.zones.begin(), frame.zones.end(),
+                  [this](const auto &a, const auto &b) { return lines_.IndexOf(a.second) < lines_.IndexOf(b.second); });
+        open_.push_back(std::move(frame));
     }
 
-    // Writes the kept components that stood before the offset, in file
-    // order (kept components are listed in file order, as are kept lines).
+    // Writes the kept components that stood before the child whose entry
+    // has that index (FileLines::Kept), in file order (kept components are
+    // listed in file order, as are kept lines).
     void WriteKeptComponents(Frame &frame, uint32_t before) {
         if (!frame.entry) return;
         const FileLines::Kept *kept = lines_.KeptTexts(*frame.entry);
         for (; frame.next_kept < frame.entry->kept_count; ++frame.next_kept) {
             const FileLines::Kept &k = kept[frame.next_kept];
             if (!k.component) continue;
-            if (k.place >= before) break;
+            if (k.place > before) break;
             // The content hash covers the tree only; these are not in it.
             if (form_ == TextForm::kFile) {
                 out_ += k.text;
@@ -148,6 +190,13 @@ private:
              p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
             properties.push_back(p);
         uint32_t kept_before = 0;  // kept lines already written
+        // Properties written in a kept line's place, not in their own.
+        standing_.clear();
+        if (frame.entry) {
+            const FileLines::Kept *kept = lines_.KeptTexts(*frame.entry);
+            for (uint32_t k = 0; k < frame.entry->kept_count; ++k)
+                if (kept[k].stands_in) standing_.push_back(kept[k].stands_in);
+        }
         // Writes the kept lines that stood before the property line `place`.
         auto kept_lines = [&](uint32_t place) {
             if (!frame.entry) return;
@@ -156,12 +205,20 @@ private:
                 const FileLines::Kept &k = kept[kept_before];
                 if (k.component) continue;
                 if (k.place > place) break;
+                if (k.stands_in) {
+                    wincal_AppendPropertyText(out_, k.stands_in);
+                    continue;
+                }
                 out_ += form_ == TextForm::kFile ? k.text : wincal_Unfolded(k.text);
                 out_ += '\n';
             }
         };
         for (size_t i = 0; i < properties.size();) {
             icalproperty *p = properties[i];
+            if (!standing_.empty() && std::find(standing_.begin(), standing_.end(), p) != standing_.end()) {
+                ++i;  // written in its kept line's place
+                continue;
+            }
             uint32_t at = cursor;
             while (at < count && known[at].property != p) ++at;
             if (at == count) {  // not read from the file: made or replaced since
@@ -208,6 +265,7 @@ private:
     bool whole_copies_ = true;
     std::vector<Frame> open_;
     std::vector<icalproperty *> properties_;  // of the component being written
+    std::vector<icalproperty *> standing_;    // of its properties, those standing in for kept lines
 };
 
 }  // namespace

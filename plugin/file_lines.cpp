@@ -1,7 +1,11 @@
 #include "plugin/file_lines.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <utility>
+
+#include "plugin/content_line.h"
 
 void FileLines::Clear() {
     // Released, not only emptied: a closed store holds nothing.
@@ -128,6 +132,28 @@ void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
     PropertyLine *lines = properties_.data() + entry->first_property;
     for (uint32_t i = 0; i < entry->property_count; ++i)
         if (lines[i].property == property) lines[i].property = nullptr;
+    Kept *kept = kept_.data() + entry->first_kept;
+    for (uint32_t i = 0; i < entry->kept_count; ++i)
+        if (kept[i].stands_in == property) kept[i].stands_in = nullptr;
+}
+
+bool FileLines::StandInForKeptLine(icalcomponent *component, std::string_view name, icalproperty *property) {
+    Component *entry = Entry(component);
+    if (!entry || !property) return false;
+    Kept *kept = kept_.data() + entry->first_kept;
+    for (uint32_t i = 0; i < entry->kept_count; ++i) {
+        if (kept[i].component || kept[i].stands_in) continue;
+        std::string scratch;
+        const std::string_view line = wincal_ParserLine(kept[i].text, true, &scratch);
+        const std::string_view line_name = wincal_LineName(line);
+        if (line.ends_with(':') && line_name.size() == name.size() &&
+            strncasecmp(line_name.data(), name.data(), name.size()) == 0) {
+            kept[i].stands_in = property;
+            NoteChanged(component);
+            return true;
+        }
+    }
+    return false;
 }
 
 void FileLines::ForgetComponent(icalcomponent *component) {

@@ -44,11 +44,18 @@ public:
     // folds as the file had them.
     struct Kept {
         // Where it stood: for a line, how many of the component's property
-        // lines came before it; for a component, the offset of its BEGIN
-        // line, to place it among the children (by their `begin`).
+        // lines came before it; for a component, how many entries there were
+        // when it began (the components that had ended in the file before
+        // it), to place it among the children: before each child whose
+        // entry's index is that number or more. Unlike offsets, entry
+        // indices stay as they are after a commit.
         uint32_t place;
         bool component;
         std::string text;
+        // A property made since that takes a line's place (the UID given to
+        // an item whose UID line was empty): it is written where the line
+        // stood, instead of the line. Null when none.
+        icalproperty *stands_in = nullptr;
     };
     // One component read from the file. Its property lines and its kept
     // texts are runs of the lists below, in file order.
@@ -138,6 +145,11 @@ public:
     // Any other change to the component (a property added or changed, a
     // child added): it and the components around it are no longer verbatim.
     void NoteChanged(icalcomponent *component);
+    // The property, about to be added to the component, takes the place of
+    // the component's first kept line named `name` (letter case aside) with
+    // an empty value that no property stands in for yet. False when it has
+    // none.
+    bool StandInForKeptLine(icalcomponent *component, std::string_view name, icalproperty *property);
 
 private:
     struct Lookup {

@@ -20,39 +20,19 @@ namespace {
 
 using Span = FileLines::Span;
 
-// The text cut into content lines, one at a time.
+// The text cut into content lines (plugin/content_line.h), one at a time.
 class LineCursor {
 public:
-    // A byte-order mark in front of the first line is no part of it (the
-    // parser skips it too).
-    explicit LineCursor(std::string_view text) : text_(text) {
-        if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
-    }
-    // The next content line (folds included, line end left out); false at
-    // the end of the text.
+    explicit LineCursor(std::string_view text) : lines_(text) {}
     bool Next(Span *line) {
-        while (at_ < text_.size()) {
-            size_t start = at_, end = start;
-            for (;;) {
-                const void *feed = std::memchr(text_.data() + end, '\n', text_.size() - end);
-                end = feed ? static_cast<const char *>(feed) - text_.data() : text_.size();
-                if (end + 1 < text_.size() && (text_[end + 1] == ' ' || text_[end + 1] == '\t')) {
-                    ++end;  // a fold: the line goes on
-                    continue;
-                }
-                break;
-            }
-            at_ = end + 1;
-            if (end == start) continue;  // an empty line is nothing to the parser
-            *line = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
-            return true;
-        }
-        return false;
+        size_t start = 0, length = 0;
+        if (!lines_.Next(&start, &length)) return false;
+        *line = {static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
+        return true;
     }
 
 private:
-    std::string_view text_;
-    size_t at_ = 0;
+    wincal_ContentLines lines_;
 };
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -78,7 +58,7 @@ struct Frame {
     uint32_t begin;
     uint32_t first_entry;
     size_t first_line;  // its content lines: the reader's pending lines from here on
-    std::vector<std::pair<uint32_t, std::string>> cut;  // kept components: BEGIN offset, text
+    std::vector<std::pair<uint32_t, std::string>> cut;  // kept components: place (FileLines::Kept), text
     // Where each kind of child stands among this component's children: the
     // n-th child of a kind in the text is the n-th of that kind in the tree.
     std::vector<std::pair<icalcomponent_kind, icalcompiter>> next_child;
@@ -148,15 +128,18 @@ public:
         while (cursor.Next(&line)) {
             const char first = text_[line.offset];
             if (first == 'B' || first == 'b' || first == 'E' || first == 'e') {
-                std::string_view head = Head(line);
-                if (wincal_IsBoundary(head, "BEGIN")) {
-                    Begin(line, head, &cursor);
+                std::string_view name;
+                const wincal_Boundary boundary = wincal_BoundaryOf(View(line), &name);
+                if (boundary == wincal_Boundary::kBegin) {
+                    Begin(line, std::string(name), &cursor);
                     continue;
                 }
-                if (wincal_IsBoundary(head, "END")) {
+                if (boundary == wincal_Boundary::kEnd) {
                     if (open_.size() > 1) End(&line);
                     continue;
                 }
+            } else if ((first == ' ' || first == '\t' || first == '\r') && wincal_IsBlankLine(View(line))) {
+                continue;  // nothing to the parser
             }
             const bool withheld = IsWithheld(line);
             if (open_.size() > 1) {
@@ -208,34 +191,24 @@ private:
         return first != withheld_.end() && *first < end;
     }
 
-    // Enough of the line to tell what it is: the line itself, or unfolded
-    // when a fold comes before its first ':', or anywhere in a BEGIN or END
-    // line, whose value is the name of a component.
-    std::string_view Head(Span line) {
-        std::string_view text = Text(line);
-        size_t stop = text.find_first_of(":\n");
-        if (stop == std::string_view::npos) return text;
-        if (text[stop] == ':' && (text.find('\n', stop) == std::string_view::npos ||
-                                  !(wincal_IsBoundary(text, "BEGIN") || wincal_IsBoundary(text, "END"))))
-            return text;
-        unfolded_ = wincal_Unfolded(text);
-        return unfolded_;
+    // The line as the parser is given it (plugin/content_line.h).
+    std::string_view View(Span line) {
+        const bool line_feed_after = size_t{line.offset} + line.length < text_.size();
+        return wincal_ParserLine(Text(line), line_feed_after, &unfolded_);
     }
 
-    // The line's name (what stands before ';' or ':'), unfolded when a fold
-    // comes before its end.
+    // The line's name as the parser takes it; most lines spell it plainly
+    // before their first ';' or ':'.
     std::string_view Name(Span line) {
         const char *at = text_.data() + line.offset, *end = at + line.length;
-        for (const char *c = at; c < end; ++c) {
-            if (*c == ';' || *c == ':') return {at, static_cast<size_t>(c - at)};
-            if (*c == '\n') return wincal_LineName(Head(line));
+        for (const char *c = at + 1; c < end; ++c) {
+            if (*c == ';' || *c == ':') {
+                if (wincal_IsParserSpace(c[-1]) || *at == '\\') break;  // not so plain
+                return {at, static_cast<size_t>(c - at)};
+            }
+            if (*c == '\n' || *c == '"' || *c == '\\') break;
         }
-        return {at, line.length};
-    }
-
-    static std::string NameAfterColon(std::string_view head) {
-        size_t colon = head.find(':');
-        return colon == std::string_view::npos ? std::string() : std::string(head.substr(colon + 1));
+        return wincal_LineName(View(line));
     }
 
     // Whether libical read a component of this name as what it is called:
@@ -247,8 +220,7 @@ private:
         return kind_name && strcasecmp(kind_name, name.c_str()) == 0;
     }
 
-    void Begin(Span line, std::string_view head, LineCursor *cursor) {
-        std::string name = NameAfterColon(head);
+    void Begin(Span line, std::string name, LineCursor *cursor) {
         icalcomponent_kind kind = icalcomponent_string_to_kind(name.c_str());
         // Children of each kind stand in file order (the open puts time
         // zones, which libical puts in front, back in their order).
@@ -276,9 +248,12 @@ private:
         std::vector<std::string> open{name};
         Span line = begin, last = begin;
         while (!open.empty() && cursor->Next(&line)) {
-            std::string_view head = Head(line);
-            if (wincal_IsBoundary(head, "BEGIN")) open.push_back(NameAfterColon(head));
-            if (wincal_IsBoundary(head, "END")) open.pop_back();
+            std::string_view component;
+            switch (wincal_BoundaryOf(View(line), &component)) {
+            case wincal_Boundary::kBegin: open.emplace_back(component); break;
+            case wincal_Boundary::kEnd: open.pop_back(); break;
+            case wincal_Boundary::kNone: break;
+            }
             last = line;
         }
         const size_t end = static_cast<size_t>(last.offset) + last.length;
@@ -287,7 +262,7 @@ private:
         // open at its end, and so does the text kept, or it would take in
         // whatever the commit writes after it.
         for (auto name_open = open.rbegin(); name_open != open.rend(); ++name_open) text += "\nEND:" + *name_open;
-        open_.back().cut.emplace_back(begin.offset, std::move(text));
+        open_.back().cut.emplace_back(lines_->EntryCount(), std::move(text));
         if (made) cut_.push_back(made);
         // What the parser made of the text leaves the tree with the lines
         // withheld from it; without it told, it would stay without them.
@@ -339,7 +314,7 @@ private:
             }
             if (wincal_HasParserErrors(component)) Repair(component, frame, lines);
         }
-        for (auto &[offset, text] : frame.cut) lines_->AddKept(offset, true, std::move(text));
+        for (auto &[place, text] : frame.cut) lines_->AddKept(place, true, std::move(text));
         if (kind == ICAL_X_COMPONENT) lines_->SetExtensionName(component, frame.name);
         if (!own_lines) frame.verbatim = false;
         lines_->AddComponent(component, frame.begin, end, frame.verbatim, frame.first_entry);
@@ -442,9 +417,8 @@ LineCounts CountLines(std::string_view text) {
     LineCounts counts;
     for (size_t at = 0; at < text.size();) {
         const std::string_view rest = text.substr(at);
-        const bool continued = rest[0] == ' ' || rest[0] == '\t';
-        if (rest.substr(0, 6) == "BEGIN:") ++counts.components;
-        else if (!continued && rest.substr(0, 4) != "END:") ++counts.property_lines;
+        if (rest.starts_with("BEGIN:")) ++counts.components;
+        else if (!wincal_IsFoldChar(rest[0]) && !rest.starts_with("END:")) ++counts.property_lines;
         const void *feed = std::memchr(text.data() + at, '\n', text.size() - at);
         if (!feed) break;
         at = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;

@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "plugin/component_text.h"
+#include "plugin/content_line.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string wincal_FileSourceText(const winCal_StoreState &state, std::string *b
         digest.reset();
     }
     if (!state.lines.IsSource(digest ? *digest : kavo::platform::File_Digest(*bytes))) return {};
-    return kavo::platform::File_FromTextModeInPlace(std::move(*bytes));
+    return wincal_CalendarText(std::move(*bytes));
 }
 
 std::string winCal_ComponentFileText(icalcomponent *component) {

@@ -17,12 +17,18 @@ const char *wincal_GetUid(icalcomponent *item) {
     }
     std::string made = kavo::platform::Uuid_NewText();
     if (made.size() != 36) return nullptr;
-    icalproperty *uid = icalproperty_new_uid(made.c_str());
+    icalproperty *uid = wincal_AddUid(item, made.c_str());
+    return uid ? icalproperty_get_uid(uid) : nullptr;
+}
+
+icalproperty *wincal_AddUid(icalcomponent *item, const char *text) {
+    icalproperty *uid = item && text ? icalproperty_new_uid(text) : nullptr;
     if (!uid) return nullptr;
+    wincal_Store().lines.StandInForKeptLine(item, "UID", uid);
     icalcomponent_add_property(item, uid);
     wincal_NoteUidGiven(item);
     wincal_MarkChanged();
-    return icalproperty_get_uid(uid);
+    return uid;
 }
 
 // ---- Operation table slots 4 to 6 -------------------------------------------

@@ -2,10 +2,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "plugin/component_text.h"
+#include "plugin/content_line.h"
 #include "plugin/item_facts.h"
 
 namespace {
@@ -24,14 +26,12 @@ bool wincal_ItemContentDigest(icalcomponent *item, const FileLines &lines, winca
     wincal_AppendComponentText(text, item, lines, {}, TextForm::kSerialised);
     kavo::platform::Sha1 sha1;
     if (!sha1.Ready()) return false;
-    bool skipping = false;  // inside a left-out property, folds included
+    // Each content line whole, with its line feed (folds included).
     for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string_view line(text.data() + start, end - start);
-        const bool fold = line[0] == ' ' || line[0] == '\t';
-        if (!fold) skipping = IsPropertyLine(line, "UID") || IsPropertyLine(line, kStoredHashName);
-        if (!skipping && !sha1.Update(line.data(), line.size())) return false;
+        const size_t end = std::min(wincal_ContentLineEnd(text, start) + 1, text.size());
+        const std::string_view line(text.data() + start, end - start);
+        const bool left_out = IsPropertyLine(line, "UID") || IsPropertyLine(line, kStoredHashName);
+        if (!left_out && !sha1.Update(line.data(), line.size())) return false;
         start = end;
     }
     return sha1.Final(out->data());

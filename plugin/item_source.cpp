@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/content_line.h"
 #include "plugin/item_facts.h"
 
 namespace {
@@ -61,16 +62,7 @@ bool AsRead(icalcomponent *item, const FileLines &lines, const Entry &entry, std
 
 // The BEGIN line at the offset, folds included.
 std::string_view BeginLine(std::string_view source, uint32_t begin) {
-    size_t end = begin;
-    for (;;) {
-        end = source.find('\n', end);
-        if (end == std::string_view::npos) return source.substr(begin);
-        if (end + 1 < source.size() && (source[end + 1] == ' ' || source[end + 1] == '\t')) {
-            ++end;
-            continue;
-        }
-        return source.substr(begin, end - begin);
-    }
+    return source.substr(begin, wincal_ContentLineEnd(source, begin) - begin);
 }
 
 // The records of the item's text, gathered to be hashed at once.

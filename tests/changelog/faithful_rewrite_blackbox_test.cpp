@@ -21,6 +21,7 @@ using kavo::test::FileComponents;
 using kavo::test::HostRecord;
 using kavo::test::HostSession;
 using kavo::test::LineNameUpper;
+using kavo::test::WithLineEnds;
 
 // Small files of our own, each showing one thing libical writes otherwise.
 // LF line ends; the header is the one the commit writes.
@@ -31,6 +32,7 @@ const struct Fixture {
     const char *name;
     const char *body;
     unsigned items;
+    const char *line_end = "\n";  // of the whole file
 } kFixtures[] = {
     {"blanks_lists_rules",
      "BEGIN:VEVENT\nUID:blanks-1\nSUMMARY:Process to be identified \n"
@@ -69,16 +71,48 @@ const struct Fixture {
      1},
     {"no_uid",
      "BEGIN:VTODO\nSUMMARY:A task without identifier \nDUE;VALUE=DATE:20261230\nEND:VTODO\n", 1},
+    {"cr_only",
+     "BEGIN:VEVENT\nUID:cr-1\nSUMMARY:Lines ended by CR alone, as old programs wrote them, and one long\n"
+     "  enough to fold\nDTSTART:20261222T090000Z\nEND:VEVENT\nBEGIN:VTODO\nUID:cr-2\nEND:VTODO\n",
+     2, "\r"},
+    {"empty_uid", "BEGIN:VEVENT\nUID:\nSUMMARY:An empty identifier\nDTSTART:20261222T090000Z\nEND:VEVENT\n", 1},
+    {"image_and_color",
+     "BEGIN:VEVENT\nUID:newer-1\nSUMMARY:Properties of newer names\nCOLOR:turquoise\n"
+     "IMAGE;VALUE=URI;DISPLAY=BADGE;FMTTYPE=image/png:http://example.com/images/party.png\n"
+     "CONFERENCE;VALUE=URI;FEATURE=AUDIO:tel:+1-888-555-0101\nDTSTART:20261222T090000Z\nEND:VEVENT\n",
+     1},
+    {"two_time_zones_of_one_tzid",
+     "BEGIN:VEVENT\nUID:zone-1\nDTSTART;TZID=Office:20261222T090000\nEND:VEVENT\n"
+     "BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+     "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n"
+     "BEGIN:VEVENT\nUID:zone-2\nDTSTART;TZID=Office:20261223T090000\nEND:VEVENT\n"
+     "BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0200\n"
+     "TZOFFSETTO:+0200\nEND:STANDARD\nEND:VTIMEZONE\n",
+     2},
+    {"exceptions_and_rdate_lists",
+     "BEGIN:VEVENT\nUID:rep-1\nDTSTART:20261207T090000Z\nSUMMARY:Weekly\nCOLOR:crimson\n"
+     "RRULE:FREQ=WEEKLY;COUNT=10\nRDATE:20261209T090000Z,20261211T090000Z\n"
+     "RDATE;VALUE=PERIOD:20261215T090000Z/20261215T100000Z,20261216T090000Z/PT1H\n"
+     "EXDATE:20261214T090000Z,20261221T090000Z\nEND:VEVENT\n"
+     "BEGIN:VEVENT\nUID:rep-1\nRECURRENCE-ID:20261228T090000Z\nDTSTART:20261228T110000Z\nSUMMARY:Moved\n"
+     "COLOR:crimson\nEND:VEVENT\n",
+     2},
+    {"category_with_escaped_comma",
+     "BEGIN:VEVENT\nUID:cat-1\nSUMMARY:Categories\nCATEGORIES:Work,CA\\, including,Other\nEND:VEVENT\n", 1},
 };
 
-std::string Crlf(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
+// An empty UID is none: the item is given one in its place.
+bool IsEmptyUid(const std::string &line) { return line == "UID:"; }
+
+// The text as the open reads it: a file without LF has its lines ended by CR.
+std::string AsRead(const std::string &bytes) {
+    if (bytes.find('\n') != std::string::npos) return bytes;
+    std::string text = bytes;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
 }
+
+std::string Crlf(const std::string &text) { return WithLineEnds(text, "\r\n"); }
 
 std::string ReadSample(const std::string &relative) {
     return kavo::test::ReadFile(std::string(KAVO_SAMPLES_DIR) + "/" + relative);
@@ -89,8 +123,9 @@ bool IsHashLine(const std::string &line) { return LineNameUpper(line) == "X-BT-C
 // The written component's lines without what the plug-in adds to an
 // untouched one: the content hash, and a UID when the file had none.
 std::vector<std::string> WithoutAdded(const FileComponent &written, const FileComponent &original) {
-    const bool had_uid = std::any_of(original.lines.begin(), original.lines.end(),
-                                     [](const std::string &l) { return LineNameUpper(l) == "UID"; });
+    const bool had_uid = std::any_of(original.lines.begin(), original.lines.end(), [](const std::string &l) {
+        return LineNameUpper(l) == "UID" && !IsEmptyUid(l);
+    });
     std::vector<std::string> lines;
     bool uid_dropped = had_uid;
     for (const std::string &line : written.lines) {
@@ -104,13 +139,18 @@ std::vector<std::string> WithoutAdded(const FileComponent &written, const FileCo
     return lines;
 }
 
+std::vector<std::string> WithoutEmptyUids(std::vector<std::string> lines) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(), IsEmptyUid), lines.end());
+    return lines;
+}
+
 void ExpectUntouchedKept(const std::string &original, const std::string &written, size_t added_items) {
-    const std::vector<FileComponent> before = FileComponents(original), after = FileComponents(written);
+    const std::vector<FileComponent> before = FileComponents(AsRead(original)), after = FileComponents(written);
     ASSERT_GE(after.size(), before.size() + added_items);
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE("component " + std::to_string(i) + " " + before[i].begin);
         EXPECT_EQ(strcasecmp(after[i].begin.c_str(), before[i].begin.c_str()), 0) << after[i].begin;
-        EXPECT_EQ(WithoutAdded(after[i], before[i]), before[i].lines);
+        EXPECT_EQ(WithoutAdded(after[i], before[i]), WithoutEmptyUids(before[i].lines));
     }
 }
 
@@ -170,7 +210,7 @@ protected:
     std::string Original() const {
         const std::string &param = GetParam();
         for (const Fixture &f : kFixtures)
-            if (param == f.name) return std::string(kHeader) + f.body + "END:VCALENDAR\n";
+            if (param == f.name) return WithLineEnds(std::string(kHeader) + f.body + "END:VCALENDAR\n", f.line_end);
         return ReadSample(param);
     }
     bool IsFixture() const { return GetParam().find('/') == std::string::npos; }
@@ -200,7 +240,7 @@ TEST_P(FaithfulRewrite, UntouchedComponentsKeepTheirLinesAfterASyncAndAnAdd) {
     const std::string stamped = session_.ReadCalendar();
     // Only hashes (and UIDs) were added: inside the calendar nothing else
     // changed but the line ends; a fixture's header is the commit's own.
-    std::vector<std::string> before = PhysicalLines(original);
+    std::vector<std::string> before = WithoutEmptyUids(PhysicalLines(AsRead(original)));
     std::vector<std::string> after = WithoutStamps(PhysicalLines(stamped), before);
     if (IsFixture())
         EXPECT_EQ(after, before);

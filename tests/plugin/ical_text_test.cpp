@@ -56,3 +56,35 @@ TEST(PropertyText, StoredHashLinesAreLibicalsOwn) {
 }
 
 }  // namespace
+
+// The values libical reads from a list line, each written alone and read
+// back, are the same values: a comma inside one stays escaped.
+std::vector<std::string> ValuesReadBack(const std::string &name, const std::string &line) {
+    auto parse = [&](const std::string &lines) {
+        std::vector<std::string> values;
+        icalcomponent *event = icalparser_parse_string(("BEGIN:VEVENT\n" + lines + "END:VEVENT\n").c_str());
+        for (icalproperty *p = icalcomponent_get_first_property(event, icalproperty_string_to_kind(name.c_str())); p;
+             p = icalcomponent_get_next_property(event, icalproperty_string_to_kind(name.c_str())))
+            values.push_back(icalvalue_get_text(icalproperty_get_value(p)));
+        icalcomponent_free(event);
+        return values;
+    };
+    std::string written;
+    icalcomponent *event = icalparser_parse_string(("BEGIN:VEVENT\n" + line + "\nEND:VEVENT\n").c_str());
+    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY))
+        wincal_AppendPropertyText(written, p);
+    icalcomponent_free(event);
+    EXPECT_EQ(parse(written), parse(line + "\n")) << written;
+    return parse(written);
+}
+
+TEST(PropertyText, CommasInsideListValuesStayEscaped) {
+    EXPECT_EQ(ValuesReadBack("CATEGORIES", "CATEGORIES:Work,CA\\, including,Other"),
+              (std::vector<std::string>{"Work", "CA, including", "Other"}));
+    EXPECT_EQ(ValuesReadBack("RESOURCES", "RESOURCES;LANGUAGE=en:Room 1\\, east wing"),
+              (std::vector<std::string>{"Room 1, east wing"}));
+    const std::string long_value = "CATEGORIES:" + std::string(70, 'x') + "\\," + std::string(70, 'y') + "\\,z";
+    EXPECT_EQ(ValuesReadBack("CATEGORIES", long_value).size(), 1u) << "folded, the escapes stay";
+    ValuesReadBack("CATEGORIES", "CATEGORIES:plain,list");
+}

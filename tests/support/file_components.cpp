@@ -52,4 +52,13 @@ std::string LineNameUpper(const std::string &line) {
     return name;
 }
 
+std::string WithLineEnds(const std::string &text, const std::string &end) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += end;
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace kavo::test

@@ -26,4 +26,7 @@ std::vector<FileComponent> FileComponents(const std::string &bytes);
 // The name of a content line in upper case (what stands before ';' or ':').
 std::string LineNameUpper(const std::string &line);
 
+// The text with each LF replaced by the line end (CR LF, CR alone, ...).
+std::string WithLineEnds(const std::string &text, const std::string &end);
+
 }  // namespace kavo::test
