@@ -1,0 +1,149 @@
+// Many processes of ours writing one calendar at once, each through the
+// plug-in loaded in a forked child as a host loads it: every add and modify
+// whose close reports success is in the file afterwards. A process that
+// cannot get the calendar's lock in time fails its close and says why.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file_lock.h"
+#include "tests/hardening/host_records.h"
+#include "tests/plugin/store_test_env.h"
+#include "tests/support/plugin_loader.h"
+
+namespace {
+
+using kavo::test::CalendarEnv;
+using kavo::test::OwnedHostRecord;
+
+constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
+constexpr int kWriters = 20;
+constexpr int kRounds = 3;
+
+std::string Event(const std::string &uid, const std::string &summary) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary +
+           "\r\nDTSTART:20261224T090000\r\nDTEND:20261224T100000\r\nEND:VEVENT\r\n";
+}
+
+void FillEvent(OwnedHostRecord &rec, const std::string &summary) {
+    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
+    rec.rec().item_kind = KAVO_ITEM_EVENT;
+    std::strcpy(rec.rec().version, "1.0");
+    rec.rec().fields[9 - 1] = kavo::test::HostTextNode(summary);
+    rec.rec().fields[7 - 1] = kavo::test::HostTextNode("20261228T100000");
+    rec.rec().fields[5 - 1] = kavo::test::HostTextNode("20261228T110000");
+}
+
+// What one writer does: open, add an event, give its own old event a new
+// summary, close. 0 when every step succeeded, else the step that failed.
+int Write(const tKAVO_StoreInterface &t, const std::string &name) {
+    if (t.Open(kCal) != KAVO_OK) return 1;
+    OwnedHostRecord added;
+    FillEvent(added, "Added by " + name);
+    char id[KAVO_OBJECT_ID_SIZE] = "";
+    if (t.AddObject(kCal, added.get(), id, nullptr) != KAVO_OK) return 2;
+    OwnedHostRecord changed;
+    FillEvent(changed, "Changed by " + name);
+    if (t.ModifyObject(kCal, ("old-" + name).c_str(), changed.get(), nullptr) != KAVO_OK) return 3;
+    return t.Close(kCal) == KAVO_OK ? 0 : 4;
+}
+
+// Starts the writers together (each waits until the starting pipe closes)
+// and gives back their exit statuses, in writer order.
+std::vector<int> RunTogether(const std::vector<std::string> &names) {
+    int start[2];
+    EXPECT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const std::string &name : names) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            kavo::test::PluginLoader plugin(KAVO_PLUGIN_PATH);
+            char byte;
+            while (read(start[0], &byte, 1) > 0) {
+            }
+            _exit(plugin.ok() ? Write(plugin.table(), name) : 9);
+        }
+        children.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    std::vector<int> statuses;
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return statuses;
+}
+
+TEST(ConcurrentWriters, EveryChangeThatSucceedsIsInTheFile) {
+    CalendarEnv env;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::string> names;
+        std::string items;
+        for (int n = 0; n < kWriters; ++n) {
+            names.push_back(std::to_string(round) + "-" + std::to_string(n));
+            items += Event("old-" + names.back(), "Old " + names.back());
+        }
+        env.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Writers//EN\r\n" + items +
+                        "END:VCALENDAR\r\n");
+
+        const std::vector<int> statuses = RunTogether(names);
+        const std::string text = env.CalendarBytes();
+        int succeeded = 0;
+        for (int n = 0; n < kWriters; ++n) {
+            if (statuses[n] != 0) continue;
+            ++succeeded;
+            EXPECT_NE(text.find("SUMMARY:Added by " + names[n] + "\r\n"), std::string::npos) << names[n];
+            EXPECT_NE(text.find("SUMMARY:Changed by " + names[n] + "\r\n"), std::string::npos) << names[n];
+            EXPECT_EQ(text.find("SUMMARY:Old " + names[n] + "\r\n"), std::string::npos) << names[n];
+        }
+        // A bounded wait is long enough for a round of small commits.
+        EXPECT_EQ(succeeded, kWriters);
+    }
+}
+
+TEST(ConcurrentWriters, ALockHeldTooLongFailsTheCloseWithTheReason) {
+    CalendarEnv env;
+    const std::string original =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Writers//EN\r\n" + Event("old-held", "Old held") +
+        "END:VCALENDAR\r\n";
+    env.PutCalendar(original);
+    const std::string lock_path = kavo::platform::FileLock::LockPathFor(env.calendar());
+    const int held = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    const std::string messages = env.folder() + "/../stderr.txt";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(held);  // the child's copy would share the parent's lock
+        const int err = open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        kavo::test::PluginLoader plugin(KAVO_PLUGIN_PATH);
+        _exit(plugin.ok() ? Write(plugin.table(), "held") : 9);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(held);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4) << "the close fails";
+    EXPECT_EQ(env.CalendarBytes(), original);
+    const std::string said = kavo::test::ReadFile(messages);
+    EXPECT_NE(said.find("not saved: cannot take the lock: another process saving it held the lock " + lock_path),
+              std::string::npos)
+        << said;
+}
+
+}  // namespace
