@@ -165,6 +165,12 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
 int wincal_SaveCalendar(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     if (!state.root) return 1;
     if (!state.changed) return 0;
+    // A calendar the user may not write is not replaced by a new file
+    // either (the folder may allow that).
+    if (int refused = 0; !kavo::platform::File_CanWrite(state.path, &refused)) {
+        Report(state.path, "the file cannot be written", std::strerror(refused));
+        return 1;
+    }
     // Another process of ours writes only while it holds the lock, so from
     // the check of the file to its rename nobody of ours writes it between.
     kavo::platform::FileLock lock;
