@@ -1,0 +1,92 @@
+#include "platform/keyed_hash.h"
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "platform/random.h"
+
+namespace kavo::platform {
+
+namespace {
+
+constexpr size_t kKeySize = 16;
+constexpr size_t kValueSize = sizeof(uint64_t);
+
+struct ProcessKey {
+    std::array<unsigned char, kKeySize> bytes{};
+    bool drawn = false;
+};
+
+const ProcessKey &Key() {
+    static const ProcessKey key = [] {
+        ProcessKey made;
+        made.drawn = Random_Fill(made.bytes.data(), made.bytes.size());
+        return made;
+    }();
+    return key;
+}
+
+EVP_MAC *SipHash() {
+    static EVP_MAC *const mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+    return mac;
+}
+
+// Values given when no hash could be computed: each one different, from the
+// top of the range down.
+std::atomic<uint64_t> g_unmatched{~uint64_t{0}};
+
+}  // namespace
+
+KeyedHash::KeyedHash() {
+    const ProcessKey &key = Key();
+    if (!key.drawn || !SipHash()) return;
+    context_ = EVP_MAC_CTX_new(SipHash());
+    if (!context_) return;
+    size_t size = kValueSize;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size), OSSL_PARAM_construct_end()};
+    ready_ = EVP_MAC_init(context_, key.bytes.data(), key.bytes.size(), params) == 1;
+}
+
+KeyedHash::~KeyedHash() { EVP_MAC_CTX_free(context_); }
+
+void KeyedHash::Restart() {
+    // No key given: the context keeps the one it was started with.
+    ready_ = context_ != nullptr && EVP_MAC_init(context_, nullptr, 0, nullptr) == 1;
+}
+
+void KeyedHash::Update(std::string_view bytes) {
+    if (ready_ && EVP_MAC_update(context_, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()) != 1)
+        ready_ = false;
+}
+
+uint64_t KeyedHash::Final() {
+    unsigned char out[kValueSize];
+    size_t written = 0;
+    const bool done = ready_ && EVP_MAC_final(context_, out, &written, sizeof out) == 1 && written == kValueSize;
+    ready_ = false;
+    if (!done) return g_unmatched.fetch_sub(1);
+    uint64_t value;
+    std::memcpy(&value, out, sizeof value);
+    return value;
+}
+
+uint64_t KeyedHash::Value() const {
+    if (!ready_) return g_unmatched.fetch_sub(1);
+    KeyedHash copy;
+    EVP_MAC_CTX_free(copy.context_);
+    copy.context_ = EVP_MAC_CTX_dup(context_);
+    copy.ready_ = copy.context_ != nullptr;
+    return copy.Final();
+}
+
+uint64_t KeyedHash::Of(std::string_view bytes) {
+    Restart();
+    Update(bytes);
+    return Final();
+}
+
+}  // namespace kavo::platform
