@@ -7,14 +7,16 @@
 
 namespace {
 
-// "<name>.c:<digits>: " somewhere in the line.
+// The line starts with "<file>.c:<digits>: ", or with "<function>(), " and
+// that.
 bool HasSourcePlace(std::string_view line) {
-    for (size_t at = line.find(".c:"); at != std::string_view::npos; at = line.find(".c:", at + 1)) {
-        size_t end = at + 3;
-        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-        if (end > at + 3 && line.substr(end, 2) == ": ") return true;
-    }
-    return false;
+    if (const size_t call = line.find("(), "); call != std::string_view::npos && line.find(' ') == call + 3)
+        line.remove_prefix(call + 4);
+    const size_t at = line.find(".c:");
+    if (at == std::string_view::npos || line.substr(0, at).find(' ') != std::string_view::npos) return false;
+    size_t end = at + 3;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    return end > at + 3 && line.substr(end, 2) == ": ";
 }
 
 }  // namespace

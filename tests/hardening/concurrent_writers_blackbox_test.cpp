@@ -1,7 +1,9 @@
 // Many processes of ours writing one calendar at once, each through the
-// plug-in loaded in a forked child as a host loads it: every add and modify
-// whose close reports success is in the file afterwards. A process that
-// cannot get the calendar's lock in time fails its close and says why.
+// plug-in loaded in a forked child as a host loads it: every add, modify
+// and delete whose close reports success is in the file afterwards, with
+// and without change tracking in one shared folder. A process that cannot
+// get the calendar's lock, or the tracking folder's, in time fails and
+// says why.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include "tests/hardening/host_records.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/plugin_loader.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -41,23 +44,31 @@ void FillEvent(OwnedHostRecord &rec, const std::string &summary) {
     rec.rec().fields[5 - 1] = kavo::test::HostTextNode("20261228T110000");
 }
 
-// What one writer does: open, add an event, give its own old event a new
-// summary, close. 0 when every step succeeded, else the step that failed.
-int Write(const tKAVO_StoreInterface &t, const std::string &name) {
+// What one writer does: open (with change tracking in a folder when one
+// is given), add an event, give its own old event a new summary, delete
+// its own doomed event, close. 0 when every step succeeded, else the step
+// that failed.
+int Write(const tKAVO_StoreInterface &t, const std::string &name, const std::u16string &tracking) {
     if (t.Open(kCal) != KAVO_OK) return 1;
+    tKAVO_Anchor anchor{};
+    tKAVO_Anchor *with = tracking.empty() ? nullptr : &anchor;
+    if (with && t.CL_Open(kCal, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, tracking.c_str()) != KAVO_OK) return 5;
+    if (with && t.CL_GetCurrentAnchor(kCal, with) != KAVO_OK) return 6;
     OwnedHostRecord added;
     FillEvent(added, "Added by " + name);
     char id[KAVO_OBJECT_ID_SIZE] = "";
-    if (t.AddObject(kCal, added.get(), id, nullptr) != KAVO_OK) return 2;
+    if (t.AddObject(kCal, added.get(), id, with) != KAVO_OK) return 2;
     OwnedHostRecord changed;
     FillEvent(changed, "Changed by " + name);
-    if (t.ModifyObject(kCal, ("old-" + name).c_str(), changed.get(), nullptr) != KAVO_OK) return 3;
+    if (t.ModifyObject(kCal, ("old-" + name).c_str(), changed.get(), with) != KAVO_OK) return 3;
+    if (t.DeleteObject(kCal, ("doomed-" + name).c_str(), with) != KAVO_OK) return 7;
+    if (with && t.CL_Close(kCal) != KAVO_OK) return 8;
     return t.Close(kCal) == KAVO_OK ? 0 : 4;
 }
 
 // Starts the writers together (each waits until the starting pipe closes)
 // and gives back their exit statuses, in writer order.
-std::vector<int> RunTogether(const std::vector<std::string> &names) {
+std::vector<int> RunTogether(const std::vector<std::string> &names, const std::u16string &tracking = u"") {
     int start[2];
     EXPECT_EQ(pipe(start), 0);
     std::vector<pid_t> children;
@@ -70,7 +81,7 @@ std::vector<int> RunTogether(const std::vector<std::string> &names) {
             char byte;
             while (read(start[0], &byte, 1) > 0) {
             }
-            _exit(plugin.ok() ? Write(plugin.table(), name) : 9);
+            _exit(plugin.ok() ? Write(plugin.table(), name, tracking) : 9);
         }
         children.push_back(pid);
     }
@@ -85,20 +96,24 @@ std::vector<int> RunTogether(const std::vector<std::string> &names) {
     return statuses;
 }
 
+// The last round tracks changes, all writers in one tracking folder.
 TEST(ConcurrentWriters, EveryChangeThatSucceedsIsInTheFile) {
     CalendarEnv env;
+    kavo::test::TempDir tracking;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<std::string> names;
         std::string items;
         for (int n = 0; n < kWriters; ++n) {
             names.push_back(std::to_string(round) + "-" + std::to_string(n));
-            items += Event("old-" + names.back(), "Old " + names.back());
+            items += Event("old-" + names.back(), "Old " + names.back()) +
+                     Event("doomed-" + names.back(), "Doomed " + names.back());
         }
         env.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Writers//EN\r\n" + items +
                         "END:VCALENDAR\r\n");
 
-        const std::vector<int> statuses = RunTogether(names);
+        const bool tracked = round == kRounds - 1;
+        const std::vector<int> statuses = RunTogether(names, tracked ? kavo::test::Utf16(tracking.path()) : u"");
         const std::string text = env.CalendarBytes();
         int succeeded = 0;
         for (int n = 0; n < kWriters; ++n) {
@@ -107,17 +122,18 @@ TEST(ConcurrentWriters, EveryChangeThatSucceedsIsInTheFile) {
             EXPECT_NE(text.find("SUMMARY:Added by " + names[n] + "\r\n"), std::string::npos) << names[n];
             EXPECT_NE(text.find("SUMMARY:Changed by " + names[n] + "\r\n"), std::string::npos) << names[n];
             EXPECT_EQ(text.find("SUMMARY:Old " + names[n] + "\r\n"), std::string::npos) << names[n];
+            EXPECT_EQ(text.find("UID:doomed-" + names[n] + "\r\n"), std::string::npos) << names[n];
         }
         // A bounded wait is long enough for a round of small commits.
-        EXPECT_EQ(succeeded, kWriters);
+        EXPECT_EQ(succeeded, kWriters) << ::testing::PrintToString(statuses);
     }
 }
 
 TEST(ConcurrentWriters, ALockHeldTooLongFailsTheCloseWithTheReason) {
     CalendarEnv env;
-    const std::string original =
-        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Writers//EN\r\n" + Event("old-held", "Old held") +
-        "END:VCALENDAR\r\n";
+    const std::string original = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Writers//EN\r\n" +
+                                 Event("old-held", "Old held") + Event("doomed-held", "Doomed held") +
+                                 "END:VCALENDAR\r\n";
     env.PutCalendar(original);
     const std::string lock_path = kavo::platform::FileLock::LockPathFor(env.calendar());
     const int held = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -132,7 +148,7 @@ TEST(ConcurrentWriters, ALockHeldTooLongFailsTheCloseWithTheReason) {
         const int err = open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(err, 2);
         kavo::test::PluginLoader plugin(KAVO_PLUGIN_PATH);
-        _exit(plugin.ok() ? Write(plugin.table(), "held") : 9);
+        _exit(plugin.ok() ? Write(plugin.table(), "held", u"") : 9);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -144,6 +160,31 @@ TEST(ConcurrentWriters, ALockHeldTooLongFailsTheCloseWithTheReason) {
     EXPECT_NE(said.find("not saved: cannot take the lock: another process saving it held the lock " + lock_path),
               std::string::npos)
         << said;
+}
+
+TEST(ConcurrentWriters, ATrackingFolderLockHeldTooLongFailsTheChangeTrackingOpen) {
+    CalendarEnv env;
+    env.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Writers//EN\r\nEND:VCALENDAR\r\n");
+    kavo::test::TempDir tracking;
+    const std::string lock_path = kavo::platform::FileLock::LockPathFor(tracking.File("wincal_cal_change.log"));
+    const int held = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(held);
+        kavo::test::PluginLoader plugin(KAVO_PLUGIN_PATH);
+        if (!plugin.ok() || plugin.table().Open(kCal) != KAVO_OK) _exit(9);
+        const uint32_t opened =
+            plugin.table().CL_Open(kCal, KAVO_KINDS_EVENTS, kavo::test::Utf16(tracking.path()).c_str());
+        plugin.table().Close(kCal);
+        _exit(opened == KAVO_ERR_FAILED ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
