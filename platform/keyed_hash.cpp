@@ -47,7 +47,11 @@ KeyedHash::KeyedHash() {
     context_ = EVP_MAC_CTX_new(SipHash());
     if (!context_) return;
     size_t size = kValueSize;
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size), OSSL_PARAM_construct_end()};
+    unsigned compression_rounds = 1, finalization_rounds = 3;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size),
+                                 OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &compression_rounds),
+                                 OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &finalization_rounds),
+                                 OSSL_PARAM_construct_end()};
     ready_ = EVP_MAC_init(context_, key.bytes.data(), key.bytes.size(), params) == 1;
 }
 

@@ -35,15 +35,6 @@ std::string Event(const std::string &uid, const std::string &summary) {
            "\r\nDTSTART:20261224T090000\r\nDTEND:20261224T100000\r\nEND:VEVENT\r\n";
 }
 
-void FillEvent(OwnedHostRecord &rec, const std::string &summary) {
-    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
-    rec.rec().item_kind = KAVO_ITEM_EVENT;
-    std::strcpy(rec.rec().version, "1.0");
-    rec.rec().fields[9 - 1] = kavo::test::HostTextNode(summary);
-    rec.rec().fields[7 - 1] = kavo::test::HostTextNode("20261228T100000");
-    rec.rec().fields[5 - 1] = kavo::test::HostTextNode("20261228T110000");
-}
-
 // What one writer does: open (with change tracking in a folder when one
 // is given), add an event, give its own old event a new summary, delete
 // its own doomed event, close. 0 when every step succeeded, else the step
@@ -55,11 +46,11 @@ int Write(const tKAVO_StoreInterface &t, const std::string &name, const std::u16
     if (with && t.CL_Open(kCal, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, tracking.c_str()) != KAVO_OK) return 5;
     if (with && t.CL_GetCurrentAnchor(kCal, with) != KAVO_OK) return 6;
     OwnedHostRecord added;
-    FillEvent(added, "Added by " + name);
+    kavo::test::FillHostEvent(added, "Added by " + name);
     char id[KAVO_OBJECT_ID_SIZE] = "";
     if (t.AddObject(kCal, added.get(), id, with) != KAVO_OK) return 2;
     OwnedHostRecord changed;
-    FillEvent(changed, "Changed by " + name);
+    kavo::test::FillHostEvent(changed, "Changed by " + name);
     if (t.ModifyObject(kCal, ("old-" + name).c_str(), changed.get(), with) != KAVO_OK) return 3;
     if (t.DeleteObject(kCal, ("doomed-" + name).c_str(), with) != KAVO_OK) return 7;
     if (with && t.CL_Close(kCal) != KAVO_OK) return 8;

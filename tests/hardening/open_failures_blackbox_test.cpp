@@ -107,10 +107,7 @@ int ListReadAndAdd(const tKAVO_StoreInterface &t) {
     if (t.GetObjectById(kCal, "second", read.get()) != KAVO_OK || kavo::test::SlotText(read.rec(), 9) != "Second")
         return 4;
     OwnedHostRecord added;
-    added.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
-    added.rec().item_kind = KAVO_ITEM_EVENT;
-    added.rec().fields[9 - 1] = kavo::test::HostTextNode("not saved");
-    added.rec().fields[7 - 1] = kavo::test::HostTextNode("20261229T100000");
+    kavo::test::FillHostEvent(added, "not saved");
     if (t.AddObject(kCal, added.get(), nullptr, nullptr) != KAVO_OK) return 5;
     return t.Close(kCal) == KAVO_ERR_FAILED ? 0 : 6;
 }
