@@ -68,7 +68,8 @@ StderrDiversion::StderrDiversion(Sink sink) {
     }
     FILE *diverted = DivertedStream();
     if (!diverted || !sink) return;
-    std::fflush(stderr);
+    // What passes goes to the real stream itself, after anything it still
+    // buffers: no flush is needed to keep the order.
     g_diversion.real = stderr;
     g_diversion.sink = sink;
     g_diversion.depth = 1;
