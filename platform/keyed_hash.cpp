@@ -30,11 +30,6 @@ const ProcessKey &Key() {
     return key;
 }
 
-EVP_MAC *SipHash() {
-    static EVP_MAC *const mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
-    return mac;
-}
-
 // Values given when no hash could be computed: each one different, from the
 // top of the range down.
 std::atomic<uint64_t> g_unmatched{~uint64_t{0}};
@@ -43,8 +38,13 @@ std::atomic<uint64_t> g_unmatched{~uint64_t{0}};
 
 KeyedHash::KeyedHash() {
     const ProcessKey &key = Key();
-    if (!key.drawn || !SipHash()) return;
-    context_ = EVP_MAC_CTX_new(SipHash());
+    if (!key.drawn) return;
+    // The context holds the algorithm for as long as it lives; nothing is
+    // kept past it, so unloading the plug-in leaves nothing of the library's
+    // behind.
+    EVP_MAC *sip_hash = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+    context_ = sip_hash ? EVP_MAC_CTX_new(sip_hash) : nullptr;
+    EVP_MAC_free(sip_hash);
     if (!context_) return;
     size_t size = kValueSize;
     unsigned compression_rounds = 1, finalization_rounds = 3;
@@ -67,24 +67,33 @@ void KeyedHash::Update(std::string_view bytes) {
         ready_ = false;
 }
 
-uint64_t KeyedHash::Final() {
+namespace {
+
+// The value a context holds, or one that matches nothing.
+uint64_t ValueOf(EVP_MAC_CTX *context, bool ready) {
     unsigned char out[kValueSize];
     size_t written = 0;
-    const bool done = ready_ && EVP_MAC_final(context_, out, &written, sizeof out) == 1 && written == kValueSize;
-    ready_ = false;
-    if (!done) return g_unmatched.fetch_sub(1);
+    if (!ready || !context || EVP_MAC_final(context, out, &written, sizeof out) != 1 || written != kValueSize)
+        return g_unmatched.fetch_sub(1);
     uint64_t value;
     std::memcpy(&value, out, sizeof value);
     return value;
 }
 
+}  // namespace
+
+uint64_t KeyedHash::Final() {
+    const bool ready = ready_;
+    ready_ = false;
+    return ValueOf(context_, ready);
+}
+
 uint64_t KeyedHash::Value() const {
     if (!ready_) return g_unmatched.fetch_sub(1);
-    KeyedHash copy;
-    EVP_MAC_CTX_free(copy.context_);
-    copy.context_ = EVP_MAC_CTX_dup(context_);
-    copy.ready_ = copy.context_ != nullptr;
-    return copy.Final();
+    EVP_MAC_CTX *copy = EVP_MAC_CTX_dup(context_);
+    const uint64_t value = ValueOf(copy, true);
+    EVP_MAC_CTX_free(copy);
+    return value;
 }
 
 uint64_t KeyedHash::Of(std::string_view bytes) {

@@ -45,17 +45,24 @@ ssize_t WriteDiverted(void *, const char *data, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
-// One stream for every diversion, made at the first; unbuffered, so each
-// print reaches the sink at once.
-FILE *DivertedStream() {
-    static FILE *stream = [] {
+// One stream for every diversion, made at the first and closed when the
+// plug-in is unloaded; unbuffered, so each print reaches the sink at once.
+struct CookieStream {
+    FILE *stream = nullptr;
+    CookieStream() {
         cookie_io_functions_t functions{};
         functions.write = WriteDiverted;
-        FILE *made = fopencookie(nullptr, "w", functions);
-        if (made) std::setvbuf(made, nullptr, _IONBF, 0);
-        return made;
-    }();
-    return stream;
+        stream = fopencookie(nullptr, "w", functions);
+        if (stream) std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    ~CookieStream() {
+        if (stream) std::fclose(stream);
+    }
+};
+
+FILE *DivertedStream() {
+    static CookieStream cookie;
+    return cookie.stream;
 }
 
 }  // namespace
