@@ -1,6 +1,8 @@
 #include "changelog/tracking_session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "changelog/tracking_state.h"
 #include "common/trace.h"
 #include "kavo/kavo.h"
+#include "platform/file_lock.h"
 
 namespace {
 
@@ -42,6 +45,31 @@ uint32_t DetectionFailed(const ObjectLog &object_log, const char16_t *object_pat
     return KAVO_ERR_FAILED;
 }
 
+// Takes the tracking folder's lock, which another process of ours holds
+// while it reads and rewrites the folder's logs: guarded by it, the logs of
+// two synchronisations in one folder are never rewritten over each other.
+// False, with the reason on the trace, when it cannot be had; *timed_out
+// tells a lock held too long by another process from a folder that allows
+// no lock file.
+bool LockTrackingFolder(uint32_t store, kavo::platform::FileLock *lock, bool *timed_out) {
+    *timed_out = false;
+    char16_t log_path[CL_PATH_UNITS];
+    std::string path;
+    if (CL_TrackingPath(store, CL_KIND_CHANGE, log_path) != 0 || !FILE_SystemPath(log_path, &path)) return false;
+    if (lock->Acquire(path, kavo::platform::kFileLockWait)) return true;
+    *timed_out = lock->Error() == ETIMEDOUT;
+    if (TRACE_Errors()) {
+        const std::string lock_path = kavo::platform::FileLock::LockPathFor(path);
+        if (*timed_out)
+            TRACE_Printf(0, "KAVO:  tracking folder lock %s was held by another process for %lld seconds",
+                         lock_path.c_str(), static_cast<long long>(kavo::platform::kFileLockWait.count() / 1000));
+        else
+            TRACE_Printf(0, "KAVO:  cannot take the tracking folder lock %s: %s", lock_path.c_str(),
+                         std::strerror(lock->Error()));
+    }
+    return false;
+}
+
 }  // namespace
 
 uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
@@ -54,6 +82,9 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
     if (CL_SaveDirectory(dir) != 0 || CL_TrackingPath(store, CL_KIND_CHANGE, log_path) != 0 ||
         CL_TrackingPath(store, CL_KIND_OBJECT, object_path) != 0)
         return KAVO_ERR_CL_OPEN_FAILED;
+    kavo::platform::FileLock lock;
+    if (bool timed_out = false; !LockTrackingFolder(store, &lock, &timed_out))
+        return timed_out ? KAVO_ERR_FAILED : KAVO_ERR_CL_OPEN_FAILED;
 
     FILE_Stream *log = nullptr;
     if (FILE_Open(&log, log_path, u"a+") != 0) return KAVO_ERR_CL_OPEN_FAILED;
@@ -89,6 +120,9 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
 uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
     CL_TrackingState &state = CL_State();
     CL_CloseLog();
+    // Held from the purge to the new object log.
+    kavo::platform::FileLock lock;
+    if (bool timed_out = false; !LockTrackingFolder(store, &lock, &timed_out)) return KAVO_ERR_FAILED;
 
     char16_t log_path[CL_PATH_UNITS];
     if (CL_TrackingPath(store, CL_KIND_CHANGE, log_path) == 0)

@@ -6,7 +6,13 @@
 
 namespace kavo::platform {
 
-bool Sha1_Available() { return EVP_get_digestbyname("SHA1") != nullptr; }
+// A name the library knows is not yet a provider that computes it (a
+// configuration may load none that does): the digest is fetched.
+bool Sha1_Available() {
+    EVP_MD *sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    EVP_MD_free(sha1);
+    return sha1 != nullptr;
+}
 
 Sha1::Sha1() : context_(EVP_MD_CTX_new()) {
     ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha1(), nullptr) == 1;

@@ -1,52 +1,13 @@
 #include "platform/file_fingerprint.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <functional>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace kavo::platform {
 
-namespace {
-
-// A block's hash folded into the state: a multiply by an odd constant of
-// good bit spread, then the high bits folded down.
-uint64_t Mixed(uint64_t state, std::string_view block) {
-    state = (state ^ std::hash<std::string_view>()(block)) * 0x9E3779B97F4A7C15ull;
-    return state ^ (state >> 31);
-}
-
-}  // namespace
-
-void FileDigest::Mix(std::string_view block) { state_ = Mixed(state_, block); }
-
-void FileDigest::Update(std::string_view bytes) {
-    length_ += bytes.size();
-    if (!pending_.empty()) {
-        const size_t take = std::min(kBlock - pending_.size(), bytes.size());
-        pending_.append(bytes.substr(0, take));
-        bytes.remove_prefix(take);
-        if (pending_.size() < kBlock) return;
-        Mix(pending_);
-        pending_.clear();
-    }
-    for (; bytes.size() >= kBlock; bytes.remove_prefix(kBlock)) Mix(bytes.substr(0, kBlock));
-    pending_.assign(bytes);
-}
-
-uint64_t FileDigest::Final() const {
-    const uint64_t state = pending_.empty() ? state_ : Mixed(state_, pending_);
-    // The length, so that texts that differ only by where they end differ.
-    return (state ^ length_) * 0xBF58476D1CE4E5B9ull;
-}
-
-uint64_t File_Digest(std::string_view bytes) {
-    FileDigest digest;
-    digest.Update(bytes);
-    return digest.Final();
-}
+uint64_t File_Digest(std::string_view bytes) { return KeyedHash().Of(bytes); }
 
 FileFingerprint File_Fingerprint(const FileIdentity &identity, std::string_view bytes) {
     FileFingerprint fingerprint;

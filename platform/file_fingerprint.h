@@ -12,28 +12,24 @@
 #include <string_view>
 
 #include "platform/file_identity.h"
+#include "platform/keyed_hash.h"
 
 namespace kavo::platform {
 
 // A 64-bit digest of a file's bytes, fed in pieces of any size (the same
-// bytes give the same digest however they are cut). It tells a file
-// another program changed from the one read; it is no defence against a
-// program that means to collide with it, which could as well have changed
-// the file in the first place. Fast where a cryptographic hash is not: the
-// whole file is digested at each open and each commit. Its value holds
-// within one process only.
+// bytes give the same digest however they are cut): the process's keyed
+// hash (platform/keyed_hash.h), so that no program can write a file with
+// other bytes that passes for the one read. Fast where a cryptographic
+// digest is not: the whole file is digested at each open and each commit.
+// Its value holds within one process only.
 class FileDigest {
 public:
-    void Update(std::string_view bytes);
-    uint64_t Final() const;
+    void Update(std::string_view bytes) { hash_.Update(bytes); }
+    // The digest of the bytes so far; more may follow.
+    uint64_t Final() const { return hash_.Value(); }
 
 private:
-    static constexpr size_t kBlock = 64 * 1024;  // bytes are digested a block at a time
-    void Mix(std::string_view block);
-
-    uint64_t state_ = 0;
-    uint64_t length_ = 0;
-    std::string pending_;  // the start of a block that is not complete yet
+    KeyedHash hash_;
 };
 
 // The FileDigest of bytes given at once.

@@ -117,9 +117,17 @@ bool File_ReadAll(const std::string &path, std::string *out, int *error, FileIde
     return ReadWithFlags(path, O_RDONLY, out, error, identity);
 }
 
-bool File_ReadAllWritable(const std::string &path, std::string *out, int *error,
+bool File_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
                           FileIdentity *identity) {
-    return ReadWithFlags(path, O_RDWR | O_CREAT, out, error, identity);
+    return ReadWithFlags(path, O_RDONLY | O_CREAT, out, error, identity);
+}
+
+bool File_CanWrite(const std::string &path, int *error) {
+    *error = 0;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    if (errno == ENOENT) return true;
+    *error = errno;
+    return false;
 }
 
 // Both conversions copy whole runs between line ends: they see every byte

@@ -33,11 +33,16 @@ void File_ResetOps();
 bool File_ReadAll(const std::string &path, std::string *out, int *error,
                   FileIdentity *identity = nullptr);
 
-// Opens the file for reading and writing, creating it empty when missing,
-// and reads all of it. Fails as File_ReadAll does, also when the file exists
-// but cannot be written.
-bool File_ReadAllWritable(const std::string &path, std::string *out, int *error,
+// Reads the whole file as File_ReadAll does, creating it empty when it is
+// missing (which fails as File_ReadAll does when the folder refuses it). A
+// file that exists needs only to be readable.
+bool File_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
                           FileIdentity *identity = nullptr);
+
+// True when the process may write the file at path, or there is none (a
+// writer then creates it). False with errno's value in *error otherwise
+// (EACCES for a read-only file, EROFS on a read-only file system).
+bool File_CanWrite(const std::string &path, int *error);
 
 // ---- Text mode --------------------------------------------------------------
 // Line feeds as they go to disk (each LF becomes CR LF) and as they come

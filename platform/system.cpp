@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -136,11 +137,17 @@ std::string System_AccountName() {
     return found->pw_name;
 }
 
-bool System_CreateFolders(const std::string &path) {
+bool System_CreateFolders(const std::string &path, int *error) {
+    if (error) *error = ENOENT;
     if (path.empty()) return false;
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    return !error && std::filesystem::is_directory(path, error);
+    std::error_code failure;
+    std::filesystem::create_directories(path, failure);
+    if (!failure && std::filesystem::is_directory(path, failure)) {
+        if (error) *error = 0;
+        return true;
+    }
+    if (error) *error = failure ? failure.value() : ENOTDIR;
+    return false;
 }
 
 }  // namespace kavo::platform

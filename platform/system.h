@@ -23,7 +23,8 @@ uint32_t System_AnsiCodePage();          // HKLM ...\Nls\CodePage "ACP", 1252
 std::string System_ExpandEnvironment(std::string_view text);
 // Login name of the effective user; empty when it cannot be found.
 std::string System_AccountName();
-// Creates a folder and its missing parents; false on failure.
-bool System_CreateFolders(const std::string &path);
+// Creates a folder and its missing parents; false on failure, with errno's
+// value in *error when given.
+bool System_CreateFolders(const std::string &path, int *error = nullptr);
 
 }  // namespace kavo::platform

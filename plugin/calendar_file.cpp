@@ -1,6 +1,9 @@
 #include "plugin/calendar_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -101,6 +104,24 @@ icalcomponent *ParseTree(std::string_view text, const std::string &path, FileLin
     return root;
 }
 
+// The host sees only a result code: the reason goes to the standard error
+// stream, as a failed commit's does, and to the trace.
+void ReportNotOpened(const std::string &path, const std::string &reason) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not opened: %s\n", path.c_str(), reason.c_str());
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), reason.c_str());
+}
+
+// Why the file could not be read or made: the system's reason, and for a
+// file whose folder is missing, why the folder could not be made.
+std::string ReasonNotRead(const std::string &path, int error) {
+    const size_t slash = path.rfind('/');
+    int folder_error = 0;
+    if (error == ENOENT && slash != std::string::npos && slash > 0 &&
+        !kavo::platform::System_CreateFolders(path.substr(0, slash), &folder_error))
+        return "the folder '" + path.substr(0, slash) + "' cannot be made: " + std::strerror(folder_error);
+    return std::strerror(error);
+}
+
 }  // namespace
 
 int GetCalendarFileName(char *path, size_t size) {
@@ -127,14 +148,20 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     std::string bytes;
     int error = 0;
     kavo::platform::FileIdentity identity;
-    if (!kavo::platform::File_ReadAllWritable(path, &bytes, &error, &identity)) {
-        if (TRACE_Errors())
-            TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), std::strerror(error));
+    if (!kavo::platform::File_ReadAllOrCreate(path, &bytes, &error, &identity)) {
+        ReportNotOpened(path, ReasonNotRead(path, error));
         return nullptr;
     }
+    // A calendar that may be read but not written is read; only a commit
+    // of a change then fails.
+    if (int refused = 0; !kavo::platform::File_CanWrite(path, &refused) && TRACE_Errors())
+        TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved",
+                     path.c_str(), std::strerror(refused));
     const kavo::platform::FileFingerprint fingerprint = kavo::platform::File_Fingerprint(identity, bytes);
     if (as_read) *as_read = fingerprint;
-    return wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest);
+    icalcomponent *root = wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest);
+    if (!root) ReportNotOpened(path, "its text cannot be read as iCalendar (the trace has the details)");
+    return root;
 }
 
 icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
@@ -177,11 +204,14 @@ uint32_t winCal_Open(uint32_t) {
 
     FileLines lines;
     kavo::platform::FileFingerprint as_read;
+    if (named != 0) ReportNotOpened(path, "the account's calendar path cannot be made");
     icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &lines, &as_read) : nullptr;
     if (!root) {
         winCal_Close(KAVO_STORE_CALENDAR);
         return KAVO_ERR_STORE_OPEN_FAILED;
     }
+    // From here on a failure releases what was read without a commit: an
+    // open that fails writes nothing.
     wincal_StoreAdopt(root, path, std::move(lines));
     wincal_Store().file_as_read = as_read;
     wincal_Store().file_as_read_known = true;
@@ -189,7 +219,7 @@ uint32_t winCal_Open(uint32_t) {
     if (!wincal_Calendar()) {
         icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
         if (!calendar) {
-            winCal_Close(KAVO_STORE_CALENDAR);
+            wincal_StoreRelease();
             return KAVO_ERR_STORE_OPEN_FAILED;
         }
         icalcomponent_add_component(root, calendar);
@@ -197,7 +227,8 @@ uint32_t winCal_Open(uint32_t) {
     }
 
     if (!kavo::platform::Sha1_Available()) {
-        winCal_Close(KAVO_STORE_CALENDAR);
+        ReportNotOpened(path, "the crypto library provides no SHA-1 for the content hashes");
+        wincal_StoreRelease();
         return KAVO_ERR_STORE_OPEN_FAILED;
     }
     wincal_Store().hash_provider = true;

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/trace.h"
 #include "platform/file_fingerprint.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "plugin/calendar_merge.h"
 #include "plugin/conflict_backup.h"
@@ -164,6 +166,25 @@ Attempt SaveOnce(winCal_StoreState &state, const wincal_CalendarParser &parse) {
 int wincal_SaveCalendar(winCal_StoreState &state, const wincal_CalendarParser &parse) {
     if (!state.root) return 1;
     if (!state.changed) return 0;
+    // A calendar the user may not write is not replaced by a new file
+    // either (the folder may allow that).
+    if (int refused = 0; !kavo::platform::File_CanWrite(state.path, &refused)) {
+        Report(state.path, "the file cannot be written", std::strerror(refused));
+        return 1;
+    }
+    // Another process of ours writes only while it holds the lock, so from
+    // the check of the file to its rename nobody of ours writes it between.
+    kavo::platform::FileLock lock;
+    if (!lock.Acquire(state.path, kavo::platform::kFileLockWait)) {
+        const int error = lock.Error();
+        const std::string reason =
+            error == ETIMEDOUT ? "another process saving it held the lock " +
+                                     kavo::platform::FileLock::LockPathFor(state.path) + " for " +
+                                     std::to_string(kavo::platform::kFileLockWait.count() / 1000) + " seconds"
+                               : std::string(std::strerror(error ? error : EIO));
+        Report(state.path, "cannot take the lock", reason.c_str());
+        return 1;
+    }
     // A file caught changing or half-written is looked at again.
     Attempt last = Attempt::kChangedAgain;
     for (int attempt = 0; attempt < kCalendarMergeAttempts; ++attempt) {

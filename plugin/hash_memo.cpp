@@ -5,7 +5,6 @@
 #include "plugin/store.h"
 
 #include <algorithm>
-#include <functional>
 #include <list>
 #include <new>
 #include <utility>
@@ -65,7 +64,7 @@ bool wincal_HashMemoPass::SourceOf(icalcomponent *item, const FileLines &lines, 
         source_read_ = true;
     }
     if (!wincal_ItemSourceText(item, lines, source_, &records_, stored)) return false;
-    *source = std::hash<std::string_view>()(records_);
+    *source = source_hash_.Of(records_);
     return true;
 }
 

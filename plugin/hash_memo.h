@@ -2,9 +2,10 @@
 // detection with the same tracking folder. A hash is remembered by the
 // digest of the text its item was read from (plugin/item_source.h): an item
 // read again from the same text has the same hash, so detection takes it
-// from here instead of serialising the item once more. That digest is a
-// 64-bit hash, not SHA-1: it only has to tell the texts of one user's
-// calendar apart, and it is taken of every item at every detection. Only what one pass
+// from here instead of serialising the item once more. That digest is the
+// process's keyed 64-bit hash (platform/keyed_hash.h), not SHA-1: it is
+// taken of every item at every detection, and under a key no other program
+// knows, no edit can be made to hash like the text it replaces. Only what one pass
 // met is kept for the next, so the memo never outgrows the calendar; the
 // memos of the last few folders are kept, for a host that synchronises with
 // several peers.
@@ -19,6 +20,7 @@
 #include <libical/ical.h>
 
 #include "platform/crypto.h"
+#include "platform/keyed_hash.h"
 #include "plugin/file_lines.h"
 
 using wincal_HashDigest = std::array<uint8_t, kavo::platform::kSha1DigestSize>;
@@ -67,6 +69,7 @@ public:
 
 private:
     kavo::platform::Sha1 sha1_;
+    kavo::platform::KeyedHash source_hash_;  // of the items' records
     std::string records_;  // the text of the item being looked at
     std::string text_;     // its hash text
     std::string source_;   // the calendar file's text

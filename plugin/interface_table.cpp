@@ -1,7 +1,9 @@
 // The operation table and the two presence queries.
 #include "common/trace.h"
 #include "platform/registry.h"
+#include "platform/stderr_diversion.h"
 #include "platform/system.h"
+#include "plugin/library_messages.h"
 #include "plugin/operations.h"
 #include "plugin/store_check.h"
 
@@ -15,11 +17,13 @@ template <typename R> constexpr R kFailure = static_cast<R>(KAVO_ERR_FAILED);
 template <> constexpr uint8_t kFailure<uint8_t> = 0;
 
 // The function the table holds for an operation: the operation itself,
-// behind a boundary that turns an escaping exception into a failure.
+// behind a boundary that turns an escaping exception into a failure, with
+// libical's own messages sent to the trace while it runs.
 template <auto Operation> struct Slot;
 template <typename R, typename... Args, R (*Operation)(Args...)>
 struct Slot<Operation> {
     static R Call(Args... args) noexcept {
+        kavo::platform::StderrDiversion diverted(wincal_LibraryMessageToTrace);
         try {
             return Operation(args...);
         } catch (...) {

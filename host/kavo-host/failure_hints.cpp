@@ -11,7 +11,8 @@ std::string WhatToDo(uint32_t result) {
     case KAVO_ERR_NO_OBJECT_ID:
         return "kavo-host list shows the items with their identifiers (UID)";
     case KAVO_ERR_STORE_OPEN_FAILED:
-        return "the calendar file (kavo-host info names it) could not be read as iCalendar; check it, or " + trace;
+        return "the calendar file (kavo-host info names it) could not be opened; the plug-in's message above says "
+               "why, or " + trace;
     case KAVO_ERR_STORE_NOT_SUPPORTED:
         return "kavo-host info shows whether the calendar store is supported here";
     case KAVO_ERR_BAD_OBJECT:

@@ -9,7 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "plugin/calendar_file.h"
+#include "plugin/item_facts.h"
+#include "plugin/item_source.h"
+#include "plugin/store.h"
+#include "plugin/tree_free.h"
 #include "tests/changelog/host_session.h"
+#include "tests/support/fixed_seed_hash.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,6 +94,57 @@ TEST(HashMemo, ASecondSyncReportsEveryEditMadeBetweenAndNothingElse) {
     EXPECT_EQ(Sync(host, host.tracking(), &anchor),
               (Lines{"M:summary", "M:alarm", "M:stored", "M:order", kEnd}));
     EXPECT_EQ(Sync(host, host.tracking(), &anchor), Lines{kEnd}) << "each change reported once";
+}
+
+// The records the memo knows an item's text by, made as the plug-in makes
+// them (its code linked into this test) from a calendar file's bytes.
+std::string RecordsOf(const std::string &bytes, const std::string &uid) {
+    FileLines lines;
+    icalcomponent *root = wincal_ParseCalendarBytes(bytes, "calendar", &lines);
+    const std::string source = kavo::platform::File_FromTextMode(bytes);
+    std::string records, stored;
+    for (icalcompiter it = icalcomponent_begin_component(wincal_CalendarOf(root), ICAL_VEVENT_COMPONENT);
+         icalcompiter_deref(&it); icalcompiter_next(&it))
+        if (const char *found = wincal_FirstUidText(icalcompiter_deref(&it)); found && uid == found) {
+            EXPECT_TRUE(wincal_ItemSourceText(icalcompiter_deref(&it), lines, source, &records, &stored));
+        }
+    wincal_FreeComponentTree(root);
+    return records;
+}
+
+// Another program edits an invitation between two synchronisations of one
+// host process, with eight chosen bytes in its DESCRIPTION that give the
+// edited text the fixed-seed hash of the text the memo remembers: the edit
+// is reported all the same.
+TEST(HashMemo, AnEditSteeredToTheFixedSeedHashOfTheOldTextIsReported) {
+    HostSession host;
+    ASSERT_TRUE(host.loaded());
+    const std::string placeholder = "0000-00000000-00000000";
+    host.WriteCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Test//Memo//EN\r\nVERSION:2.0\r\n" +
+                       Event("invite", "SUMMARY:Review\r\nDESCRIPTION:Room 101 ref " + placeholder +
+                                           "\r\nDTSTART:20261224T090000\r\n") +
+                       "END:VCALENDAR\r\n");
+    uint32_t anchor = 0;
+    ASSERT_EQ(Sync(host, host.tracking(), &anchor), (Lines{"M:invite", kEnd}));
+    const std::string read = host.ReadCalendar();
+    const std::string old_records = RecordsOf(read, "invite");
+    ASSERT_FALSE(old_records.empty());
+    ASSERT_EQ(kavo::test::FixedSeedHash(old_records), std::hash<std::string_view>()(old_records)) << "the hash rebuilt";
+
+    // The edit, steered on the records the edited file gives.
+    const std::string edited_start = Replace(read, "Room 101", "Room 404");
+    std::string records = RecordsOf(edited_start, "invite");
+    const size_t spare = records.find(placeholder);
+    ASSERT_NE(spare, std::string::npos);
+    const size_t block = (spare + 5 + 7) / 8 * 8;
+    ASSERT_TRUE(kavo::test::SteerFixedSeedHash(records, block, spare, 4, kavo::test::FixedSeedHash(old_records)));
+    const std::string edited = Replace(edited_start, placeholder, records.substr(spare, placeholder.size()));
+    ASSERT_EQ(std::hash<std::string_view>()(RecordsOf(edited, "invite")), std::hash<std::string_view>()(old_records))
+        << "a memo keyed by the fixed-seed hash would take the edit for the old text";
+
+    host.WriteCalendar(edited);
+    EXPECT_EQ(Sync(host, host.tracking(), &anchor), (Lines{"M:invite", kEnd}));
+    EXPECT_NE(host.ReadCalendar().find("Room 404"), std::string::npos);
 }
 
 class HashMemoSamples : public ::testing::TestWithParam<std::string> {};

@@ -88,16 +88,6 @@ std::string Calendar(int events) {
     return text + "END:VCALENDAR\r\n";
 }
 
-// A host event record with a summary, a start and an end.
-void FillEvent(kavo::test::OwnedHostRecord &rec, const std::string &summary) {
-    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
-    rec.rec().item_kind = KAVO_ITEM_EVENT;
-    std::strcpy(rec.rec().version, "1.0");
-    rec.rec().fields[9 - 1] = kavo::test::HostTextNode(summary);
-    rec.rec().fields[7 - 1] = kavo::test::HostTextNode("20261228T100000");
-    rec.rec().fields[5 - 1] = kavo::test::HostTextNode("20261228T110000");
-}
-
 std::vector<std::string> ItemIds() {
     std::vector<std::string> ids;
     char id[KAVO_OBJECT_ID_SIZE];
@@ -157,7 +147,7 @@ TEST_F(ChangeLogFault, AnAddsEntryCutAtEveryByte) {
     const size_t before_sizing = Log().size();
     {
         kavo::test::OwnedHostRecord rec;
-        FillEvent(rec, "sizing");
+        kavo::test::FillHostEvent(rec, "sizing");
         tKAVO_Anchor anchor{};
         ASSERT_EQ(winCal_AddObject(kCal, rec.get(), nullptr, &anchor), KAVO_OK);
     }
@@ -171,7 +161,7 @@ TEST_F(ChangeLogFault, AnAddsEntryCutAtEveryByte) {
         const std::string before = Log();
         const uint32_t last = CurrentNumber();
         kavo::test::OwnedHostRecord rec;
-        FillEvent(rec, "cut after " + std::to_string(cut));
+        kavo::test::FillHostEvent(rec, "cut after " + std::to_string(cut));
         char id[KAVO_OBJECT_ID_SIZE] = {};
         tKAVO_Anchor anchor{};
         g_short_bytes = cut;

@@ -16,6 +16,15 @@ void OwnedHostRecord::Clear() {
     rec_ = tKAVO_Object{};
 }
 
+void FillHostEvent(OwnedHostRecord &rec, const std::string &summary) {
+    rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;
+    rec.rec().item_kind = KAVO_ITEM_EVENT;
+    std::strcpy(rec.rec().version, "1.0");
+    rec.rec().fields[9 - 1] = HostTextNode(summary);
+    rec.rec().fields[7 - 1] = HostTextNode("20261228T100000");
+    rec.rec().fields[5 - 1] = HostTextNode("20261228T110000");
+}
+
 tKAVO_PropNode *HostTextNode(const std::string &text) {
     auto *node = static_cast<tKAVO_PropNode *>(KAVO_Alloc(sizeof(tKAVO_PropNode)));
     auto *value = static_cast<tKAVO_PropText *>(KAVO_Alloc(sizeof(tKAVO_PropText)));

@@ -38,6 +38,10 @@ std::string FindEventId(const tKAVO_StoreInterface &t, const std::string &summar
 // "(not found)", or "(not read)" when the item cannot be read.
 std::string FindOwnRecord(const tKAVO_StoreInterface &t, const char *uid);
 
+// Makes the record a host event with the summary, starting 28 December
+// 2026 at 10:00 and ending at 11:00.
+void FillHostEvent(OwnedHostRecord &rec, const std::string &summary);
+
 // Empty when the record is well formed (type 2, "1.0", the kind given, a
 // terminated identifier, node chains that end, every value entry tagged 1);
 // otherwise what is wrong.

@@ -12,6 +12,7 @@
 
 #include "platform/file_fingerprint.h"
 #include "platform/file_system.h"
+#include "tests/support/fixed_seed_hash.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -116,6 +117,32 @@ TEST(FileFingerprint, DigestIsTheSameHoweverTheBytesAreCutAndTellsTextsApart) {
     EXPECT_NE(digest_of(longer), expected);
     EXPECT_NE(digest_of(text.substr(0, 65536)), digest_of(text.substr(0, 65536 * 2)));
     EXPECT_NE(digest_of(""), digest_of(std::string(1, '\0')));
+}
+
+// Another program writes a calendar of the same length whose eight chosen
+// bytes give it the fixed-seed hash of the one read, which the digest was
+// once made of: the check still finds other bytes.
+TEST(FileFingerprint, AFileSteeredToTheFixedSeedHashOfTheOneReadIsChanged) {
+    TempDir dir;
+    const std::string path = dir.File("calendar.ics");
+    const std::string read = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDESCRIPTION:Room 101 ref "
+                             "0000-00000000-00000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::string steered = read;
+    steered.replace(steered.find("Room 101"), 8, "Room 404");
+    const size_t ref = steered.find("0000-");
+    const size_t block = (ref + 5 + 7) / 8 * 8;
+    ASSERT_EQ(kavo::test::FixedSeedHash(read), std::hash<std::string_view>()(read)) << "the hash rebuilt";
+    ASSERT_TRUE(kavo::test::SteerFixedSeedHash(steered, block, ref, 4, kavo::test::FixedSeedHash(read)));
+    ASSERT_NE(steered, read);
+    ASSERT_EQ(std::hash<std::string_view>()(steered), std::hash<std::string_view>()(read));
+
+    ASSERT_TRUE(WriteFile(path, read));
+    const FileFingerprint was = Take(path);
+    ASSERT_TRUE(WriteFile(path, steered));
+    std::optional<std::string> bytes;
+    int error = 0;
+    EXPECT_EQ(File_CheckFingerprint(path, was, &bytes, nullptr, &error), FileChange::kChanged);
+    EXPECT_NE(File_Digest(steered), File_Digest(read));
 }
 
 TEST(FileFingerprint, ARewriteFinishedLeavesItsTargetAndReportsTheIdentityWritten) {

@@ -135,8 +135,8 @@ TEST(FileRead, MissingFileAndWritableOpen) {
     EXPECT_FALSE(File_ReadAll(dir.File("none"), &out, &error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_TRUE(out.empty());
-    // The writable form creates a missing file empty.
-    EXPECT_TRUE(File_ReadAllWritable(dir.File("made"), &out, &error));
+    // The creating form makes a missing file empty.
+    EXPECT_TRUE(File_ReadAllOrCreate(dir.File("made"), &out, &error));
     EXPECT_TRUE(std::filesystem::exists(dir.File("made")));
     ASSERT_TRUE(WriteFile(dir.File("data"), std::string("a\0b\r\n", 5)));
     EXPECT_TRUE(File_ReadAll(dir.File("data"), &out, &error));

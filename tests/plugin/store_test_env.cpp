@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/file_lock.h"
 #include "platform/system.h"
 
 namespace kavo::test {
@@ -28,8 +29,9 @@ void CalendarEnv::PutCalendar(const std::string &bytes) const {
 std::vector<std::string> CalendarEnv::FolderEntries() const {
     std::vector<std::string> names;
     std::error_code ignored;
+    const std::string lock = std::filesystem::path(kavo::platform::FileLock::LockPathFor(calendar_)).filename();
     for (const auto &entry : std::filesystem::directory_iterator(folder_, ignored))
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename() != lock) names.push_back(entry.path().filename().string());
     return names;
 }
 

@@ -22,7 +22,8 @@ public:
     // Writes the calendar file (creating the folder); bytes as given.
     void PutCalendar(const std::string &bytes) const;
     std::string CalendarBytes() const { return ReadFile(calendar_); }
-    // Names in the calendars folder (to spot left-over temporary files).
+    // Names in the calendars folder (to spot left-over temporary files),
+    // without the calendar's lock file, which stays there.
     std::vector<std::string> FolderEntries() const;
 
 private:
