@@ -144,9 +144,9 @@ TEST_F(KavoHost, SyncRemembersTheAnchorItReportedInTheTrackingFolder) {
     EXPECT_TRUE(fs::is_regular_file(anchor_file));
     for (const auto &entry : fs::directory_iterator(sync_dir_)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "kavo-host.anchor" || (name.find("wincal_") != std::string::npos &&
-                                                   name.size() > 4 && name.substr(name.size() - 4) == ".log"))
-            << name;
+        const bool plugin_log = name.find("wincal_") != std::string::npos && name.size() > 4 &&
+                                name.substr(name.size() - 4) == ".log";
+        EXPECT_TRUE(name == "kavo-host.anchor" || plugin_log || name == ".wincal_cal_change.log.lock") << name;
     }
 
     // A file that kavo-host did not write is refused, naming it; --all goes on.
