@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <memory>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "changelog/object_log.h"
 #include "platform/file_system.h"
 #include "tests/changelog/log_fixture.h"
+#include "tests/support/file_fault_table.h"
 
 namespace {
 
@@ -39,18 +41,15 @@ std::vector<std::string> FolderNames(const std::string &path) {
     return names;
 }
 
-ssize_t FailingWrite(int, const void *, size_t) {
-    errno = ENOSPC;
-    return -1;
-}
-int FailingRename(const char *, const char *) {
-    errno = EIO;
-    return -1;
-}
-
 class RewriteTest : public testing::Test {
 protected:
-    void TearDown() override { kavo::platform::File_ResetOps(); }
+    void TearDown() override { faults_.reset(); }
+    // Every write fails (no space) or every rename (an I/O error).
+    void FailEvery(kavo::test::FileOp op, int error) {
+        faults_ = std::make_unique<kavo::test::FileFaults>();
+        faults_->Fail(op, 1, error, true);
+    }
+    std::unique_ptr<kavo::test::FileFaults> faults_;
     TempDir dir_;
     std::string log_ = dir_.File("wincal_cal_change.log");
     std::u16string wide_log_ = Wide(log_);
@@ -63,7 +62,7 @@ TEST_F(RewriteTest, PurgeKeepsLast250Lines) {
     EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_change.log"});
 
     WriteFile(log_, TextLines(Entries(1, 250)));
-    kavo::platform::File_Ops().rename = FailingRename;  // not reached: nothing to cut
+    FailEvery(kavo::test::FileOp::kRename, EIO);  // not reached: nothing to cut
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
     EXPECT_EQ(ReadFile(log_), TextLines(Entries(1, 250)));
 }
@@ -110,9 +109,9 @@ class RewriteFault : public RewriteTest, public testing::WithParamInterface<Faul
 protected:
     void Inject() {
         if (GetParam().fail_write)
-            kavo::platform::File_Ops().write = FailingWrite;
+            FailEvery(kavo::test::FileOp::kWrite, ENOSPC);
         else
-            kavo::platform::File_Ops().rename = FailingRename;
+            FailEvery(kavo::test::FileOp::kRename, EIO);
     }
 };
 
@@ -134,7 +133,7 @@ TEST_P(RewriteFault, ObjectLogLeavesOldFileWhole) {
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_object.log"});
 
-    kavo::platform::File_ResetOps();
+    faults_.reset();
     EXPECT_EQ(CL_WriteObjectLog(Wide(path).c_str(), "20261222T120001Z", {"a", std::string(600, 'u')}), 0);
     EXPECT_EQ(ReadFile(path), TextLines({"20261222T120001Z", "a", std::string(600, 'u')}));
 }

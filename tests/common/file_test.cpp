@@ -13,6 +13,7 @@
 #include "common/file.h"
 #include "platform/file_system.h"
 #include "tests/common/trace_capture.h"
+#include "tests/support/file_fault_table.h"
 
 namespace {
 
@@ -168,17 +169,6 @@ TEST_F(FileTest, MissingArgumentsFailWithoutCrashing) {
 
 // ---- Whole lines ----------------------------------------------------------
 
-size_t g_write_room = 0;  // bytes the next write may write; the one after fails
-bool g_wrote = false;
-ssize_t RoomThenFull(int fd, const void *data, size_t size) {
-    if (g_wrote || g_write_room == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    g_wrote = true;
-    return ::write(fd, data, std::min(size, g_write_room));
-}
-
 // A line whose write stops after any byte leaves nothing of itself; the
 // stream writes the next line where the failed one began.
 TEST_F(FileTest, ALineCutAfterAnyByteIsUndone) {
@@ -189,11 +179,12 @@ TEST_F(FileTest, ALineCutAfterAnyByteIsUndone) {
         WriteBytes("log", before);
         FILE_Stream *s = nullptr;
         ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"a+"), 0);
-        g_write_room = room;
-        g_wrote = false;
-        kavo::platform::File_Ops().write = RoomThenFull;
-        EXPECT_EQ(FILE_WriteLine(s, line.c_str()), 1);
-        kavo::platform::File_ResetOps();
+        {
+            // The next write may write room bytes; the one after fails.
+            kavo::test::FileFaults faults;
+            faults.ShortWrite(1, room);
+            EXPECT_EQ(FILE_WriteLine(s, line.c_str()), 1);
+        }
         EXPECT_EQ(ReadBytes("log"), before);
         EXPECT_EQ(FILE_WriteLine(s, "third"), 0);
         EXPECT_EQ(ReadBytes("log"), before + "third\r\n");  // in the file before any close

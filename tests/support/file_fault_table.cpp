@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -27,6 +28,13 @@ const FaultRow kFaultRows[] = {
 };
 const size_t kFaultRowCount = std::size(kFaultRows);
 
+const FaultRow &FaultRowNamed(const char *name) {
+    for (const FaultRow &row : kFaultRows)
+        if (std::string_view(row.name) == name) return row;
+    ADD_FAILURE() << "no fault row " << name;
+    return kFaultRows[0];
+}
+
 const char *FileOpName(FileOp op) {
     static const char *const names[kFileOpCount] = {"open", "write", "fsync", "fsync_folder",
                                                     "rename", "ftruncate", "fallocate", "close"};
@@ -34,6 +42,8 @@ const char *FileOpName(FileOp op) {
 }
 
 namespace {
+
+constexpr size_t kHalf = static_cast<size_t>(-1);
 
 // What the guard holds; one at a time, reached from the plain-function
 // stand-ins the seam takes.
@@ -45,6 +55,9 @@ struct FaultState {
         bool onward = false;
     } faults[kFileOpCount];
     int short_write_at = 0;  // the write that falls short before the rest fail
+    size_t short_bytes = 0;  // what it writes; kHalf: half of its bytes
+    int kill_at = 0;         // the write that kills the process
+    bool kill_halfway = false;
     int limit_from = 0;
     size_t limit = 0;
     struct Action {
@@ -85,11 +98,10 @@ int FaultyOpen(const char *path, int flags, mode_t mode) {
 ssize_t FaultyWrite(int fd, const void *data, size_t size) {
     if (Enter(FileOp::kWrite)) return -1;
     const int n = g_state->calls[static_cast<int>(FileOp::kWrite)];
-    if (g_state->short_write_at != 0 && n == g_state->short_write_at) {
-        g_state->fired = true;
-        size = size > 1 ? size / 2 : size;
+    if (n == g_state->kill_at) {
+        if (g_state->kill_halfway) (void)!::write(fd, data, size / 2);
+        raise(SIGKILL);
     }
-    if (g_state->limit_from != 0 && n >= g_state->limit_from && size > g_state->limit) size = g_state->limit;
     if (g_state->recorder) {
         const int error = g_state->recorder(fd, std::string_view(static_cast<const char *>(data), size), &size);
         if (error != 0) {
@@ -97,6 +109,16 @@ ssize_t FaultyWrite(int fd, const void *data, size_t size) {
             return -1;
         }
     }
+    if (g_state->short_write_at != 0 && n == g_state->short_write_at) {
+        g_state->fired = true;
+        if (g_state->short_bytes == 0) {
+            errno = g_state->faults[static_cast<int>(FileOp::kWrite)].error;
+            return -1;
+        }
+        const size_t part = g_state->short_bytes == kHalf ? (size > 1 ? size / 2 : size) : g_state->short_bytes;
+        if (part < size) size = part;
+    }
+    if (g_state->limit_from != 0 && n >= g_state->limit_from && size > g_state->limit) size = g_state->limit;
     return ::write(fd, data, size);
 }
 
@@ -148,11 +170,19 @@ void FileFaults::Arm(const FaultRow &row, int n) {
     switch (row.effect) {
     case FaultEffect::kFail: Fail(row.op, n, row.error); break;
     case FaultEffect::kFailOnward: Fail(row.op, n, row.error, true); break;
-    case FaultEffect::kShortThenFull:
-        g_state->short_write_at = n;
-        Fail(row.op, n + 1, row.error, true);
-        break;
+    case FaultEffect::kShortThenFull: ShortWrite(n, kHalf, row.error); break;
     }
+}
+
+void FileFaults::ShortWrite(int n, size_t bytes, int error) {
+    g_state->short_write_at = n;
+    g_state->short_bytes = bytes;
+    Fail(FileOp::kWrite, n + 1, error, true);
+}
+
+void FileFaults::KillAtWrite(int n, bool halfway) {
+    g_state->kill_at = n;
+    g_state->kill_halfway = halfway;
 }
 
 void FileFaults::LimitWrites(int n, size_t limit) {
@@ -215,7 +245,7 @@ int SweepFaults(const FaultRow &row, const SweepTarget &target) {
         if (ok) {
             EXPECT_TRUE(now == new_bytes) << "reported success without the new file whole";
         } else if (!target.in_place || !wrote) {
-            EXPECT_TRUE(now == old_bytes || now == new_bytes) << "neither the old file nor the new one whole";
+            EXPECT_TRUE(now == old_bytes) << "a failed operation did not leave the old file whole";
         }
         EXPECT_TRUE(TemporaryFiles(target.folder).empty()) << "temporary file left";
         if (n <= sites) {

@@ -3,9 +3,11 @@
 // call of one operation in one of the ways a disk fails, and can run an
 // action of the test's own before a call (a kill, another program's write).
 // SweepFaults fails call n = 1, 2, ... of an operation until it succeeds and
-// checks that the file is always the old one or the new one whole.
+// checks that the file is always the old one or the new one whole, the old
+// one when the failure is reported.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -37,6 +39,8 @@ struct FaultRow {
 // fsync fails.
 extern const FaultRow kFaultRows[];
 extern const size_t kFaultRowCount;
+// The row of that name (a test fails when there is none).
+const FaultRow &FaultRowNamed(const char *name);
 
 // Installs the counting stand-ins; restores the system calls when it goes.
 // One guard at a time.
@@ -54,12 +58,19 @@ public:
     void Arm(const FaultRow &row, int n);
     // Call n of op (and, with onward, every later one) fails with error.
     void Fail(FileOp op, int n, int error, bool onward = false);
+    // Call n of write writes at most bytes bytes (none: it fails) and every
+    // later write fails with error, as a disk that fills up mid-line.
+    void ShortWrite(int n, size_t bytes, int error = ENOSPC);
+    // Call n of write kills the process (SIGKILL), before it writes or once
+    // half of its bytes are written.
+    void KillAtWrite(int n, bool halfway);
     // Writes from call n on write at most limit bytes each (a short write,
     // not a failure).
     void LimitWrites(int n, size_t limit);
     // Runs action just before call n of op (0: before every call).
     void Before(FileOp op, int n, std::function<void()> action);
-    // Sees every write's bytes before it is made; may shorten *size (a short
+    // Sees the bytes of every write that is not failed, as they were asked
+    // to be written, before the write is made; may shorten *size (a short
     // write) or return an errno value to fail it.
     void OnWrite(std::function<int(int fd, std::string_view bytes, size_t *size)> recorder);
     // Every open that would create a new file (O_EXCL) is refused with
@@ -86,8 +97,8 @@ struct SweepTarget {
 
 // Runs the operation once without faults to learn the new bytes and N, the
 // number of calls of the row's operation; then for n = 1 .. N + 1 restores,
-// arms the row at call n and runs it. Each run must leave the file the old
-// bytes or the new ones whole (the new ones when it reports success) and no
+// arms the row at call n and runs it. Each run must leave the new bytes
+// whole when it reports success and the old ones whole when it fails, and no
 // temporary file; the fault must fire for every n up to N, and run n = N + 1
 // must succeed untouched. Gives N, the call sites found.
 int SweepFaults(const FaultRow &row, const SweepTarget &target);
