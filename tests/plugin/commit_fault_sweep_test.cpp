@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <iostream>
 #include <map>
 
 #include "plugin/calendar_file.h"
@@ -65,8 +64,6 @@ protected:
             }
             sites[kFaultRows[i].op] = found;
         }
-        for (const auto &[op, count] : sites)
-            std::cout << "call sites of " << kavo::test::FileOpName(op) << ": " << count << "\n";
         return sites;
     }
 

@@ -108,6 +108,30 @@ TEST_F(AtomicRewriteTest, EveryFailingStepLeavesTheOldFile) {
     }
 }
 
+// In place (the folder refuses new files), a file system that cannot
+// reserve room goes on with the write; one without the room fails first,
+// with the old bytes untouched.
+TEST_F(AtomicRewriteTest, InPlaceReservationThatCannotBeMadeIsNoFailure) {
+    const struct {
+        int error;
+        bool ok;
+    } cases[] = {{EOPNOTSUPP, true}, {EINVAL, true}, {ENOSPC, false}};
+    std::string target = dir_.File("cal.ics");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        ASSERT_TRUE(WriteFile(target, "the old bytes\r\n"));
+        AtomicRewrite file;
+        FileFaults faults;
+        faults.RefuseNewFiles(EACCES);
+        faults.Fail(FileOp::kFallocate, 1, c.error);
+        const bool ok = file.Begin(target) && file.Write("new") && file.Commit();
+        EXPECT_TRUE(faults.Fired());
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(ReadFile(target), c.ok ? "new" : "the old bytes\r\n");
+        EXPECT_EQ(file.Error(), c.ok ? 0 : ENOSPC);
+    }
+}
+
 TEST_F(AtomicRewriteTest, MissingFolderFailsAtBegin) {
     int error = 0;
     EXPECT_FALSE(File_AtomicRewrite(dir_.File("no-such-folder/cal.ics"), "new", &error));

@@ -68,6 +68,7 @@ struct FaultState {
     std::vector<Action> actions;
     std::function<int(int, std::string_view, size_t *)> recorder;
     int refuse_new_files = 0;
+    size_t bytes_written = 0;
     bool fired = false;
 };
 FaultState *g_state = nullptr;
@@ -119,7 +120,9 @@ ssize_t FaultyWrite(int fd, const void *data, size_t size) {
         if (part < size) size = part;
     }
     if (g_state->limit_from != 0 && n >= g_state->limit_from && size > g_state->limit) size = g_state->limit;
-    return ::write(fd, data, size);
+    const ssize_t wrote = ::write(fd, data, size);
+    if (wrote > 0) g_state->bytes_written += static_cast<size_t>(wrote);
+    return wrote;
 }
 
 int FaultyFsync(int fd) { return Enter(FileOp::kFsync) ? -1 : ::fsync(fd); }
@@ -202,6 +205,8 @@ void FileFaults::RefuseNewFiles(int error) { g_state->refuse_new_files = error; 
 
 bool FileFaults::Fired() const { return g_state->fired; }
 
+size_t FileFaults::BytesWritten() const { return g_state->bytes_written; }
+
 namespace {
 
 std::vector<std::string> TemporaryFiles(const std::string &folder) {
@@ -239,7 +244,7 @@ int SweepFaults(const FaultRow &row, const SweepTarget &target) {
             faults.Arm(row, n);
             ok = target.run();
             fired = faults.Fired();
-            wrote = faults.Calls(FileOp::kWrite) > 0;
+            wrote = faults.BytesWritten() > 0;
         }
         const std::string now = ReadFile(target.file);
         if (ok) {

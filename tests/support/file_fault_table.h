@@ -78,6 +78,8 @@ public:
     void RefuseNewFiles(int error);
     // True once an armed fault has made a call fail or fall short.
     bool Fired() const;
+    // Bytes the writes have put in files so far.
+    size_t BytesWritten() const;
 };
 
 // The operation swept: restore puts the starting files back, run performs
