@@ -18,16 +18,10 @@
 
 namespace {
 
+using kavo::test::EntryLines;
 using kavo::test::FileOp;
 using kavo::test::TextLines;
 using kavo::test::Wide;
-
-std::vector<std::string> Entries(int first, int last) {
-    std::vector<std::string> lines;
-    for (int n = first; n <= last; ++n)
-        lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
-    return lines;
-}
 
 class ChangeLogSweep : public testing::Test {
 protected:
@@ -59,7 +53,7 @@ protected:
 
 TEST_F(ChangeLogSweep, AnEntryAppendedIsWholeOrAbsent) {
     const tKAVO_ClEntry entry = kavo::test::Entry('M', 4, "appended");
-    std::map<FileOp, int> sites = SweepAll(TextLines(Entries(1, 3)), [&] {
+    std::map<FileOp, int> sites = SweepAll(TextLines(EntryLines(1, 3)), [&] {
         return Append([&](FILE_Stream *stream) { return KAVO_WriteClEntry(stream, &entry); });
     });
     EXPECT_EQ(sites[FileOp::kOpen], 1);
@@ -67,8 +61,8 @@ TEST_F(ChangeLogSweep, AnEntryAppendedIsWholeOrAbsent) {
 }
 
 TEST_F(ChangeLogSweep, ABatchOfLinesIsWholeOrAbsent) {
-    const std::string lines = TextLines(Entries(4, 400));
-    std::map<FileOp, int> sites = SweepAll(TextLines(Entries(1, 3)), [&] {
+    const std::string lines = TextLines(EntryLines(4, 400));
+    std::map<FileOp, int> sites = SweepAll(TextLines(EntryLines(1, 3)), [&] {
         return Append([&](FILE_Stream *stream) { return KAVO_WriteClLines(stream, lines); });
     });
     EXPECT_EQ(sites[FileOp::kWrite], 1);
@@ -76,10 +70,10 @@ TEST_F(ChangeLogSweep, ABatchOfLinesIsWholeOrAbsent) {
 
 TEST_F(ChangeLogSweep, APurgeLeavesTheOldLogOrTheLast250Lines) {
     std::map<FileOp, int> sites =
-        SweepAll(TextLines(Entries(1, 300)), [&] { return KAVO_CLPurge(wide_.c_str()) == 0; });
+        SweepAll(TextLines(EntryLines(1, 300)), [&] { return KAVO_CLPurge(wide_.c_str()) == 0; });
     for (FileOp op : {FileOp::kOpen, FileOp::kWrite, FileOp::kFsync, FileOp::kRename, FileOp::kClose})
         EXPECT_GT(sites[op], 0) << kavo::test::FileOpName(op);
-    EXPECT_EQ(kavo::test::ReadFile(log_), TextLines(Entries(1, 300)));
+    EXPECT_EQ(kavo::test::ReadFile(log_), TextLines(EntryLines(1, 300)));
 }
 
 }  // namespace

@@ -19,17 +19,12 @@
 
 namespace {
 
+using kavo::test::EntryLines;
 using kavo::test::ReadFile;
 using kavo::test::TempDir;
 using kavo::test::TextLines;
 using kavo::test::Wide;
 using kavo::test::WriteFile;
-
-std::vector<std::string> Entries(int first, int last) {
-    std::vector<std::string> lines;
-    for (int n = first; n <= last; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
-    return lines;
-}
 
 std::vector<std::string> FolderNames(const std::string &path) {
     std::vector<std::string> names;
@@ -56,28 +51,28 @@ protected:
 };
 
 TEST_F(RewriteTest, PurgeKeepsLast250Lines) {
-    WriteFile(log_, TextLines(Entries(1, 251)));
+    WriteFile(log_, TextLines(EntryLines(1, 251)));
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
-    EXPECT_EQ(ReadFile(log_), TextLines(Entries(2, 251)));
+    EXPECT_EQ(ReadFile(log_), TextLines(EntryLines(2, 251)));
     EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_change.log"});
 
-    WriteFile(log_, TextLines(Entries(1, 250)));
+    WriteFile(log_, TextLines(EntryLines(1, 250)));
     FailEvery(kavo::test::FileOp::kRename, EIO);  // not reached: nothing to cut
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
-    EXPECT_EQ(ReadFile(log_), TextLines(Entries(1, 250)));
+    EXPECT_EQ(ReadFile(log_), TextLines(EntryLines(1, 250)));
 }
 
 TEST_F(RewriteTest, EmptyTrackingDirectoryKeepsTemporaryFileInCurrentFolder) {
     std::vector<char> saved(4096);
     ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    WriteFile("wincal_cal_change.log", TextLines(Entries(1, 260)));
+    WriteFile("wincal_cal_change.log", TextLines(EntryLines(1, 260)));
     const int purged = KAVO_CLPurge(u"wincal_cal_change.log");
     const int written = CL_WriteObjectLog(u"wincal_cal_object.log", "20261222T120001Z", {"a"});
     ASSERT_EQ(chdir(saved.data()), 0);
     EXPECT_EQ(purged, 0);
     EXPECT_EQ(written, 0);
-    EXPECT_EQ(ReadFile(log_), TextLines(Entries(11, 260)));
+    EXPECT_EQ(ReadFile(log_), TextLines(EntryLines(11, 260)));
     auto names = FolderNames(dir_.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"wincal_cal_change.log", "wincal_cal_object.log"}));
@@ -116,7 +111,7 @@ protected:
 };
 
 TEST_P(RewriteFault, PurgeLeavesOldLogWhole) {
-    const std::string before = TextLines(Entries(1, 300));
+    const std::string before = TextLines(EntryLines(1, 300));
     WriteFile(log_, before);
     Inject();
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 1);
