@@ -17,7 +17,8 @@ namespace kavo::platform {
 // Every system call that creates, writes, syncs, renames, cuts or closes a
 // file of this system (the calendar, its tracking files, the change log)
 // goes through this one table, so a test can make any one of them fail.
-// Each entry behaves as the system call it stands for; tests replace
+// Only a text stream's close is not here: stdio owns that descriptor and
+// closes it itself (TextFile_Close). Each entry behaves as the system call it stands for; tests replace
 // entries and restore them with File_ResetOps.
 struct FileOps {
     // open(2): a file or a folder. The descriptor on success; -1 with errno

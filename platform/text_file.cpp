@@ -39,14 +39,19 @@ bool BinaryMode(const char *mode, char out[8]) {
     return true;
 }
 
-// The open(2) flags fopen uses for a mode.
+// The open(2) flags fopen uses for a mode ("x": the file must be new,
+// "e": closed on exec).
 int OpenFlags(const char *mode) {
     const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
     switch (mode[0]) {
-    case 'r': return update ? O_RDWR : O_RDONLY;
-    case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-    default: return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    case 'r': flags = update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    default: flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
     }
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    if (std::strchr(mode, 'e')) flags |= O_CLOEXEC;
+    return flags;
 }
 
 }  // namespace

@@ -192,6 +192,27 @@ TEST_F(FileTest, ALineCutAfterAnyByteIsUndone) {
     }
 }
 
+// When even the cut of a failed line fails, the stream makes it before the
+// next line and fails that line while it cannot.
+TEST_F(FileTest, ACutThatFailsIsMadeBeforeTheNextLine) {
+    const std::string before = "first\r\n";
+    WriteBytes("log", before);
+    FILE_Stream *s = nullptr;
+    ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"a+"), 0);
+    {
+        kavo::test::FileFaults faults;
+        faults.ShortWrite(1, 3);
+        faults.Fail(kavo::test::FileOp::kFtruncate, 1, EIO, true);
+        EXPECT_EQ(FILE_WriteLine(s, "second"), 1);
+        EXPECT_EQ(FILE_WriteLine(s, "third"), 1);
+        EXPECT_EQ(faults.Calls(kavo::test::FileOp::kWrite), 2) << "the short write and its retry; none over the cut";
+    }
+    EXPECT_EQ(ReadBytes("log"), before + "sec");
+    EXPECT_EQ(FILE_WriteLine(s, "third"), 0);
+    EXPECT_EQ(ReadBytes("log"), before + "third\r\n");
+    FILE_Close(s, Name("log").c_str());
+}
+
 TEST_F(FileTest, APartialLastLineIsCutOff) {
     const std::string long_line(9000, 'l');
     const struct {
