@@ -15,7 +15,18 @@ namespace kavo::platform {
 
 namespace {
 
-const FileOps kSystemOps = {::write, ::fsync, ::rename};
+int SystemOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+const FileOps kSystemOps = {
+    .open = SystemOpen,
+    .write = ::write,
+    .fsync = ::fsync,
+    .fsync_folder = ::fsync,
+    .rename = ::rename,
+    .ftruncate = ::ftruncate,
+    .fallocate = ::posix_fallocate,
+    .close = ::close,
+};
 FileOps g_ops = kSystemOps;
 
 // RAII for a plain descriptor.
@@ -23,7 +34,7 @@ class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) g_ops.close(fd_);
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
@@ -64,7 +75,7 @@ bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *er
                    FileIdentity *identity) {
     out->clear();
     *error = 0;
-    Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+    Descriptor fd(g_ops.open(path.c_str(), flags | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         *error = errno;
         return false;
@@ -187,7 +198,7 @@ AtomicRewrite::~AtomicRewrite() { Discard(); }
 
 void AtomicRewrite::Discard() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        g_ops.close(fd_);
         fd_ = -1;
     }
     in_place_ = false;
@@ -221,7 +232,7 @@ bool AtomicRewrite::Begin(const std::string &target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
                            std::to_string(g_temporary_counter.fetch_add(1));
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = g_ops.open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             fd_ = fd;
             temporary_ = name;
@@ -244,7 +255,7 @@ bool AtomicRewrite::Begin(const std::string &target) {
 bool AtomicRewrite::BeginInPlace(int refused) {
     struct stat info;
     if (::stat(target_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Fail(refused);
-    int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = g_ops.open(target_.c_str(), O_WRONLY | O_CLOEXEC, 0);
     if (fd < 0) return Fail(refused);
     fd_ = fd;
     in_place_ = true;
@@ -277,21 +288,21 @@ bool AtomicRewrite::CommitInPlace(FileIdentity *written) {
     // Room first: a disk that cannot hold the new bytes fails here, with
     // the old ones untouched. File systems that cannot reserve say so.
     if (size > 0) {
-        const int reserved = ::posix_fallocate(fd_, 0, size);
+        const int reserved = g_ops.fallocate(fd_, 0, size);
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return Fail(reserved);
     }
     if (::lseek(fd_, 0, SEEK_SET) != 0) return Fail(errno);
     const std::string bytes = std::move(pending_);
     pending_.clear();
     if (!WriteAll(bytes)) return false;
-    if (::ftruncate(fd_, size) != 0) return Fail(errno);
+    if (g_ops.ftruncate(fd_, size) != 0) return Fail(errno);
     if (g_ops.fsync(fd_) != 0) return Fail(errno);
     int error = 0;
     if (written && !File_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
     int fd = fd_;
     fd_ = -1;
     in_place_ = false;
-    if (::close(fd) != 0) return Fail(errno);
+    if (g_ops.close(fd) != 0) return Fail(errno);
     return true;
 }
 
@@ -311,13 +322,13 @@ bool AtomicRewrite::Commit(FileIdentity *written) {
     if (written && !File_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return Fail(errno);
+    if (g_ops.close(fd) != 0) return Fail(errno);
     if (g_ops.rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(errno);
     temporary_.clear();
     // The rename is done; syncing the folder makes it durable. A folder that
     // cannot be synced (some file systems refuse) does not undo the rewrite.
-    Descriptor folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) g_ops.fsync(folder.get());
+    Descriptor folder(g_ops.open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (folder.get() >= 0) g_ops.fsync_folder(folder.get());
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Whole-file reads, the text-mode line-end conversion and the one
-// atomic-rewrite helper. Every write, fsync and rename of a rewrite goes
-// through a small table of functions that tests replace to make one fail.
+// atomic-rewrite helper. Every open, write, sync, rename, cut and close of
+// a file goes through a small table of functions that tests replace to
+// make one fail.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +14,39 @@
 namespace kavo::platform {
 
 // ---- Fault seam -------------------------------------------------------------
-// The system calls an atomic rewrite makes. Each behaves like the system call
-// of the same name (errno set on failure). Tests replace entries to inject a
-// short write, a failing fsync or a failing rename, and restore them with
-// File_ResetOps.
+// Every system call that creates, writes, syncs, renames, cuts or closes a
+// file of this system (the calendar, its tracking files, the change log)
+// goes through this one table, so a test can make any one of them fail.
+// Only a text stream's close is not here: stdio owns that descriptor and
+// closes it itself (TextFile_Close). Each entry behaves as the system call it stands for; tests replace
+// entries and restore them with File_ResetOps.
 struct FileOps {
+    // open(2): a file or a folder. The descriptor on success; -1 with errno
+    // set on failure, and then nothing was created.
+    int (*open)(const char *path, int flags, mode_t mode);
+    // write(2): the number of bytes written, which may be fewer than size
+    // (callers retry the rest); -1 with errno set when nothing was written.
     ssize_t (*write)(int fd, const void *data, size_t size);
+    // fsync(2) of a file: 0 once its bytes are on disk; -1 with errno set
+    // when they may not be.
     int (*fsync)(int fd);
+    // fsync(2) of a folder, after a rename into it: 0 once the rename is on
+    // disk; -1 with errno set otherwise. Some file systems refuse it, and a
+    // rewrite whose rename is done does not fail for it.
+    int (*fsync_folder)(int fd);
+    // rename(2): 0 when to now names the file from named, atomically; -1
+    // with errno set when both names are as they were.
     int (*rename)(const char *from, const char *to);
+    // ftruncate(2): 0 when the file is now size bytes long; -1 with errno
+    // set when its length is unknown.
+    int (*ftruncate)(int fd, off_t size);
+    // posix_fallocate(3): 0 when the room from offset for size bytes is
+    // reserved; otherwise the error number itself (errno is not used).
+    // EOPNOTSUPP and EINVAL say the file system cannot reserve.
+    int (*fallocate)(int fd, off_t offset, off_t size);
+    // close(2): the descriptor is released in every case; 0, or -1 with
+    // errno set when bytes written earlier may be lost.
+    int (*close)(int fd);
 };
 FileOps &File_Ops();
 void File_ResetOps();

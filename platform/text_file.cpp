@@ -39,6 +39,21 @@ bool BinaryMode(const char *mode, char out[8]) {
     return true;
 }
 
+// The open(2) flags fopen uses for a mode ("x": the file must be new,
+// "e": closed on exec).
+int OpenFlags(const char *mode) {
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r': flags = update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    default: flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    }
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    if (std::strchr(mode, 'e')) flags |= O_CLOEXEC;
+    return flags;
+}
+
 }  // namespace
 
 TextFile *TextFile_Open(const std::string &path, const char *mode) {
@@ -47,8 +62,17 @@ TextFile *TextFile_Open(const std::string &path, const char *mode) {
         errno = EINVAL;
         return nullptr;
     }
-    std::FILE *stream = std::fopen(path.c_str(), binary);
-    if (!stream) return nullptr;
+    // Opened through the file-operation seam, then handed to stdio, which
+    // owns the descriptor from then on.
+    const int fd = File_Ops().open(path.c_str(), OpenFlags(binary), 0666);
+    if (fd < 0) return nullptr;
+    std::FILE *stream = ::fdopen(fd, binary);
+    if (!stream) {
+        const int error = errno;
+        File_Ops().close(fd);
+        errno = error;
+        return nullptr;
+    }
     auto *file = new (std::nothrow) TextFile;
     if (!file) {
         std::fclose(stream);
@@ -108,7 +132,7 @@ namespace {
 // left of that line.
 bool CutPending(TextFile *file) {
     if (file->cut_pending < 0) return true;
-    if (::ftruncate(fileno(file->stream), file->cut_pending) != 0) return false;
+    if (File_Ops().ftruncate(fileno(file->stream), file->cut_pending) != 0) return false;
     file->cut_pending = -1;
     return true;
 }
@@ -216,7 +240,7 @@ bool TextFile_DropPartialLastLine(TextFile *file) {
         }
         at = from;
     }
-    if (keep != end && ::ftruncate(fd, keep) != 0) return false;
+    if (keep != end && File_Ops().ftruncate(fd, keep) != 0) return false;
     return fseeko(file->stream, 0, SEEK_END) == 0;
 }
 

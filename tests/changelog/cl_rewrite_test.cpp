@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <memory>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -14,20 +15,16 @@
 #include "changelog/object_log.h"
 #include "platform/file_system.h"
 #include "tests/changelog/log_fixture.h"
+#include "tests/support/file_fault_table.h"
 
 namespace {
 
+using kavo::test::EntryLines;
 using kavo::test::ReadFile;
 using kavo::test::TempDir;
 using kavo::test::TextLines;
 using kavo::test::Wide;
 using kavo::test::WriteFile;
-
-std::vector<std::string> Entries(int first, int last) {
-    std::vector<std::string> lines;
-    for (int n = first; n <= last; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
-    return lines;
-}
 
 std::vector<std::string> FolderNames(const std::string &path) {
     std::vector<std::string> names;
@@ -39,46 +36,43 @@ std::vector<std::string> FolderNames(const std::string &path) {
     return names;
 }
 
-ssize_t FailingWrite(int, const void *, size_t) {
-    errno = ENOSPC;
-    return -1;
-}
-int FailingRename(const char *, const char *) {
-    errno = EIO;
-    return -1;
-}
-
 class RewriteTest : public testing::Test {
 protected:
-    void TearDown() override { kavo::platform::File_ResetOps(); }
+    void TearDown() override { faults_.reset(); }
+    // Every write fails (no space) or every rename (an I/O error).
+    void FailEvery(kavo::test::FileOp op, int error) {
+        faults_ = std::make_unique<kavo::test::FileFaults>();
+        faults_->Fail(op, 1, error, true);
+    }
+    std::unique_ptr<kavo::test::FileFaults> faults_;
     TempDir dir_;
     std::string log_ = dir_.File("wincal_cal_change.log");
     std::u16string wide_log_ = Wide(log_);
 };
 
 TEST_F(RewriteTest, PurgeKeepsLast250Lines) {
-    WriteFile(log_, TextLines(Entries(1, 251)));
+    WriteFile(log_, TextLines(EntryLines(1, 251)));
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
-    EXPECT_EQ(ReadFile(log_), TextLines(Entries(2, 251)));
+    EXPECT_EQ(ReadFile(log_), TextLines(EntryLines(2, 251)));
     EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_change.log"});
 
-    WriteFile(log_, TextLines(Entries(1, 250)));
-    kavo::platform::File_Ops().rename = FailingRename;  // not reached: nothing to cut
+    WriteFile(log_, TextLines(EntryLines(1, 250)));
+    FailEvery(kavo::test::FileOp::kRename, EIO);  // not reached: nothing to cut
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
-    EXPECT_EQ(ReadFile(log_), TextLines(Entries(1, 250)));
+    EXPECT_EQ(ReadFile(log_), TextLines(EntryLines(1, 250)));
 }
 
 TEST_F(RewriteTest, EmptyTrackingDirectoryKeepsTemporaryFileInCurrentFolder) {
     std::vector<char> saved(4096);
     ASSERT_NE(getcwd(saved.data(), saved.size()), nullptr);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    WriteFile("wincal_cal_change.log", TextLines(Entries(1, 260)));
+    WriteFile("wincal_cal_change.log", TextLines(EntryLines(1, 260)));
     const int purged = KAVO_CLPurge(u"wincal_cal_change.log");
     const int written = CL_WriteObjectLog(u"wincal_cal_object.log", "20261222T120001Z", {"a"});
     ASSERT_EQ(chdir(saved.data()), 0);
     EXPECT_EQ(purged, 0);
     EXPECT_EQ(written, 0);
-    EXPECT_EQ(ReadFile(log_), TextLines(Entries(11, 260)));
+    EXPECT_EQ(ReadFile(log_), TextLines(EntryLines(11, 260)));
     auto names = FolderNames(dir_.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"wincal_cal_change.log", "wincal_cal_object.log"}));
@@ -110,14 +104,14 @@ class RewriteFault : public RewriteTest, public testing::WithParamInterface<Faul
 protected:
     void Inject() {
         if (GetParam().fail_write)
-            kavo::platform::File_Ops().write = FailingWrite;
+            FailEvery(kavo::test::FileOp::kWrite, ENOSPC);
         else
-            kavo::platform::File_Ops().rename = FailingRename;
+            FailEvery(kavo::test::FileOp::kRename, EIO);
     }
 };
 
 TEST_P(RewriteFault, PurgeLeavesOldLogWhole) {
-    const std::string before = TextLines(Entries(1, 300));
+    const std::string before = TextLines(EntryLines(1, 300));
     WriteFile(log_, before);
     Inject();
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 1);
@@ -134,7 +128,7 @@ TEST_P(RewriteFault, ObjectLogLeavesOldFileWhole) {
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_object.log"});
 
-    kavo::platform::File_ResetOps();
+    faults_.reset();
     EXPECT_EQ(CL_WriteObjectLog(Wide(path).c_str(), "20261222T120001Z", {"a", std::string(600, 'u')}), 0);
     EXPECT_EQ(ReadFile(path), TextLines({"20261222T120001Z", "a", std::string(600, 'u')}));
 }

@@ -22,11 +22,11 @@
 #include "changelog/cl_reader.h"
 #include "platform/file_system.h"
 #include "tests/changelog/log_fixture.h"
+#include "tests/support/file_fault_table.h"
 #include "tests/support/log_lines.h"
 
 namespace {
 
-using kavo::platform::File_Ops;
 using kavo::platform::File_ResetOps;
 using kavo::test::LogFile;
 using kavo::test::ReadFile;
@@ -66,35 +66,17 @@ private:
 };
 
 // ---- Write seam ---------------------------------------------------------------
-// Records the lines of every write; write number g_failing (from 0) writes
-// at most g_short_bytes and every write after it fails.
+// Records the lines of every write; write number failing (from 0) writes
+// at most short_bytes and every write after it fails.
 std::vector<size_t> g_lines_per_write;
-int g_failing = -1;
-size_t g_short_bytes = 0;
 
-ssize_t RecordingWrite(int fd, const void *data, size_t size) {
-    const int call = static_cast<int>(g_lines_per_write.size());
-    if (g_failing >= 0 && call > g_failing) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const auto *bytes = static_cast<const char *>(data);
-    g_lines_per_write.push_back(static_cast<size_t>(std::count(bytes, bytes + size, '\n')));
-    if (call == g_failing) {
-        if (g_short_bytes == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::write(fd, data, std::min(size, g_short_bytes));
-    }
-    return ::write(fd, data, size);
-}
-
-void Arm(int failing, size_t short_bytes) {
+void Arm(kavo::test::FileFaults &faults, int failing, size_t short_bytes) {
     g_lines_per_write.clear();
-    g_failing = failing;
-    g_short_bytes = short_bytes;
-    File_Ops().write = RecordingWrite;
+    faults.OnWrite([](int, std::string_view bytes, size_t *) {
+        g_lines_per_write.push_back(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+        return 0;
+    });
+    if (failing >= 0) faults.ShortWrite(failing + 1, short_bytes);
 }
 
 size_t Lines(const std::string &bytes) { return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')); }
@@ -131,7 +113,8 @@ TEST_P(DetectionBatch, AFailedBatchIsTakenBackWholeAndFoundAgain) {
         LogFile log({"M:1:20261222T090000Z:before"});
         ChangedItems view;
         uint32_t running = 1;
-        Arm(-1, 0);
+        kavo::test::FileFaults faults;
+        Arm(faults, -1, 0);
         ASSERT_EQ(RunPass(fault.pass, log.stream(), view, &running), 0);
         clean_writes = g_lines_per_write;
         const size_t entries = kItems + (fault.pass == Pass::ObjectLog ? 1 : 0);
@@ -143,9 +126,11 @@ TEST_P(DetectionBatch, AFailedBatchIsTakenBackWholeAndFoundAgain) {
     LogFile log({"M:1:20261222T090000Z:before"});
     ChangedItems view;
     uint32_t running = 1;
-    Arm(fault.failing, fault.short_bytes);
-    EXPECT_EQ(RunPass(fault.pass, log.stream(), view, &running), 1);
-    File_ResetOps();
+    {
+        kavo::test::FileFaults faults;
+        Arm(faults, fault.failing, fault.short_bytes);
+        EXPECT_EQ(RunPass(fault.pass, log.stream(), view, &running), 1);
+    }
 
     size_t written = 1;
     for (int call = 0; call < fault.failing; ++call) written += clean_writes[static_cast<size_t>(call)];

@@ -6,6 +6,12 @@
 
 namespace kavo::test {
 
+std::vector<std::string> EntryLines(int first, int last) {
+    std::vector<std::string> lines;
+    for (int n = first; n <= last; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
+    return lines;
+}
+
 std::string TextLines(const std::vector<std::string> &lines) {
     std::string bytes;
     for (const std::string &line : lines) bytes += line + "\r\n";

@@ -13,6 +13,8 @@ namespace kavo::test {
 
 // The bytes of a text-mode file holding these lines (CR LF line ends).
 std::string TextLines(const std::vector<std::string> &lines);
+// Entry lines "M:n:20111201T080000Z:idn" for n = first .. last.
+std::vector<std::string> EntryLines(int first, int last);
 std::u16string Wide(const std::string &ascii);
 // An entry with a fixed time stamp.
 tKAVO_ClEntry Entry(char kind, uint32_t number, const std::string &id);

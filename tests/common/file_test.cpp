@@ -13,6 +13,7 @@
 #include "common/file.h"
 #include "platform/file_system.h"
 #include "tests/common/trace_capture.h"
+#include "tests/support/file_fault_table.h"
 
 namespace {
 
@@ -168,17 +169,6 @@ TEST_F(FileTest, MissingArgumentsFailWithoutCrashing) {
 
 // ---- Whole lines ----------------------------------------------------------
 
-size_t g_write_room = 0;  // bytes the next write may write; the one after fails
-bool g_wrote = false;
-ssize_t RoomThenFull(int fd, const void *data, size_t size) {
-    if (g_wrote || g_write_room == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    g_wrote = true;
-    return ::write(fd, data, std::min(size, g_write_room));
-}
-
 // A line whose write stops after any byte leaves nothing of itself; the
 // stream writes the next line where the failed one began.
 TEST_F(FileTest, ALineCutAfterAnyByteIsUndone) {
@@ -189,16 +179,38 @@ TEST_F(FileTest, ALineCutAfterAnyByteIsUndone) {
         WriteBytes("log", before);
         FILE_Stream *s = nullptr;
         ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"a+"), 0);
-        g_write_room = room;
-        g_wrote = false;
-        kavo::platform::File_Ops().write = RoomThenFull;
-        EXPECT_EQ(FILE_WriteLine(s, line.c_str()), 1);
-        kavo::platform::File_ResetOps();
+        {
+            // The next write may write room bytes; the one after fails.
+            kavo::test::FileFaults faults;
+            faults.ShortWrite(1, room);
+            EXPECT_EQ(FILE_WriteLine(s, line.c_str()), 1);
+        }
         EXPECT_EQ(ReadBytes("log"), before);
         EXPECT_EQ(FILE_WriteLine(s, "third"), 0);
         EXPECT_EQ(ReadBytes("log"), before + "third\r\n");  // in the file before any close
         FILE_Close(s, Name("log").c_str());
     }
+}
+
+// When even the cut of a failed line fails, the stream makes it before the
+// next line and fails that line while it cannot.
+TEST_F(FileTest, ACutThatFailsIsMadeBeforeTheNextLine) {
+    const std::string before = "first\r\n";
+    WriteBytes("log", before);
+    FILE_Stream *s = nullptr;
+    ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"a+"), 0);
+    {
+        kavo::test::FileFaults faults;
+        faults.ShortWrite(1, 3);
+        faults.Fail(kavo::test::FileOp::kFtruncate, 1, EIO, true);
+        EXPECT_EQ(FILE_WriteLine(s, "second"), 1);
+        EXPECT_EQ(FILE_WriteLine(s, "third"), 1);
+        EXPECT_EQ(faults.Calls(kavo::test::FileOp::kWrite), 2) << "the short write and its retry; none over the cut";
+    }
+    EXPECT_EQ(ReadBytes("log"), before + "sec");
+    EXPECT_EQ(FILE_WriteLine(s, "third"), 0);
+    EXPECT_EQ(ReadBytes("log"), before + "third\r\n");
+    FILE_Close(s, Name("log").c_str());
 }
 
 TEST_F(FileTest, APartialLastLineIsCutOff) {

@@ -21,12 +21,12 @@
 #include "tests/hardening/host_records.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_fault_table.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using kavo::platform::File_Ops;
 using kavo::platform::File_ResetOps;
 using kavo::test::BadLogLine;
 using kavo::test::ReadFile;
@@ -35,45 +35,8 @@ constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
 constexpr uint8_t kAll = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS;
 
 // ---- Write seam ---------------------------------------------------------------
-// The next write call writes at most g_short_bytes bytes and the one after
-// it fails, as writes do when the disk fills up mid-line.
-enum class Fault { None, ShortThenFull, KillBefore, KillHalfway };
-Fault g_fault = Fault::None;
-size_t g_short_bytes = 0;
-int g_calls_before_kill = 0;
-bool g_short_done = false;
-
-ssize_t FaultyWrite(int fd, const void *data, size_t size) {
-    switch (g_fault) {
-    case Fault::None:
-        break;
-    case Fault::ShortThenFull:
-        if (g_short_done) {
-            errno = ENOSPC;
-            return -1;
-        }
-        g_short_done = true;
-        if (g_short_bytes == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::write(fd, data, std::min(size, g_short_bytes));
-    case Fault::KillBefore:
-    case Fault::KillHalfway:
-        if (g_calls_before_kill-- == 0) {
-            if (g_fault == Fault::KillHalfway) (void)!::write(fd, data, size / 2);
-            raise(SIGKILL);
-        }
-        break;
-    }
-    return ::write(fd, data, size);
-}
-
-void Arm(Fault fault) {
-    g_fault = fault;
-    g_short_done = false;
-    File_Ops().write = FaultyWrite;
-}
+// A write that kills the process, before it writes or half-way through.
+enum class Fault { KillBefore, KillHalfway };
 
 // ---- Store and host -----------------------------------------------------------
 
@@ -112,7 +75,6 @@ class ChangeLogFault : public ::testing::Test {
 protected:
     void TearDown() override {
         File_ResetOps();
-        g_fault = Fault::None;
         winCal_CL_Close(kCal);
         winCal_Close(kCal);
     }
@@ -164,10 +126,11 @@ TEST_F(ChangeLogFault, AnAddsEntryCutAtEveryByte) {
         kavo::test::FillHostEvent(rec, "cut after " + std::to_string(cut));
         char id[KAVO_OBJECT_ID_SIZE] = {};
         tKAVO_Anchor anchor{};
-        g_short_bytes = cut;
-        Arm(Fault::ShortThenFull);
-        EXPECT_EQ(winCal_AddObject(kCal, rec.get(), id, &anchor), KAVO_ERR_FAILED);
-        File_ResetOps();
+        {
+            kavo::test::FileFaults faults;
+            faults.ShortWrite(1, cut);
+            EXPECT_EQ(winCal_AddObject(kCal, rec.get(), id, &anchor), KAVO_ERR_FAILED);
+        }
         EXPECT_EQ(Log(), before);
         EXPECT_EQ(anchor.number, last);
         ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
@@ -199,10 +162,11 @@ TEST_F(ChangeLogFault, ADetectionEntryCutAtEveryByte) {
         env_.PutCalendar(edited.replace(at, 15, "SUMMARY:Event 2 edited " + std::to_string(cut)));
         ASSERT_EQ(winCal_Open(kCal), KAVO_OK);
         const std::string before = Log();
-        g_short_bytes = cut;
-        Arm(Fault::ShortThenFull);
-        EXPECT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_ERR_FAILED);
-        File_ResetOps();
+        {
+            kavo::test::FileFaults faults;
+            faults.ShortWrite(1, cut);
+            EXPECT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_ERR_FAILED);
+        }
         EXPECT_EQ(Log(), before);
         Reopen();  // the commit keeps the old hash of the edited event
 
@@ -230,8 +194,8 @@ TEST_F(ChangeLogFault, AFirstSynchronisationKilledAtEveryEntry) {
             env_.PutCalendar(Calendar(kEvents));
             const int status = kavo::test::RunInChild([&] {
                 if (winCal_Open(kCal) != KAVO_OK) return 2;
-                g_calls_before_kill = write;
-                Arm(fault);
+                kavo::test::FileFaults faults;
+                faults.KillAtWrite(write + 1, fault == Fault::KillHalfway);
                 winCal_CL_Open(kCal, kAll, wide.c_str());
                 return 3;  // not killed
             });

@@ -1,8 +1,8 @@
 // The tracking-file rewrites (purge of the change log, object log) under
-// every failing step: the n-th write for each n a full rewrite makes, the
-// fsync, the rename, and a real short write from the file size limit in a
-// forked child. The old file survives byte for byte, no temporary file
-// stays, and the next attempt succeeds.
+// every row of the file fault table, swept over each call a full rewrite
+// makes (its writes cut to 4 KB, so there are many), and a real short write
+// from the file size limit in a forked child. The old file survives byte
+// for byte, no temporary file stays, and the next attempt succeeds.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,29 +19,13 @@
 #include "platform/file_system.h"
 #include "tests/hardening/host_records.h"
 #include "tests/support/child_process.h"
-#include "tests/support/file_faults.h"
+#include "tests/support/file_fault_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using kavo::platform::File_Ops;
 using kavo::platform::File_ResetOps;
-
-int g_writes_left = 0;
-int g_writes_seen = 0;
-
-ssize_t FailAfterWrites(int fd, const void *data, size_t size) {
-    if (g_writes_left-- <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    // Short writes, so a rewrite needs many calls and each one can fail.
-    return ::write(fd, data, size < 4096 ? size : 4096);
-}
-ssize_t ShortWrites(int fd, const void *data, size_t size) {
-    ++g_writes_seen;
-    return ::write(fd, data, size < 4096 ? size : 4096);
-}
 
 std::vector<std::string> Names(const std::string &folder) {
     std::vector<std::string> names;
@@ -87,38 +71,26 @@ protected:
     std::u16string wide_ = kavo::test::Utf16(path_);
 };
 
-TEST_P(TrackingRewriteFault, EveryFailingWriteFsyncAndRenameKeepsTheOldFile) {
-    // How many writes a whole rewrite makes in 4 KB pieces.
-    ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before));
-    g_writes_seen = 0;
-    File_Ops().write = ShortWrites;
-    ASSERT_EQ(rewrite_.run(wide_), 0);
-    const int writes = g_writes_seen;
-    const std::string after = kavo::test::ReadFile(path_);
-    ASSERT_GT(writes, 1);
-    File_ResetOps();
-
-    for (int n = 0; n < writes; ++n) {
-        SCOPED_TRACE("write " + std::to_string(n + 1) + " fails");
-        ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before));
-        g_writes_left = n;
-        File_Ops().write = FailAfterWrites;
-        EXPECT_EQ(rewrite_.run(wide_), 1);
-        File_ResetOps();
-        EXPECT_EQ(kavo::test::ReadFile(path_), rewrite_.before);
-        EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{rewrite_.file});
+TEST_P(TrackingRewriteFault, EveryFailingFileCallKeepsTheOldFile) {
+    kavo::test::SweepTarget target;
+    target.file = path_;
+    target.folder = dir_.path();
+    target.restore = [this] { ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before)); };
+    target.run = [this] {
+        const int result = rewrite_.run(wide_);
+        EXPECT_TRUE(result == 0 || result == 1) << result;
+        return result == 0;
+    };
+    // Short writes, so a rewrite needs many calls and each one can fail.
+    target.setup = [](kavo::test::FileFaults &faults) { faults.LimitWrites(1, 4096); };
+    for (size_t i = 0; i < kavo::test::kFaultRowCount; ++i) {
+        const kavo::test::FaultRow &row = kavo::test::kFaultRows[i];
+        const int sites = kavo::test::SweepFaults(row, target);
+        if (row.op == kavo::test::FileOp::kWrite) {
+            EXPECT_GT(sites, 1) << row.name;
+        }
     }
-    for (auto arm : {+[] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, +[] { File_Ops().rename = kavo::test::FailRename<EACCES>; }}) {
-        ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before));
-        arm();
-        EXPECT_EQ(rewrite_.run(wide_), 1);
-        File_ResetOps();
-        EXPECT_EQ(kavo::test::ReadFile(path_), rewrite_.before);
-        EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{rewrite_.file});
-    }
-    // The next attempt, unhindered, writes what the first one did.
-    EXPECT_EQ(rewrite_.run(wide_), 0);
-    EXPECT_EQ(kavo::test::ReadFile(path_), after);
+    EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{rewrite_.file});
 }
 
 TEST_P(TrackingRewriteFault, FileSizeLimitInAChildKeepsTheOldFile) {

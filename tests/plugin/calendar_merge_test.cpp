@@ -19,10 +19,10 @@
 #include "plugin/operations.h"
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"
+#include "tests/support/file_fault_table.h"
 
 namespace {
 
-using kavo::platform::File_Ops;
 using kavo::platform::File_ResetOps;
 using kavo::test::CalendarEnv;
 
@@ -149,18 +149,6 @@ TEST_F(MergeTest, AStoredHashReachesOnlyAnItemThatStillHoldsTheOneReplaced) {
 // The fsync of the new file is the last step before the look at the old
 // one: the other program writes the calendar again just then, `rewrites`
 // times in all.
-int g_rewrites_left = 0;
-int g_fsyncs = 0;
-std::string g_calendar;
-int RewriteBeforeReplace(int fd) {
-    ++g_fsyncs;
-    if (g_rewrites_left > 0) {
-        --g_rewrites_left;
-        kavo::test::WriteFile(g_calendar, Calendar(Event("o", "other round " + std::to_string(g_fsyncs))));
-    }
-    return ::fsync(fd);
-}
-
 TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
     struct Case {
         int rewrites;
@@ -173,13 +161,20 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
         ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
         HostAdds("h", "host");
         env_.PutCalendar(Calendar(Event("a", "A") + Event("o", "other first")));
-        g_calendar = env_.calendar();
-        g_rewrites_left = c.rewrites;
-        g_fsyncs = 0;
-        File_Ops().fsync = RewriteBeforeReplace;
-        EXPECT_EQ(wincal_CommitStore(), c.result);
-        File_ResetOps();
-        EXPECT_EQ(g_fsyncs, c.attempts + (c.result == 0 ? 1 : 0)) << "one fsync per attempt, one of the folder";
+        {
+            kavo::test::FileFaults faults;
+            int rewrites_left = c.rewrites;
+            faults.Before(kavo::test::FileOp::kFsync, 0, [&] {
+                if (rewrites_left == 0) return;
+                --rewrites_left;
+                const int round = faults.Calls(kavo::test::FileOp::kFsync);
+                kavo::test::WriteFile(env_.calendar(), Calendar(Event("o", "other round " + std::to_string(round))));
+            });
+            EXPECT_EQ(wincal_CommitStore(), c.result);
+            EXPECT_EQ(faults.Calls(kavo::test::FileOp::kFsync), c.attempts) << "one fsync per attempt";
+            EXPECT_EQ(faults.Calls(kavo::test::FileOp::kFsyncFolder), c.result == 0 ? 1 : 0)
+                << "one of the folder once the file is replaced";
+        }
         const std::string file = env_.CalendarBytes();
         const std::string last_other = Calendar(Event("o", "other round " + std::to_string(c.attempts)));
         if (c.result == 0) {

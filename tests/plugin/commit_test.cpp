@@ -18,14 +18,15 @@
 #include "plugin/store.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/child_process.h"
-#include "tests/support/file_faults.h"
+#include "tests/support/file_fault_table.h"
 
 namespace {
 
 using kavo::platform::File_FromTextMode;
-using kavo::platform::File_Ops;
 using kavo::platform::File_ResetOps;
 using kavo::test::CalendarEnv;
+using kavo::test::FileFaults;
+using kavo::test::FileOp;
 using kavo::test::Crlf;
 using kavo::test::SampleBytes;
 
@@ -43,15 +44,6 @@ protected:
     }
     CalendarEnv env_;
 };
-
-int g_writes_left = 0;
-ssize_t FailAfterWrites(int fd, const void *data, size_t size) {
-    if (g_writes_left-- <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::write(fd, data, size);
-}
 
 TEST(ComponentFileText, CalendarGivesOnlyItsChildrenOthersComeWhole) {
     icalcomponent *calendar = icalparser_parse_string(
@@ -92,25 +84,30 @@ TEST_F(CommitTest, UnchangedTreeIsNotWrittenAndClosedStoreFails) {
 TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
     struct Case {
         const char *name;
-        void (*arm)();
+        FileOp op;
+        int call;
+        int error;
         const char *message;
     };
     const Case cases[] = {
-        {"header write", [] { g_writes_left = 0; File_Ops().write = FailAfterWrites; }, "write Header: "},
-        {"calendar body write", [] { g_writes_left = 1; File_Ops().write = FailAfterWrites; }, "write: "},
-        {"footer write", [] { g_writes_left = 2; File_Ops().write = FailAfterWrites; }, "write Footer: "},
-        {"fsync", [] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, "commit: "},
-        {"rename", [] { File_Ops().rename = kavo::test::FailRename<EACCES>; }, "commit: "},
+        {"header write", FileOp::kWrite, 1, ENOSPC, "write Header: "},
+        {"calendar body write", FileOp::kWrite, 2, ENOSPC, "write: "},
+        {"footer write", FileOp::kWrite, 3, ENOSPC, "write Footer: "},
+        {"fsync", FileOp::kFsync, 1, EIO, "commit: "},
+        {"rename", FileOp::kRename, 1, EACCES, "commit: "},
     };
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     OpenChanged(bytes);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        c.arm();
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 1);
-        std::string message = ::testing::internal::GetCapturedStderr();
-        File_ResetOps();
+        std::string message;
+        {
+            FileFaults faults;
+            faults.Fail(c.op, c.call, c.error, c.op == FileOp::kWrite);
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 1);
+            message = ::testing::internal::GetCapturedStderr();
+        }
         // The message names the file, the step and the reason.
         EXPECT_NE(message.find("'" + env_.calendar() + "'"), std::string::npos) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
@@ -126,7 +123,8 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
 TEST_F(CommitTest, CloseRetriesOnceAndReportsTheFailure) {
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     OpenChanged(bytes);
-    File_Ops().rename = kavo::test::FailRename<EACCES>;
+    FileFaults faults;
+    faults.Fail(FileOp::kRename, 1, EACCES, true);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(winCal_Close(KAVO_STORE_CALENDAR), KAVO_ERR_FAILED);
     std::string messages = ::testing::internal::GetCapturedStderr();

@@ -14,7 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/uuid.h"
 #include "tests/plugin/store_test_env.h"
-#include "tests/support/file_faults.h"
+#include "tests/support/file_fault_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -35,22 +35,9 @@ protected:
     TempDir dir_;
 };
 
-int g_writes_left = 0;
-ssize_t WriteThenFail(int fd, const void *data, size_t size) {
-    if (g_writes_left-- <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::write(fd, data, size);
-}
-ssize_t ShortWrite(int fd, const void *data, size_t size) {
-    // Half of each write reaches the file, the rest is refused.
-    if (g_writes_left-- <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::write(fd, data, size > 1 ? size / 2 : size);
-}
+using kavo::test::FaultRowNamed;
+using kavo::test::FileFaults;
+using kavo::test::FileOp;
 
 TEST_F(AtomicRewriteTest, ReplacesContentAndKeepsPermissionBits) {
     std::string target = dir_.File("cal.ics");
@@ -92,28 +79,56 @@ TEST_F(AtomicRewriteTest, SymbolicLinkTargetIsReplacedAndLinkStays) {
 TEST_F(AtomicRewriteTest, EveryFailingStepLeavesTheOldFile) {
     struct Case {
         const char *name;
-        void (*arm)();
+        void (*arm)(FileFaults &);
         int error;
     };
     const Case cases[] = {
-        {"first write", [] { g_writes_left = 0; File_Ops().write = WriteThenFail; }, ENOSPC},
-        {"second write", [] { g_writes_left = 1; File_Ops().write = WriteThenFail; }, ENOSPC},
-        {"short writes", [] { g_writes_left = 2; File_Ops().write = ShortWrite; }, ENOSPC},
-        {"fsync", [] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, EIO},
-        {"rename", [] { File_Ops().rename = kavo::test::FailRename<EXDEV>; }, EXDEV},
+        {"first write", [](FileFaults &f) { f.Arm(FaultRowNamed("n-th write fails"), 1); }, ENOSPC},
+        {"second write", [](FileFaults &f) { f.Arm(FaultRowNamed("n-th write fails"), 2); }, ENOSPC},
+        // Writes of five bytes reach the file, then the rest is refused.
+        {"short writes", [](FileFaults &f) { f.LimitWrites(1, 5); f.Fail(FileOp::kWrite, 3, ENOSPC, true); }, ENOSPC},
+        {"fsync", [](FileFaults &f) { f.Fail(FileOp::kFsync, 1, EIO); }, EIO},
+        {"rename", [](FileFaults &f) { f.Fail(FileOp::kRename, 1, EXDEV); }, EXDEV},
     };
     std::string target = dir_.File("cal.ics");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFile(target, "the old bytes\r\n"));
-        c.arm();
         AtomicRewrite file;
-        bool ok = file.Begin(target) && file.Write("part one, ") && file.Write("part two") && file.Commit();
-        File_ResetOps();
+        bool ok = false;
+        {
+            FileFaults faults;
+            c.arm(faults);
+            ok = file.Begin(target) && file.Write("part one, ") && file.Write("part two") && file.Commit();
+        }
         EXPECT_FALSE(ok);
         EXPECT_EQ(file.Error(), c.error);
         EXPECT_EQ(ReadFile(target), "the old bytes\r\n");
         EXPECT_EQ(EntryCount(), 1u);
+    }
+}
+
+// In place (the folder refuses new files), a file system that cannot
+// reserve room goes on with the write; one without the room fails first,
+// with the old bytes untouched.
+TEST_F(AtomicRewriteTest, InPlaceReservationThatCannotBeMadeIsNoFailure) {
+    const struct {
+        int error;
+        bool ok;
+    } cases[] = {{EOPNOTSUPP, true}, {EINVAL, true}, {ENOSPC, false}};
+    std::string target = dir_.File("cal.ics");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        ASSERT_TRUE(WriteFile(target, "the old bytes\r\n"));
+        AtomicRewrite file;
+        FileFaults faults;
+        faults.RefuseNewFiles(EACCES);
+        faults.Fail(FileOp::kFallocate, 1, c.error);
+        const bool ok = file.Begin(target) && file.Write("new") && file.Commit();
+        EXPECT_TRUE(faults.Fired());
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(ReadFile(target), c.ok ? "new" : "the old bytes\r\n");
+        EXPECT_EQ(file.Error(), c.ok ? 0 : ENOSPC);
     }
 }
 
