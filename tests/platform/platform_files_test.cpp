@@ -13,7 +13,7 @@
 #include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "platform/uuid.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
