@@ -1,10 +1,11 @@
 // A 64-bit keyed hash that tells texts apart within one process: SipHash-1-3
 // from the crypto library (the rounds that hash tables use against chosen
-// collisions; 2-4 costs twice as much for every item at every detection),
-// under a 128-bit key drawn from the system's random source once per
-// process. Without the key, which never leaves the process, nobody can
-// choose two texts that hash alike (a fixed-seed hash can be steered with a
-// few chosen bytes); by chance two texts share a value with odds of 2^-64.
+// collisions; 2-4 spends twice the compression rounds on every item at
+// every detection), under a 128-bit key drawn from the system's random
+// source once per process. Without the key, which never leaves the
+// process, nobody can choose two texts that hash alike (a fixed-seed hash
+// can be steered with a few chosen bytes); by chance two texts share a
+// value with odds of 2^-64.
 // Values differ from process to process: they are never stored.
 #pragma once
 

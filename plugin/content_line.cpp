@@ -170,7 +170,8 @@ const char *wincal_PropertyName(icalproperty *property) {
     }();
     const icalproperty_kind kind = icalproperty_isa(property);
     if (kind == ICAL_X_PROPERTY) return icalproperty_get_x_name(property);
-    return kind >= 0 && kind < kKinds ? names[kind] : icalproperty_kind_to_string(kind);
+    const int index = static_cast<int>(kind);
+    return index >= 0 && index < kKinds ? names[index] : icalproperty_kind_to_string(kind);
 }
 
 void wincal_ReadLineAlone(std::string_view component_name, std::string_view line, LineReading *reading) {

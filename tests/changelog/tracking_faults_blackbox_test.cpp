@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/vcal/record.h"
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/log_lines.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 #include "tests/support/utc_time.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/charset.h"
 #include "tests/common/registry_fixture.h"
-#include "tests/common/trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "common/date.h"
-#include "tests/common/trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 

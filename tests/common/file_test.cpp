@@ -12,7 +12,7 @@
 
 #include "common/file.h"
 #include "platform/file_system.h"
-#include "tests/common/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/file_fault_table.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "convert/conversions.h"
 #include "convert/record.h"
 #include "kavo/kavolib_test.h"
-#include "tests/convert/record_fixture.h"
+#include "tests/support/record_fixture.h"
 
 namespace {
 

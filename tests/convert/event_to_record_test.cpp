@@ -9,7 +9,7 @@
 
 #include "convert/conversions.h"
 #include "convert/record.h"
-#include "tests/convert/record_fixture.h"
+#include "tests/support/record_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "convert/record.h"
 #include "convert/record_times.h"
 #include "convert/reminder.h"
-#include "tests/convert/record_fixture.h"
+#include "tests/support/record_fixture.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "host/vcal/record.h"
 #include "kavo/kavo.h"
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/plugin_loader.h"
 
 namespace {

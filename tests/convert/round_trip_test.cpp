@@ -20,7 +20,7 @@
 #include "convert/item_words.h"
 #include "convert/record.h"
 #include "convert/record_times.h"
-#include "tests/convert/record_fixture.h"
+#include "tests/support/record_fixture.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "convert/conversions.h"
 #include "convert/record.h"
 #include "recur/rrule_map.h"
-#include "tests/convert/record_fixture.h"
+#include "tests/support/record_fixture.h"
 
 namespace {
 

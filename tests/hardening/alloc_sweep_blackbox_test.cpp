@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kavo/kavolib_test.h"
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/plugin_loader.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "platform/file_system.h"
 #include "plugin/operations.h"
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_fault_table.h"
 #include "tests/support/log_lines.h"

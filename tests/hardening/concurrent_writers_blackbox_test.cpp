@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/file_lock.h"
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/plugin_loader.h"
 #include "tests/support/temp_dir.h"
 

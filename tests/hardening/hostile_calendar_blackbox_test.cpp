@@ -12,8 +12,8 @@
 #include <string>
 
 #include "kavo/kavolib_test.h"
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/plugin_loader.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/plugin_loader.h"
 #include "tests/support/temp_dir.h"
 

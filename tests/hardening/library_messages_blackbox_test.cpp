@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/child_process.h"
 #include "tests/support/plugin_loader.h"
 #include "tests/support/registry_file.h"

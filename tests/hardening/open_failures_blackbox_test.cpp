@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/system.h"
-#include "tests/hardening/host_records.h"
+#include "tests/support/host_records.h"
 #include "tests/support/plugin_loader.h"
 #include "tests/support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include "changelog/cl_purge.h"
 #include "changelog/object_log.h"
 #include "platform/file_system.h"
-#include "tests/hardening/host_records.h"
+#include "tests/support/host_records.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_fault_table.h"
 #include "tests/support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include "plugin/calendar_file.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/file_fault_table.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "plugin/item_hash.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_fault_table.h"
 

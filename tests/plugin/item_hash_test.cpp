@@ -7,7 +7,7 @@
 #include "plugin/item_hash.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 
 namespace {
 

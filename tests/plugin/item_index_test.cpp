@@ -17,8 +17,8 @@
 #include "plugin/item_index.h"
 #include "plugin/operations.h"
 #include "plugin/store.h"
-#include "tests/convert/record_fixture.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/record_fixture.h"
+#include "tests/support/store_test_env.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "plugin/file_lines.h"
 #include "plugin/parser_lines.h"
 #include "plugin/tree_free.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/samples.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/plugin_loader.h"
 
 namespace {

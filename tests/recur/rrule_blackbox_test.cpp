@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/recur/ical_days.h"
 #include "tests/support/plugin_loader.h"
 

@@ -15,7 +15,7 @@
 #include <libical/ical.h>
 
 #include "recur/rrule_map.h"
-#include "tests/common/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/recur/ical_days.h"
 #include "tests/recur/legacy_days.h"
 #include "tests/recur/prop_chain.h"

@@ -8,7 +8,7 @@
 
 #include "kavo/kavolib_test.h"
 #include "recur/rrule_map.h"
-#include "tests/common/trace_capture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/recur/prop_chain.h"
 
 namespace {

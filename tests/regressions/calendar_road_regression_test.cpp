@@ -10,7 +10,7 @@
 
 #include "host/vcal/record.h"
 #include "plugin/operations.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

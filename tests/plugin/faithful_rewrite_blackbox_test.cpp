@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <strings.h>
 
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 #include "tests/support/file_components.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"

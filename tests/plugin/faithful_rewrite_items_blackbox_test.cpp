@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 #include "tests/support/file_components.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/store_test_env.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tests/convert/record_fixture.h"
+#include "tests/support/record_fixture.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Link-time wrapper of TRACE_Printf (-Wl,--wrap on its mangled name): formats the
 // line with the real formatter and keeps it for the test.
-#include "tests/common/trace_capture.h"
+#include "tests/support/trace_capture.h"
 
 #include <cstdarg>
 

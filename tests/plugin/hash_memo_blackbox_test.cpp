@@ -15,7 +15,7 @@
 #include "plugin/item_source.h"
 #include "plugin/store.h"
 #include "plugin/tree_free.h"
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 #include "tests/support/fixed_seed_hash.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,8 +13,8 @@
 #include "platform/crypto.h"
 #include "platform/file_system.h"
 #include "platform/uuid.h"
-#include "tests/plugin/store_test_env.h"
 #include "tests/support/file_fault_table.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/hardening/host_records.h"
+#include "tests/support/host_records.h"
 
 #include <cstring>
 

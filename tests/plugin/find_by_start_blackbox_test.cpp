@@ -11,8 +11,8 @@
 #include <ctime>
 #include <string>
 
-#include "tests/hardening/host_records.h"
-#include "tests/plugin/store_test_env.h"
+#include "tests/support/host_records.h"
+#include "tests/support/store_test_env.h"
 #include "tests/support/plugin_loader.h"
 #include "tests/support/utc_time.h"
 

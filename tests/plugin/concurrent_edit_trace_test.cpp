@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/changelog/host_session.h"
+#include "tests/support/host_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/registry_file.h"
 #include "tests/support/udp_listener.h"

@@ -10,7 +10,7 @@
 #include "plugin/operations.h"
 #include "plugin/retrieval.h"
 #include "plugin/store.h"
-#include "tests/convert/record_fixture.h"
+#include "tests/support/record_fixture.h"
 
 namespace {
 
