@@ -1,18 +1,28 @@
-// Arbitrary bytes as the calendar file: opened, synchronised once (every
-// tracking-file line whole and every identifier read back as written),
-// every item enumerated into records, the records added back, committed
+// Arbitrary bytes as the calendar file: opened (the open must succeed
+// exactly when libical's own parse of the whole file accepts it),
+// synchronised once (every tracking-file line whole and every identifier
+// read back as written), every item enumerated into records, the records added back, committed
 // (the file written must read back as the tree written) and the calendar
 // reopened.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "fuzz/fuzz_env.h"
+#include "fuzz/libical_open_decision.h"
 #include "fuzz/store_cycle.h"
 #include "fuzz/tracking_check.h"
 #include "plugin/operations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kavo::fuzz::WriteBytes(kavo::fuzz::CalendarPath(), data, size);
-    if (winCal_Open(KAVO_STORE_CALENDAR) != KAVO_OK) return 0;
+    const bool opened = winCal_Open(KAVO_STORE_CALENDAR) == KAVO_OK;
+    if (opened != kavo::fuzz::LibicalAcceptsCalendar(data, size)) {
+        std::fprintf(stderr, "calendar_fuzz: the open %s a file that libical's parse %s\n",
+                     opened ? "read" : "refused", opened ? "rejects" : "accepts");
+        std::abort();
+    }
+    if (!opened) return 0;
     kavo::fuzz::SyncAndCheckTrackingFiles();
     uint32_t count = 0;
     winCal_GetObjectCount(KAVO_STORE_CALENDAR, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, &count);
