@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_env.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 
 namespace kavo::fuzz {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/item_facts.h"
-#include "plugin/item_source.h"
-#include "plugin/store.h"
-#include "plugin/tree_free.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/store/item_facts.h"
+#include "plugin/text/item_source.h"
+#include "plugin/store/store.h"
+#include "plugin/text/tree_free.h"
 #include "tests/changelog/host_session.h"
 #include "tests/support/fixed_seed_hash.h"
 #include "tests/support/samples.h"

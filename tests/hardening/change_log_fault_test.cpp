@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 #include "tests/hardening/host_records.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/child_process.h"

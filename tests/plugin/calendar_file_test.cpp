@@ -5,10 +5,11 @@
 #include <filesystem>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/file_text.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/slots/open_close.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/text/source_text.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/store.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/samples.h"
 
@@ -35,7 +36,7 @@ protected:
 std::vector<std::string> ChildTexts() {
     std::vector<std::string> texts;
     for (icalcomponent *child = wincal_FirstChild(); child; child = wincal_NextChild())
-        texts.push_back(winCal_ComponentFileText(child));
+        texts.push_back(winCal_ComponentFileText(child, wincal_Store().lines));
     return texts;
 }
 

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/calendar_merge.h"
-#include "plugin/calendar_save.h"
-#include "plugin/item_hash.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/commit/commit.h"
+#include "plugin/slots/open_close.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/commit/calendar_merge.h"
+#include "plugin/commit/commit.h"
+#include "plugin/store/item_hash.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/store.h"
 #include "tests/plugin/store_test_env.h"
 
 namespace {
@@ -177,7 +179,7 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
         g_rewrites_left = c.rewrites;
         g_fsyncs = 0;
         File_Ops().fsync = RewriteBeforeReplace;
-        EXPECT_EQ(wincal_CommitStore(), c.result);
+        EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), c.result);
         File_ResetOps();
         EXPECT_EQ(g_fsyncs, c.attempts + (c.result == 0 ? 1 : 0)) << "one fsync per attempt, one of the folder";
         const std::string file = env_.CalendarBytes();
@@ -190,7 +192,7 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
             EXPECT_EQ(env_.FolderEntries().size(), 1u) << "no temporary file or backup left";
             EXPECT_TRUE(wincal_Store().changed);
             // Once the file holds still, the next commit merges into it.
-            EXPECT_EQ(wincal_CommitStore(), 0);
+            EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
             const std::string merged = env_.CalendarBytes();
             EXPECT_NE(merged.find("UID:h\r\n"), std::string::npos);
             EXPECT_NE(merged.find("UID:o\r\n"), std::string::npos);

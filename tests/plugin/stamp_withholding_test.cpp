@@ -14,10 +14,10 @@
 #include <libical/ical.h>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/file_lines.h"
-#include "plugin/parser_lines.h"
-#include "plugin/tree_free.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/text/line_memory.h"
+#include "plugin/text/parser_feed.h"
+#include "plugin/text/tree_free.h"
 #include "tests/plugin/store_test_env.h"
 #include "tests/support/samples.h"
 
