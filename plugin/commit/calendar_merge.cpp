@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "kavo/kavo.h"
-#include "plugin/text/component_writer.h"
 #include "plugin/store/identity.h"
-#include "plugin/text/item_digest.h"
-#include "plugin/store/item_facts.h"
 #include "plugin/store/item_hash.h"
+#include "plugin/store/item_uid.h"
 #include "plugin/store/session_journal.h"
 #include "plugin/store/store.h"
+#include "plugin/text/component_writer.h"
+#include "plugin/text/item_digest.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ private:
         for (icalcompiter it = icalcomponent_begin_component(wincal_Calendar(), entry.kind);
              icalcompiter_deref(&it); icalcompiter_next(&it)) {
             icalcomponent *item = icalcompiter_deref(&it);
-            wincal_ItemDigest digest;
+            kavo::platform::Sha1Digest digest;
             if (!wincal_FirstUidText(item) && wincal_ItemContentDigest(item, state_.lines, &digest) &&
                 digest == entry.digest)
                 return item;
@@ -77,7 +77,7 @@ private:
             removed_missing_ = entry.uid;  // deleted there too
             return;
         }
-        wincal_ItemDigest digest;
+        kavo::platform::Sha1Digest digest;
         if (!wincal_ItemContentDigest(item, state_.lines, &digest) || digest != entry.digest) {
             wincal_MergeConflict conflict;
             conflict.uid = entry.uid;

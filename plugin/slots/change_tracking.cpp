@@ -17,13 +17,13 @@
 #include "common/trace.h"
 #include "plugin/commit/commit.h"
 #include "plugin/slots/open_close.h"
+#include "plugin/slots/operations.h"
+#include "plugin/slots/store_check.h"
 #include "plugin/store/hash_memo.h"
 #include "plugin/store/identity.h"
 #include "plugin/store/item_hash.h"
-#include "plugin/text/item_memory.h"
-#include "plugin/slots/operations.h"
 #include "plugin/store/store.h"
-#include "plugin/slots/store_check.h"
+#include "plugin/text/item_memory.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // their identifiers.
 #include <cstring>
 
-#include "kavo/kavo.h"
 #include "common/trace.h"
+#include "kavo/kavo.h"
 #include "plugin/slots/operations.h"
 #include "plugin/store/identity.h"
 #include "plugin/store/store.h"

@@ -10,11 +10,11 @@
 #include "convert/record.h"
 #include "platform/clock.h"
 #include "plugin/slots/change_tracking.h"
+#include "plugin/slots/operations.h"
+#include "plugin/slots/store_check.h"
 #include "plugin/store/identity.h"
 #include "plugin/store/item_hash.h"
-#include "plugin/slots/operations.h"
 #include "plugin/store/store.h"
-#include "plugin/slots/store_check.h"
 
 namespace {
 

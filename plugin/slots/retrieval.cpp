@@ -10,11 +10,12 @@
 #include "common/trace.h"
 #include "convert/conversions.h"
 #include "convert/record.h"
-#include "plugin/store/identity.h"
-#include "plugin/store/item_facts.h"
 #include "plugin/slots/operations.h"
-#include "plugin/store/store.h"
 #include "plugin/slots/store_check.h"
+#include "plugin/store/identity.h"
+#include "plugin/store/property_match.h"
+#include "plugin/store/start_keys.h"
+#include "plugin/store/store.h"
 
 namespace {
 

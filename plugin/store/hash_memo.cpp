@@ -1,8 +1,8 @@
 #include "plugin/store/hash_memo.h"
 
+#include "plugin/store/store.h"
 #include "plugin/text/item_source.h"
 #include "plugin/text/source_text.h"
-#include "plugin/store/store.h"
 
 #include <algorithm>
 #include <list>
@@ -68,11 +68,11 @@ bool wincal_HashMemoPass::SourceOf(icalcomponent *item, const FileLines &lines, 
     return true;
 }
 
-bool wincal_HashMemoPass::DigestOf(std::string_view bytes, wincal_HashDigest *digest) {
+bool wincal_HashMemoPass::DigestOf(std::string_view bytes, kavo::platform::Sha1Digest *digest) {
     return sha1_.Restart() && sha1_.Update(bytes.data(), bytes.size()) && sha1_.Final(digest->data());
 }
 
-bool wincal_HashMemoPass::Find(wincal_SourceDigest source, wincal_HashDigest *hash) {
+bool wincal_HashMemoPass::Find(wincal_SourceDigest source, kavo::platform::Sha1Digest *hash) {
     const Remembered wanted{source, {}};
     auto found = std::lower_bound(previous_.begin(), previous_.end(), wanted);
     if (found == previous_.end() || found->source != source) return false;
@@ -81,6 +81,6 @@ bool wincal_HashMemoPass::Find(wincal_SourceDigest source, wincal_HashDigest *ha
     return true;
 }
 
-void wincal_HashMemoPass::Remember(wincal_SourceDigest source, const wincal_HashDigest &hash) {
+void wincal_HashMemoPass::Remember(wincal_SourceDigest source, const kavo::platform::Sha1Digest &hash) {
     met_.push_back({source, hash});
 }

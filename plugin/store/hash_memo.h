@@ -23,7 +23,6 @@
 #include "platform/keyed_hash.h"
 #include "plugin/text/line_memory.h"
 
-using wincal_HashDigest = std::array<uint8_t, kavo::platform::kSha1DigestSize>;
 // The digest of the text an item was read from.
 using wincal_SourceDigest = uint64_t;
 
@@ -45,7 +44,7 @@ public:
     // text the open read (it is read once a pass, when first needed).
     bool SourceOf(icalcomponent *item, const FileLines &lines, wincal_SourceDigest *source, std::string *stored);
     // The SHA-1 of bytes, on the pass's own context.
-    bool DigestOf(std::string_view bytes, wincal_HashDigest *digest);
+    bool DigestOf(std::string_view bytes, kavo::platform::Sha1Digest *digest);
 
     // Room for what a pass over this many items meets, taken at once.
     void Expect(size_t items) { met_.reserve(items); }
@@ -54,15 +53,15 @@ public:
     std::string &TextBuffer() { return text_; }
 
     // The hash remembered for the text, carried into this pass's memo.
-    bool Find(wincal_SourceDigest source, wincal_HashDigest *hash);
-    void Remember(wincal_SourceDigest source, const wincal_HashDigest &hash);
+    bool Find(wincal_SourceDigest source, kavo::platform::Sha1Digest *hash);
+    void Remember(wincal_SourceDigest source, const kavo::platform::Sha1Digest &hash);
 
     // A hash by the digest of its item's text. A memo is a sorted list of
     // them, one per text: flat, so that a pass allocates a block, not an
     // entry per item among the tree's.
     struct Remembered {
         wincal_SourceDigest source;
-        wincal_HashDigest hash;
+        kavo::platform::Sha1Digest hash;
         bool operator<(const Remembered &other) const { return source < other.source; }
     };
     using Memo = std::vector<Remembered>;

@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "platform/crypto.h"
-#include "plugin/text/component_writer.h"
 #include "plugin/store/hash_memo.h"
-#include "plugin/text/property_text.h"
-#include "plugin/store/item_facts.h"
 #include "plugin/store/store.h"
+#include "plugin/text/component_writer.h"
+#include "plugin/text/property_text.h"
 #include "plugin/text/stamp_line.h"
 
 namespace {
@@ -50,20 +49,20 @@ bool HashText(icalcomponent *item, std::string *out, StoredHashes *stored) {
 
 // The SHA-1 of a hash text; false when none could be computed. A detection
 // pass hashes every item on one context.
-bool DigestOf(const std::string &text, wincal_HashDigest *digest) {
+bool DigestOf(const std::string &text, kavo::platform::Sha1Digest *digest) {
     if (!wincal_Store().hash_provider) return false;
     if (wincal_HashMemoPass *pass = wincal_HashMemoPass::Active()) return pass->DigestOf(text, digest);
     kavo::platform::Sha1 sha1;
     return sha1.Ready() && sha1.Update(text.data(), text.size()) && sha1.Final(digest->data());
 }
 
-std::string Encoded(const wincal_HashDigest &digest) {
+std::string Encoded(const kavo::platform::Sha1Digest &digest) {
     return kavo::platform::Base64_EncodeNoPadding(digest.data(), digest.size());
 }
 
 // The hash value of a hash text, or empty when none could be computed.
 std::string Digest(const std::string &text) {
-    wincal_HashDigest digest;
+    kavo::platform::Sha1Digest digest;
     return DigestOf(text, &digest) ? Encoded(digest) : std::string();
 }
 
@@ -139,7 +138,7 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     wincal_HashMemoPass *const pass = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
     wincal_HashMemoPass *memo = pass;
     wincal_SourceDigest source = 0;
-    wincal_HashDigest digest;
+    kavo::platform::Sha1Digest digest;
     if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
     if (memo && memo->Find(source, &digest)) {
         *current = Encoded(digest);

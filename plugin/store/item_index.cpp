@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "kavo/kavo.h"
-#include "plugin/store/item_facts.h"
+#include "plugin/store/item_uid.h"
+#include "plugin/store/property_match.h"
+#include "plugin/store/start_keys.h"
 #include "plugin/text/item_memory.h"
 
 namespace {

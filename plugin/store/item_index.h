@@ -22,8 +22,8 @@
 
 #include <libical/ical.h>
 
+#include "plugin/store/start_keys.h"
 #include "plugin/text/line_memory.h"
-#include "plugin/store/item_facts.h"
 
 class ItemIndex {
 public:

@@ -1,6 +1,6 @@
 #include "plugin/store/session_journal.h"
 
-#include "plugin/store/item_facts.h"
+#include "plugin/store/item_uid.h"
 
 wincal_JournalEntry &wincal_SessionJournal::Add(wincal_JournalEntry::Change change, icalcomponent *item,
                                                 const FileLines &lines, const char *uid) {

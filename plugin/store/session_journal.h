@@ -15,8 +15,8 @@
 
 #include <libical/ical.h>
 
-#include "plugin/text/line_memory.h"
 #include "plugin/text/item_digest.h"
+#include "plugin/text/line_memory.h"
 #include "plugin/text/tree_free.h"
 
 struct wincal_ComponentFree {
@@ -34,7 +34,7 @@ struct wincal_JournalEntry {
     Change change = Change::kAppended;
     icalcomponent_kind kind = ICAL_NO_COMPONENT;
     std::string uid;             // the item's first UID before the change; empty when it had none
-    wincal_ItemDigest digest{};  // its content before the change (kRemoved, and items without UID)
+    kavo::platform::Sha1Digest digest{};  // its content before the change (kRemoved, and items without UID)
     wincal_OwnedComponent copy;  // kAppended: the item as it was appended
     std::string value;           // kUidGiven: the UID given; kHashStored: the hash stored
     std::string previous;        // kHashStored: the hash the item held before, empty when none

@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "kavo/kavo.h"
-#include "plugin/store/item_facts.h"
 #include "plugin/store/item_index.h"
+#include "plugin/store/item_kind.h"
+#include "plugin/store/item_uid.h"
+#include "plugin/store/property_match.h"
+#include "plugin/store/start_keys.h"
 #include "plugin/text/tree_free.h"
 
 namespace {

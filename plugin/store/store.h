@@ -19,9 +19,9 @@
 
 #include "kavo/kavo.h"
 #include "platform/file_fingerprint.h"
-#include "plugin/text/line_memory.h"
-#include "plugin/store/item_facts.h"
 #include "plugin/store/session_journal.h"
+#include "plugin/store/start_keys.h"
+#include "plugin/text/line_memory.h"
 
 // Process-wide; one calendar store per process.
 struct winCal_StoreState {

@@ -10,8 +10,8 @@
 #endif
 
 #include "plugin/text/content_line.h"
-#include "plugin/text/property_text.h"
 #include "plugin/text/item_memory.h"
+#include "plugin/text/property_text.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ bool IsPropertyLine(std::string_view line, std::string_view name) {
 
 }  // namespace
 
-bool wincal_ItemContentDigest(icalcomponent *item, const FileLines &lines, wincal_ItemDigest *out) {
+bool wincal_ItemContentDigest(icalcomponent *item, const FileLines &lines, kavo::platform::Sha1Digest *out) {
     if (!item) return false;
     std::string text;
     wincal_AppendComponentText(text, item, lines, {}, TextForm::kSerialised);

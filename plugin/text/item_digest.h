@@ -5,18 +5,13 @@
 // items are found by UID before they are compared.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include <libical/ical.h>
 
 #include "platform/crypto.h"
 #include "plugin/text/line_memory.h"
 
-using wincal_ItemDigest = std::array<uint8_t, kavo::platform::kSha1DigestSize>;
-
 // SHA-1 of the item's serialised text (its properties as libical writes
 // them, the lines of its file kept as text, its nested components; lines
 // is the line memory of its tree), without the lines of UID and
 // X-BT-COMP-HASH properties. False when it cannot be computed.
-bool wincal_ItemContentDigest(icalcomponent *item, const FileLines &lines, wincal_ItemDigest *out);
+bool wincal_ItemContentDigest(icalcomponent *item, const FileLines &lines, kavo::platform::Sha1Digest *out);

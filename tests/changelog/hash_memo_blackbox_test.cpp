@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 #include "plugin/text/calendar_read.h"
-#include "plugin/store/item_facts.h"
+#include "plugin/store/item_uid.h"
 #include "plugin/text/item_source.h"
 #include "plugin/store/store.h"
 #include "plugin/text/tree_free.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "convert/record.h"
-#include "plugin/store/item_facts.h"
+#include "plugin/store/property_match.h"
 #include "plugin/slots/operations.h"
 #include "plugin/slots/retrieval.h"
 #include "plugin/store/store.h"

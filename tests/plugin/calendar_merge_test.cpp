@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/commit/commit.h"
+#include "plugin/store/item_uid.h"
 #include "plugin/slots/open_close.h"
 #include "plugin/text/calendar_read.h"
 #include "plugin/commit/calendar_merge.h"
 #include "plugin/commit/commit.h"
+#include "plugin/store/item_uid.h"
 #include "plugin/store/item_hash.h"
 #include "plugin/slots/operations.h"
 #include "plugin/store/store.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "plugin/store/identity.h"
-#include "plugin/store/item_facts.h"
+#include "plugin/store/item_kind.h"
+#include "plugin/store/item_uid.h"
 #include "plugin/slots/operations.h"
 #include "plugin/store/store.h"
 #include "tests/plugin/store_test_env.h"

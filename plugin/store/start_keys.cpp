@@ -1,10 +1,5 @@
-#include "plugin/store/item_facts.h"
+#include "plugin/store/start_keys.h"
 
-#include <cstring>
-#include <strings.h>
-
-#include "kavo/kavo.h"
-#include "plugin/text/content_line.h"
 #include "plugin/store/item_local_start.h"
 
 namespace {
@@ -17,47 +12,6 @@ bool SameDate(icaltimetype a, icaltimetype b)
 bool IsMidnight(icaltimetype t) { return t.hour == 0 && t.minute == 0 && t.second == 0; }
 
 }  // namespace
-
-bool wincal_ItemSelected(icalcomponent *child, uint8_t mask)
-{
-    if (!child) return false;
-    icalcomponent_kind kind = icalcomponent_isa(child);
-    return ((mask & KAVO_KINDS_TASKS) && kind == ICAL_VTODO_COMPONENT) ||
-           ((mask & KAVO_KINDS_EVENTS) && kind == ICAL_VEVENT_COMPONENT);
-}
-
-const char *wincal_FirstUidText(icalcomponent *item)
-{
-    icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY);
-    return uid ? icalproperty_get_uid(uid) : nullptr;
-}
-
-bool wincal_UidEquals(icalcomponent *item, const char *id)
-{
-    if (!item || !id) return false;
-    const char *uid = wincal_FirstUidText(item);
-    return uid && strcasecmp(uid, id) == 0;
-}
-
-const char *wincal_PropertyMatchText(icalcomponent *item, const char *name)
-{
-    for (icalproperty *p = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY); p != nullptr;
-         p = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
-        const char *property_name = wincal_PropertyName(p);
-        if (property_name == nullptr || strcasecmp(property_name, name) != 0) continue;
-        icalvalue *value = icalproperty_get_value(p);
-        if (value == nullptr || icalvalue_isa(value) != ICAL_TEXT_VALUE) return nullptr;
-        const char *have = icalvalue_get_text(value);
-        return have != nullptr ? have : "";
-    }
-    return "";
-}
-
-bool wincal_PropertyTextEquals(icalcomponent *item, const char *name, const char *text)
-{
-    const char *have = wincal_PropertyMatchText(item, name);
-    return have != nullptr && std::strcmp(have, text != nullptr ? text : "") == 0;
-}
 
 bool wincal_StartMatches(icaltimetype item_start, icaltimetype target)
 {
