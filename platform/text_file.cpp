@@ -146,7 +146,7 @@ bool TextFile_WriteLine(TextFile *file, const char *text) {
     int error = 0;
     while (written < bytes.size()) {
         errno = 0;
-        const ssize_t wrote = File_Ops().write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t wrote = Fs_Ops().write(fd, bytes.data() + written, bytes.size() - written);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             error = wrote == 0 ? ENOSPC : errno;
@@ -245,7 +245,7 @@ bool TextFile_SeekEnd(TextFile *file) {
 
 bool TextFile_Eof(TextFile *file) { return !file || std::feof(file->stream) != 0; }
 
-bool File_RenameNoReplace(const std::string &old_path, const std::string &new_path) {
+bool Fs_RenameNoReplace(const std::string &old_path, const std::string &new_path) {
     if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
@@ -261,6 +261,6 @@ bool File_RenameNoReplace(const std::string &old_path, const std::string &new_pa
     return true;
 }
 
-bool File_Remove(const std::string &path) { return std::remove(path.c_str()) == 0; }
+bool Fs_Remove(const std::string &path) { return std::remove(path.c_str()) == 0; }
 
 }  // namespace kavo::platform

@@ -24,7 +24,7 @@ int ReportFailure(const std::string &path, const char *what, int error) {
 }  // namespace
 
 int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard) {
-    using kavo::platform::File_ToTextMode;
+    using kavo::platform::Fs_ToTextMode;
     if (!state.root) return 1;
     if (!state.changed) return 0;
 
@@ -48,7 +48,7 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
     const wincal_TextFlush write = [&](std::string_view part) {
         text_size += part.size();
         for (size_t at = 0; at < part.size(); at += kTextFlushBytes) {
-            const std::string bytes = File_ToTextMode(part.substr(at, kTextFlushBytes));
+            const std::string bytes = Fs_ToTextMode(part.substr(at, kTextFlushBytes));
             digest.Update(bytes);
             if (!file.Write(bytes)) return false;
         }
@@ -80,7 +80,7 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
     if (!file.Commit(guard ? &written.identity : nullptr)) return ReportFailure(state.path, "commit", file.Error());
     written.digest = digest.Final();
     if (guard) {
-        kavo::platform::File_NoteRecency(&written);
+        kavo::platform::Fs_NoteRecency(&written);
         guard->written = written;
     }
     state.lines.Repoint(moved, copied, written.digest);

@@ -43,7 +43,7 @@ bool StillAsExpected(const std::string &path, const Expected &expected) {
     if (!expected.known) return true;
     FileIdentity identity;
     int error = 0;
-    if (!kavo::platform::File_Identify(path, &identity, &error)) return !expected.exists && error == ENOENT;
+    if (!kavo::platform::Fs_Identify(path, &identity, &error)) return !expected.exists && error == ENOENT;
     return expected.exists && identity == expected.identity;
 }
 
@@ -83,7 +83,7 @@ Attempt SaveOnce(winCal_StoreState &state) {
         std::optional<std::string> bytes;
         FileFingerprint now;
         int error = 0;
-        const FileChange change = kavo::platform::File_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error);
+        const FileChange change = kavo::platform::Fs_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error);
         // The bytes read for the comparison are those the commit writes
         // from (it reads the file itself when none were read).
         if ((change == FileChange::kSame || change == FileChange::kTouched) && bytes) {
@@ -169,7 +169,7 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
     if (!state.changed) return 0;
     // A calendar the user may not write is not replaced by a new file
     // either (the folder may allow that).
-    if (int refused = 0; !kavo::platform::File_CanWrite(state.path, &refused)) {
+    if (int refused = 0; !kavo::platform::Fs_CanWrite(state.path, &refused)) {
         Report(state.path, "the file cannot be written", std::strerror(refused));
         return 1;
     }

@@ -23,7 +23,7 @@ std::string Stem(const std::string &path) {
 bool Exists(const std::string &path) {
     kavo::platform::FileIdentity identity;
     int error = 0;
-    return kavo::platform::File_Identify(path, &identity, &error) || error != ENOENT;
+    return kavo::platform::Fs_Identify(path, &identity, &error) || error != ENOENT;
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ bool wincal_WriteConflictBackup(const std::string &calendar_path, const wincal_M
     std::string body;
     for (const wincal_MergeConflict &conflict : merge.conflicts) body += conflict.theirs;
     if (body.empty()) return true;
-    const std::string bytes = kavo::platform::File_ToTextMode(winCal_CalendarFileText(merge.time_zones + body));
+    const std::string bytes = kavo::platform::Fs_ToTextMode(winCal_CalendarFileText(merge.time_zones + body));
 
     const std::string base = wincal_ConflictBackupPath(calendar_path, CL_UtcStampNow());
     std::string path = base;
@@ -50,7 +50,7 @@ bool wincal_WriteConflictBackup(const std::string &calendar_path, const wincal_M
         }
         path = Stem(base) + "-" + std::to_string(n) + kExtension;
     }
-    if (!kavo::platform::File_AtomicRewrite(path, bytes, error)) return false;
+    if (!kavo::platform::Fs_AtomicRewrite(path, bytes, error)) return false;
     *written_path = path;
     return true;
 }

@@ -122,16 +122,16 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     std::string bytes;
     int error = 0;
     kavo::platform::FileIdentity identity;
-    if (!kavo::platform::File_ReadAllOrCreate(path, &bytes, &error, &identity)) {
+    if (!kavo::platform::Fs_ReadAllOrCreate(path, &bytes, &error, &identity)) {
         wincal_ReportNotOpened(path, ReasonNotRead(path, error));
         return nullptr;
     }
     // A calendar that may be read but not written is read; only a commit
     // of a change then fails.
-    if (int refused = 0; !kavo::platform::File_CanWrite(path, &refused) && TRACE_Errors())
+    if (int refused = 0; !kavo::platform::Fs_CanWrite(path, &refused) && TRACE_Errors())
         TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved",
                      path.c_str(), std::strerror(refused));
-    const kavo::platform::FileFingerprint fingerprint = kavo::platform::File_Fingerprint(identity, bytes);
+    const kavo::platform::FileFingerprint fingerprint = kavo::platform::Fs_Fingerprint(identity, bytes);
     if (as_read) *as_read = fingerprint;
     icalcomponent *root = wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest);
     if (!root) wincal_ReportNotOpened(path, "its text cannot be read as iCalendar (the trace has the details)");
@@ -142,7 +142,7 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
                                          bool withhold_stamps, std::optional<uint64_t> digest) {
     lines->Clear();
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
-    const uint64_t source = digest ? *digest : kavo::platform::File_Digest(bytes);
+    const uint64_t source = digest ? *digest : kavo::platform::Fs_Digest(bytes);
 
     // The parser reads a zero-terminated text: a file with a NUL byte would
     // be cut there, and the rest lost at the next commit.

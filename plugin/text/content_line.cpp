@@ -13,7 +13,7 @@ LineReading::~LineReading() {
 }
 
 std::string wincal_CalendarText(std::string &&bytes) {
-    std::string text = kavo::platform::File_FromTextModeInPlace(std::move(bytes));
+    std::string text = kavo::platform::Fs_FromTextModeInPlace(std::move(bytes));
     const size_t last_feed = text.rfind('\n');
     for (size_t at = last_feed == std::string::npos ? 0 : last_feed + 1; at < text.size(); ++at)
         if (text[at] == '\r') text[at] = '\n';

@@ -9,8 +9,7 @@
 
 // libical's parser allocates an item's properties, values and inner
 // components just after the item, in the order it reads them; this much
-// holds the first of them (a common item takes about 3 KiB; asking for more
-// gained nothing measurable). The walks over the tree (reading the file's
+// holds the first of them, which is what a walk reads first. The walks over the tree (reading the file's
 // lines, indexing, writing, hashing, freeing) each take one item after
 // another.
 constexpr size_t kItemMemoryAhead = 2048;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "plugin/text/stamp_line.h"
 
 namespace {
@@ -69,18 +70,9 @@ bool AppendListValueWithCommas(std::string &out, icalproperty *property) {
 
 void wincal_AppendLineFeeds(std::string &out, const char *text) {
     if (!text) return;
-    // Whole runs up to each CR LF at a time: these texts are every line of
-    // the calendar, written at each commit and hashed at each synchronisation.
-    for (;;) {
-        const char *cr = std::strchr(text, '\r');
-        if (!cr) {
-            out.append(text);
-            return;
-        }
-        out.append(text, cr);
-        if (cr[1] != '\n') out.push_back('\r');
-        text = cr + 1;
-    }
+    const size_t start = out.size();
+    out.append(text);
+    kavo::platform::Fs_FromTextModeFrom(out, start);
 }
 
 std::string wincal_ToLineFeeds(const char *text) {

@@ -12,11 +12,11 @@ std::string wincal_FileSourceText(const std::string &path, const FileLines &line
     std::string read;
     int error = 0;
     if (!bytes) {
-        if (!kavo::platform::File_ReadAll(path, &read, &error)) return {};
+        if (!kavo::platform::Fs_ReadAll(path, &read, &error)) return {};
         bytes = &read;
         digest.reset();
     }
-    if (!lines.IsSource(digest ? *digest : kavo::platform::File_Digest(*bytes))) return {};
+    if (!lines.IsSource(digest ? *digest : kavo::platform::Fs_Digest(*bytes))) return {};
     return wincal_CalendarText(std::move(*bytes));
 }
 

@@ -50,7 +50,7 @@ int FailingRename(const char *, const char *) {
 
 class RewriteTest : public testing::Test {
 protected:
-    void TearDown() override { kavo::platform::File_ResetOps(); }
+    void TearDown() override { kavo::platform::Fs_ResetOps(); }
     TempDir dir_;
     std::string log_ = dir_.File("wincal_cal_change.log");
     std::u16string wide_log_ = Wide(log_);
@@ -63,7 +63,7 @@ TEST_F(RewriteTest, PurgeKeepsLast250Lines) {
     EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_change.log"});
 
     WriteFile(log_, TextLines(Entries(1, 250)));
-    kavo::platform::File_Ops().rename = FailingRename;  // not reached: nothing to cut
+    kavo::platform::Fs_Ops().rename = FailingRename;  // not reached: nothing to cut
     EXPECT_EQ(KAVO_CLPurge(wide_log_.c_str()), 0);
     EXPECT_EQ(ReadFile(log_), TextLines(Entries(1, 250)));
 }
@@ -110,9 +110,9 @@ class RewriteFault : public RewriteTest, public testing::WithParamInterface<Faul
 protected:
     void Inject() {
         if (GetParam().fail_write)
-            kavo::platform::File_Ops().write = FailingWrite;
+            kavo::platform::Fs_Ops().write = FailingWrite;
         else
-            kavo::platform::File_Ops().rename = FailingRename;
+            kavo::platform::Fs_Ops().rename = FailingRename;
     }
 };
 
@@ -134,7 +134,7 @@ TEST_P(RewriteFault, ObjectLogLeavesOldFileWhole) {
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"wincal_cal_object.log"});
 
-    kavo::platform::File_ResetOps();
+    kavo::platform::Fs_ResetOps();
     EXPECT_EQ(CL_WriteObjectLog(Wide(path).c_str(), "20261222T120001Z", {"a", std::string(600, 'u')}), 0);
     EXPECT_EQ(ReadFile(path), TextLines({"20261222T120001Z", "a", std::string(600, 'u')}));
 }

@@ -26,8 +26,8 @@
 
 namespace {
 
-using kavo::platform::File_Ops;
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_Ops;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::LogFile;
 using kavo::test::ReadFile;
 
@@ -94,7 +94,7 @@ void Arm(int failing, size_t short_bytes) {
     g_lines_per_write.clear();
     g_failing = failing;
     g_short_bytes = short_bytes;
-    File_Ops().write = RecordingWrite;
+    Fs_Ops().write = RecordingWrite;
 }
 
 size_t Lines(const std::string &bytes) { return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')); }
@@ -120,7 +120,7 @@ struct Fault {
 
 class DetectionBatch : public testing::TestWithParam<Fault> {
 protected:
-    void TearDown() override { File_ResetOps(); }
+    void TearDown() override { Fs_ResetOps(); }
 };
 
 TEST_P(DetectionBatch, AFailedBatchIsTakenBackWholeAndFoundAgain) {
@@ -145,7 +145,7 @@ TEST_P(DetectionBatch, AFailedBatchIsTakenBackWholeAndFoundAgain) {
     uint32_t running = 1;
     Arm(fault.failing, fault.short_bytes);
     EXPECT_EQ(RunPass(fault.pass, log.stream(), view, &running), 1);
-    File_ResetOps();
+    Fs_ResetOps();
 
     size_t written = 1;
     for (int call = 0; call < fault.failing; ++call) written += clean_writes[static_cast<size_t>(call)];

@@ -101,7 +101,7 @@ TEST(HashMemo, ASecondSyncReportsEveryEditMadeBetweenAndNothingElse) {
 std::string RecordsOf(const std::string &bytes, const std::string &uid) {
     FileLines lines;
     icalcomponent *root = wincal_ParseCalendarBytes(bytes, "calendar", &lines);
-    const std::string source = kavo::platform::File_FromTextMode(bytes);
+    const std::string source = kavo::platform::Fs_FromTextMode(bytes);
     std::string records, stored;
     for (icalcompiter it = icalcomponent_begin_component(wincal_CalendarOf(root), ICAL_VEVENT_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it))

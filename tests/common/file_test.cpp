@@ -191,9 +191,9 @@ TEST_F(FileTest, ALineCutAfterAnyByteIsUndone) {
         ASSERT_EQ(FILE_Open(&s, Name("log").c_str(), u"a+"), 0);
         g_write_room = room;
         g_wrote = false;
-        kavo::platform::File_Ops().write = RoomThenFull;
+        kavo::platform::Fs_Ops().write = RoomThenFull;
         EXPECT_EQ(FILE_WriteLine(s, line.c_str()), 1);
-        kavo::platform::File_ResetOps();
+        kavo::platform::Fs_ResetOps();
         EXPECT_EQ(ReadBytes("log"), before);
         EXPECT_EQ(FILE_WriteLine(s, "third"), 0);
         EXPECT_EQ(ReadBytes("log"), before + "third\r\n");  // in the file before any close

@@ -26,8 +26,8 @@
 
 namespace {
 
-using kavo::platform::File_Ops;
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_Ops;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::BadLogLine;
 using kavo::test::ReadFile;
 
@@ -72,7 +72,7 @@ ssize_t FaultyWrite(int fd, const void *data, size_t size) {
 void Arm(Fault fault) {
     g_fault = fault;
     g_short_done = false;
-    File_Ops().write = FaultyWrite;
+    Fs_Ops().write = FaultyWrite;
 }
 
 // ---- Store and host -----------------------------------------------------------
@@ -111,7 +111,7 @@ std::vector<std::string> ReadAfter(uint32_t number) {
 class ChangeLogFault : public ::testing::Test {
 protected:
     void TearDown() override {
-        File_ResetOps();
+        Fs_ResetOps();
         g_fault = Fault::None;
         winCal_CL_Close(kCal);
         winCal_Close(kCal);
@@ -167,7 +167,7 @@ TEST_F(ChangeLogFault, AnAddsEntryCutAtEveryByte) {
         g_short_bytes = cut;
         Arm(Fault::ShortThenFull);
         EXPECT_EQ(winCal_AddObject(kCal, rec.get(), id, &anchor), KAVO_ERR_FAILED);
-        File_ResetOps();
+        Fs_ResetOps();
         EXPECT_EQ(Log(), before);
         EXPECT_EQ(anchor.number, last);
         ASSERT_EQ(winCal_CL_Close(kCal), KAVO_OK);
@@ -202,7 +202,7 @@ TEST_F(ChangeLogFault, ADetectionEntryCutAtEveryByte) {
         g_short_bytes = cut;
         Arm(Fault::ShortThenFull);
         EXPECT_EQ(winCal_CL_Open(kCal, kAll, Dir().c_str()), KAVO_ERR_FAILED);
-        File_ResetOps();
+        Fs_ResetOps();
         EXPECT_EQ(Log(), before);
         Reopen();  // the commit keeps the old hash of the edited event
 

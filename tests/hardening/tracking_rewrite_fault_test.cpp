@@ -24,8 +24,8 @@
 
 namespace {
 
-using kavo::platform::File_Ops;
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_Ops;
+using kavo::platform::Fs_ResetOps;
 
 int g_writes_left = 0;
 int g_writes_seen = 0;
@@ -80,7 +80,7 @@ std::vector<Rewrite> Rewrites() {
 
 class TrackingRewriteFault : public ::testing::TestWithParam<size_t> {
 protected:
-    void TearDown() override { File_ResetOps(); }
+    void TearDown() override { Fs_ResetOps(); }
     Rewrite rewrite_ = Rewrites()[GetParam()];
     kavo::test::TempDir dir_;
     std::string path_ = dir_.File(rewrite_.file);
@@ -91,28 +91,28 @@ TEST_P(TrackingRewriteFault, EveryFailingWriteFsyncAndRenameKeepsTheOldFile) {
     // How many writes a whole rewrite makes in 4 KB pieces.
     ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before));
     g_writes_seen = 0;
-    File_Ops().write = ShortWrites;
+    Fs_Ops().write = ShortWrites;
     ASSERT_EQ(rewrite_.run(wide_), 0);
     const int writes = g_writes_seen;
     const std::string after = kavo::test::ReadFile(path_);
     ASSERT_GT(writes, 1);
-    File_ResetOps();
+    Fs_ResetOps();
 
     for (int n = 0; n < writes; ++n) {
         SCOPED_TRACE("write " + std::to_string(n + 1) + " fails");
         ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before));
         g_writes_left = n;
-        File_Ops().write = FailAfterWrites;
+        Fs_Ops().write = FailAfterWrites;
         EXPECT_EQ(rewrite_.run(wide_), 1);
-        File_ResetOps();
+        Fs_ResetOps();
         EXPECT_EQ(kavo::test::ReadFile(path_), rewrite_.before);
         EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{rewrite_.file});
     }
-    for (auto arm : {+[] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, +[] { File_Ops().rename = kavo::test::FailRename<EACCES>; }}) {
+    for (auto arm : {+[] { Fs_Ops().fsync = kavo::test::FailFsync<EIO>; }, +[] { Fs_Ops().rename = kavo::test::FailRename<EACCES>; }}) {
         ASSERT_TRUE(kavo::test::WriteFile(path_, rewrite_.before));
         arm();
         EXPECT_EQ(rewrite_.run(wide_), 1);
-        File_ResetOps();
+        Fs_ResetOps();
         EXPECT_EQ(kavo::test::ReadFile(path_), rewrite_.before);
         EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{rewrite_.file});
     }

@@ -159,8 +159,8 @@ TEST_F(CalendarFileTest, ChangedCalendarDropsCalendarPropertiesAndKeepsComponent
                                     "Microsoft Corporation"})
             EXPECT_EQ(written.find(dropped), std::string::npos) << dropped;
         EXPECT_EQ(BeginLines(written), BeginLines(bytes));
-        std::string text = kavo::platform::File_FromTextMode(bytes);
-        EXPECT_EQ(ComponentExtensionNames(kavo::platform::File_FromTextMode(written)),
+        std::string text = kavo::platform::Fs_FromTextMode(bytes);
+        EXPECT_EQ(ComponentExtensionNames(kavo::platform::Fs_FromTextMode(written)),
                   ComponentExtensionNames(text));
     }
 }

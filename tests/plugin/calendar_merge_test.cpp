@@ -25,8 +25,8 @@
 
 namespace {
 
-using kavo::platform::File_Ops;
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_Ops;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::CalendarEnv;
 
 std::string Event(const std::string &uid, const std::string &summary) {
@@ -69,13 +69,13 @@ wincal_MergeResult MergeTheirs(const std::string &bytes) {
     FileLines lines;
     icalcomponent *fresh = wincal_ParseCalendarBytes(bytes, "theirs", &lines);
     EXPECT_NE(fresh, nullptr);
-    return wincal_MergeIntoStore(fresh, std::move(lines), kavo::platform::File_FromTextMode(bytes));
+    return wincal_MergeIntoStore(fresh, std::move(lines), kavo::platform::Fs_FromTextMode(bytes));
 }
 
 class MergeTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        File_ResetOps();
+        Fs_ResetOps();
         winCal_Close(KAVO_STORE_CALENDAR);
     }
     CalendarEnv env_;
@@ -179,9 +179,9 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
         g_calendar = env_.calendar();
         g_rewrites_left = c.rewrites;
         g_fsyncs = 0;
-        File_Ops().fsync = RewriteBeforeReplace;
+        Fs_Ops().fsync = RewriteBeforeReplace;
         EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), c.result);
-        File_ResetOps();
+        Fs_ResetOps();
         EXPECT_EQ(g_fsyncs, c.attempts + (c.result == 0 ? 1 : 0)) << "one fsync per attempt, one of the folder";
         const std::string file = env_.CalendarBytes();
         const std::string last_other = Calendar(Event("o", "other round " + std::to_string(c.attempts)));

@@ -25,9 +25,9 @@
 
 namespace {
 
-using kavo::platform::File_FromTextMode;
-using kavo::platform::File_Ops;
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_FromTextMode;
+using kavo::platform::Fs_Ops;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::CalendarEnv;
 using kavo::test::Crlf;
 using kavo::test::SampleBytes;
@@ -35,7 +35,7 @@ using kavo::test::SampleBytes;
 class CommitTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        File_ResetOps();
+        Fs_ResetOps();
         winCal_Close(KAVO_STORE_CALENDAR);
     }
     // Opens a real calendar and marks it changed.
@@ -100,11 +100,11 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
         const char *message;
     };
     const Case cases[] = {
-        {"header write", [] { g_writes_left = 0; File_Ops().write = FailAfterWrites; }, "write Header: "},
-        {"calendar body write", [] { g_writes_left = 1; File_Ops().write = FailAfterWrites; }, "write: "},
-        {"footer write", [] { g_writes_left = 2; File_Ops().write = FailAfterWrites; }, "write Footer: "},
-        {"fsync", [] { File_Ops().fsync = kavo::test::FailFsync<EIO>; }, "commit: "},
-        {"rename", [] { File_Ops().rename = kavo::test::FailRename<EACCES>; }, "commit: "},
+        {"header write", [] { g_writes_left = 0; Fs_Ops().write = FailAfterWrites; }, "write Header: "},
+        {"calendar body write", [] { g_writes_left = 1; Fs_Ops().write = FailAfterWrites; }, "write: "},
+        {"footer write", [] { g_writes_left = 2; Fs_Ops().write = FailAfterWrites; }, "write Footer: "},
+        {"fsync", [] { Fs_Ops().fsync = kavo::test::FailFsync<EIO>; }, "commit: "},
+        {"rename", [] { Fs_Ops().rename = kavo::test::FailRename<EACCES>; }, "commit: "},
     };
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     OpenChanged(bytes);
@@ -114,7 +114,7 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(wincal_WriteCalendarFile(wincal_Store()), 1);
         std::string message = ::testing::internal::GetCapturedStderr();
-        File_ResetOps();
+        Fs_ResetOps();
         // The message names the file, the step and the reason.
         EXPECT_NE(message.find("'" + env_.calendar() + "'"), std::string::npos) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
@@ -130,7 +130,7 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
 TEST_F(CommitTest, CloseRetriesOnceAndReportsTheFailure) {
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     OpenChanged(bytes);
-    File_Ops().rename = kavo::test::FailRename<EACCES>;
+    Fs_Ops().rename = kavo::test::FailRename<EACCES>;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(winCal_Close(KAVO_STORE_CALENDAR), KAVO_ERR_FAILED);
     std::string messages = ::testing::internal::GetCapturedStderr();
@@ -238,7 +238,7 @@ TEST_F(CommitTest, ItemsAreCopiedWholeOnlyWhereTheFileHoldsTheirWrittenForm) {
     ASSERT_NE(stamped, nullptr);
     wincal_StampHash(stamped);
     ASSERT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
-    const std::string after = File_FromTextMode(env_.CalendarBytes());
+    const std::string after = Fs_FromTextMode(env_.CalendarBytes());
     const size_t todo = after.find("BEGIN:VTODO\nUID:stamped\nSUMMARY:gets a hash\nX-BT-COMP-HASH:");
     EXPECT_NE(todo, std::string::npos) << after;
     EXPECT_EQ(after.substr(0, todo), written.substr(0, written.find("BEGIN:VTODO")));
@@ -255,7 +255,7 @@ TEST_F(CommitTest, FoldedBoundaryLinesGiveTheirComponentOnce) {
                      "END:VALAR\n M\nEND:V\n EVENT\n"
                      "BEG\n IN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n"));
     ASSERT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
-    EXPECT_EQ(File_FromTextMode(env_.CalendarBytes()),
+    EXPECT_EQ(Fs_FromTextMode(env_.CalendarBytes()),
               header +
                   "BEGIN:VEVENT\nUID:folded\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM\n"
                   "END:VEVENT\nBEGIN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n");

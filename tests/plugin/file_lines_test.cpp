@@ -14,7 +14,7 @@
 
 namespace {
 
-using kavo::platform::File_FromTextMode;
+using kavo::platform::Fs_FromTextMode;
 using kavo::test::CalendarEnv;
 using kavo::test::Crlf;
 using kavo::test::SampleBytes;
@@ -28,7 +28,7 @@ struct Component {
 // Components below the calendar, in file order.
 std::vector<Component> Components(const std::string &bytes) {
     std::vector<std::string> lines;
-    std::string text = File_FromTextMode(bytes);
+    std::string text = Fs_FromTextMode(bytes);
     size_t at = 0;
     while (at < text.size()) {
         size_t end = std::min(text.find('\n', at), text.size());

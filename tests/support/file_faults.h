@@ -1,5 +1,5 @@
 // Stand-ins for the fsync and rename of the file-operation seam
-// (kavo::platform::File_Ops) that fail with the given errno.
+// (kavo::platform::Fs_Ops) that fail with the given errno.
 #pragma once
 
 #include <cerrno>
