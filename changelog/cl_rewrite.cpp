@@ -13,7 +13,7 @@ CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path,
         text += line;
         text += '\n';
     }
-    return CL_ReplaceWithBytes(target_path, {kavo::platform::File_ToTextMode(text)});
+    return CL_ReplaceWithBytes(target_path, {kavo::platform::Fs_ToTextMode(text)});
 }
 
 CL_RewriteResult CL_ReplaceWithBytes(const char16_t *target_path,

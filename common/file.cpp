@@ -144,7 +144,7 @@ int FILE_Eof(FILE_Stream *stream) {
 int FILE_Rename(const char16_t *old_name, const char16_t *new_name) {
     std::string old_path, new_path;
     if (ToPath(old_name, &old_path) && ToPath(new_name, &new_path) &&
-        kavo::platform::File_RenameNoReplace(old_path, new_path))
+        kavo::platform::Fs_RenameNoReplace(old_path, new_path))
         return 0;
     if (TRACE_Errors())
         TRACE_Printf(0, "KAVO:  Unable to rename file (old=%S, new=%S)", old_name ? old_name : u"",
@@ -156,7 +156,7 @@ int FILE_Remove(const char16_t *name) {
     std::string path;
     int error = EINVAL;
     if (ToPath(name, &path)) {
-        if (kavo::platform::File_Remove(path)) return 0;
+        if (kavo::platform::Fs_Remove(path)) return 0;
         error = errno;
     }
     if (TRACE_Errors()) {

@@ -12,7 +12,7 @@
 #include "fuzz/libical_open_decision.h"
 #include "fuzz/store_cycle.h"
 #include "fuzz/tracking_check.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kavo::fuzz::WriteBytes(kavo::fuzz::CalendarPath(), data, size);

@@ -80,7 +80,7 @@ void CheckWrittenEntry(const tKAVO_ClEntry &entry) {
 
     std::string bytes;
     int error = 0;
-    if (!kavo::platform::File_ReadAll(path, &bytes, &error)) std::abort();
+    if (!kavo::platform::Fs_ReadAll(path, &bytes, &error)) std::abort();
     if (written != 0) {
         if (CL_EntryWritable(entry) || !bytes.empty()) WriteFailed("refused entry", bytes);
         return;

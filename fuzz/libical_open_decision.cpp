@@ -12,7 +12,7 @@ bool LibicalAcceptsCalendar(const uint8_t *data, size_t size) {
     if (size == 0) return true;
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     if (bytes.find('\0') != std::string::npos) return false;
-    const std::string text = kavo::platform::File_FromTextMode(bytes);
+    const std::string text = kavo::platform::Fs_FromTextMode(bytes);
 
     // Malformed data is reported in icalerrno, not fatal, as the file
     // set's own parse has it.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_env.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 #include "tests/plugin/tree_reads_back.h"
 
 namespace kavo::fuzz {

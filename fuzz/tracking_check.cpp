@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_env.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 
 namespace kavo::fuzz {
 namespace {
@@ -42,7 +42,7 @@ std::vector<std::string> ItemIds() {
 std::vector<std::string> WholeLines(const std::string &path) {
     std::string bytes;
     int error = 0;
-    if (!kavo::platform::File_ReadAll(path, &bytes, &error)) Fail("unreadable", path);
+    if (!kavo::platform::Fs_ReadAll(path, &bytes, &error)) Fail("unreadable", path);
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < bytes.size()) {

@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_env.h"
 #include "fuzz/store_cycle.h"
 #include "host/vcal/reader.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 
 namespace {
 

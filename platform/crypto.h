@@ -1,6 +1,7 @@
 // SHA-1 digests and Base64 text from the system's crypto library.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,9 @@ struct evp_md_ctx_st;
 namespace kavo::platform {
 
 constexpr size_t kSha1DigestSize = 20;
+
+// A SHA-1 digest.
+using Sha1Digest = std::array<uint8_t, kSha1DigestSize>;
 
 // True when the crypto library provides SHA-1 (the "hash provider").
 bool Sha1_Available();

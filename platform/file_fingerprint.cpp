@@ -7,31 +7,31 @@
 
 namespace kavo::platform {
 
-uint64_t File_Digest(std::string_view bytes) { return KeyedHash().Of(bytes); }
+uint64_t Fs_Digest(std::string_view bytes) { return KeyedHash().Of(bytes); }
 
-FileFingerprint File_Fingerprint(const FileIdentity &identity, std::string_view bytes) {
+FileFingerprint Fs_Fingerprint(const FileIdentity &identity, std::string_view bytes) {
     FileFingerprint fingerprint;
     fingerprint.identity = identity;
-    File_NoteRecency(&fingerprint);
-    fingerprint.digest = File_Digest(bytes);
+    Fs_NoteRecency(&fingerprint);
+    fingerprint.digest = Fs_Digest(bytes);
     return fingerprint;
 }
 
-void File_NoteRecency(FileFingerprint *fingerprint) {
+void Fs_NoteRecency(FileFingerprint *fingerprint) {
     fingerprint->recent = fingerprint->identity.modified_seconds + kFileTimeGranularitySeconds >= Clock_UnixSeconds();
 }
 
-FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint &was,
+FileChange Fs_CheckFingerprint(const std::string &path, const FileFingerprint &was,
                                  std::optional<std::string> *bytes, FileFingerprint *now, int *error) {
     *error = 0;
     FileIdentity identity;
-    if (!File_Identify(path, &identity, error)) return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;
+    if (!Fs_Identify(path, &identity, error)) return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;
     if (identity == was.identity && !was.recent) return FileChange::kSame;
 
     std::string content;
-    if (!File_ReadAll(path, &content, error, &identity))
+    if (!Fs_ReadAll(path, &content, error, &identity))
         return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;
-    const FileFingerprint current = File_Fingerprint(identity, content);
+    const FileFingerprint current = Fs_Fingerprint(identity, content);
     if (now) *now = current;
     if (bytes) bytes->emplace(std::move(content));
     if (current.digest == was.digest) return identity == was.identity ? FileChange::kSame : FileChange::kTouched;

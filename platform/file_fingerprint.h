@@ -33,7 +33,7 @@ private:
 };
 
 // The FileDigest of bytes given at once.
-uint64_t File_Digest(std::string_view bytes);
+uint64_t Fs_Digest(std::string_view bytes);
 
 struct FileFingerprint {
     FileIdentity identity;
@@ -50,11 +50,11 @@ struct FileFingerprint {
 constexpr int64_t kFileTimeGranularitySeconds = 2;
 
 // The fingerprint of bytes read from a file of that identity, taken now.
-FileFingerprint File_Fingerprint(const FileIdentity &identity, std::string_view bytes);
+FileFingerprint Fs_Fingerprint(const FileIdentity &identity, std::string_view bytes);
 
 // Sets fingerprint->recent from its identity's time and the clock, for a
 // fingerprint whose digest was computed as the bytes were written.
-void File_NoteRecency(FileFingerprint *fingerprint);
+void Fs_NoteRecency(FileFingerprint *fingerprint);
 
 enum class FileChange {
     kSame,     // the stat is the one fingerprinted
@@ -68,7 +68,7 @@ enum class FileChange {
 // *now (when given) gets the fingerprint of the file as it is; *bytes gets
 // its content whenever it was read: for kChanged and kTouched always, for
 // kSame when the stat alone could not tell (a recent fingerprint).
-FileChange File_CheckFingerprint(const std::string &path, const FileFingerprint &was,
+FileChange Fs_CheckFingerprint(const std::string &path, const FileFingerprint &was,
                                  std::optional<std::string> *bytes, FileFingerprint *now, int *error);
 
 }  // namespace kavo::platform

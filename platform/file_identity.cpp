@@ -19,7 +19,7 @@ FileIdentity FromStat(const struct stat &info) {
 
 }  // namespace
 
-bool File_Identify(const std::string &path, FileIdentity *out, int *error) {
+bool Fs_Identify(const std::string &path, FileIdentity *out, int *error) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         *error = errno;
@@ -29,7 +29,7 @@ bool File_Identify(const std::string &path, FileIdentity *out, int *error) {
     return true;
 }
 
-bool File_IdentifyDescriptor(int fd, FileIdentity *out, int *error) {
+bool Fs_IdentifyDescriptor(int fd, FileIdentity *out, int *error) {
     struct stat info;
     if (::fstat(fd, &info) != 0) {
         *error = errno;

@@ -19,9 +19,9 @@ struct FileIdentity {
 
 // The identity of the file at path (links followed). False with errno's value
 // in *error (ENOENT when there is no file) and *out left as it was.
-bool File_Identify(const std::string &path, FileIdentity *out, int *error);
+bool Fs_Identify(const std::string &path, FileIdentity *out, int *error);
 
 // The same for an open descriptor.
-bool File_IdentifyDescriptor(int fd, FileIdentity *out, int *error);
+bool Fs_IdentifyDescriptor(int fd, FileIdentity *out, int *error);
 
 }  // namespace kavo::platform

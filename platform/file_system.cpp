@@ -81,7 +81,7 @@ bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *er
         return false;
     }
     FileIdentity before;
-    if (identity && !File_IdentifyDescriptor(fd.get(), &before, error)) return false;
+    if (identity && !Fs_IdentifyDescriptor(fd.get(), &before, error)) return false;
     if (!ReadDescriptor(fd.get(), out, error)) return false;
     if (identity) *identity = before;
     return true;
@@ -121,19 +121,19 @@ std::atomic<unsigned> g_temporary_counter{0};
 
 }  // namespace
 
-FileOps &File_Ops() { return g_ops; }
-void File_ResetOps() { g_ops = kSystemOps; }
+FileOps &Fs_Ops() { return g_ops; }
+void Fs_ResetOps() { g_ops = kSystemOps; }
 
-bool File_ReadAll(const std::string &path, std::string *out, int *error, FileIdentity *identity) {
+bool Fs_ReadAll(const std::string &path, std::string *out, int *error, FileIdentity *identity) {
     return ReadWithFlags(path, O_RDONLY, out, error, identity);
 }
 
-bool File_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
+bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
                           FileIdentity *identity) {
     return ReadWithFlags(path, O_RDONLY | O_CREAT, out, error, identity);
 }
 
-bool File_CanWrite(const std::string &path, int *error) {
+bool Fs_CanWrite(const std::string &path, int *error) {
     *error = 0;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
     if (errno == ENOENT) return true;
@@ -143,7 +143,7 @@ bool File_CanWrite(const std::string &path, int *error) {
 
 // Both conversions copy whole runs between line ends: they see every byte
 // of the calendar at each open and commit.
-std::string File_ToTextMode(std::string_view text) {
+std::string Fs_ToTextMode(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size() + text.size() / 32);
     size_t at = 0;
@@ -160,26 +160,16 @@ std::string File_ToTextMode(std::string_view text) {
     return bytes;
 }
 
-std::string File_FromTextMode(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t feed = bytes.find("\r\n", at);
-        if (feed == std::string_view::npos) {
-            text.append(bytes.substr(at));
-            break;
-        }
-        text.append(bytes.substr(at, feed - at));
-        text.push_back('\n');
-        at = feed + 2;
-    }
-    return text;
+std::string Fs_FromTextMode(std::string_view bytes) { return Fs_FromTextModeInPlace(std::string(bytes)); }
+
+std::string Fs_FromTextModeInPlace(std::string &&bytes) {
+    Fs_FromTextModeFrom(bytes, 0);
+    return std::move(bytes);
 }
 
-std::string File_FromTextModeInPlace(std::string &&bytes) {
-    size_t to = bytes.find("\r\n");
-    if (to == std::string::npos) return std::move(bytes);
+void Fs_FromTextModeFrom(std::string &bytes, size_t start) {
+    size_t to = bytes.find("\r\n", start);
+    if (to == std::string::npos) return;
     size_t from = to;
     while (from < bytes.size()) {  // a CR LF at from
         bytes[to++] = '\n';
@@ -191,7 +181,6 @@ std::string File_FromTextModeInPlace(std::string &&bytes) {
         from = next;
     }
     bytes.resize(to);
-    return std::move(bytes);
 }
 
 AtomicRewrite::~AtomicRewrite() { Discard(); }
@@ -298,7 +287,7 @@ bool AtomicRewrite::CommitInPlace(FileIdentity *written) {
     if (g_ops.ftruncate(fd_, size) != 0) return Fail(errno);
     if (g_ops.fsync(fd_) != 0) return Fail(errno);
     int error = 0;
-    if (written && !File_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
+    if (written && !Fs_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
     int fd = fd_;
     fd_ = -1;
     in_place_ = false;
@@ -319,7 +308,7 @@ bool AtomicRewrite::Commit(FileIdentity *written) {
     if (in_place_) return CommitInPlace(written);
     // The renamed file keeps the identity its bytes were given here.
     int error = 0;
-    if (written && !File_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
+    if (written && !Fs_IdentifyDescriptor(fd_, written, &error)) return Fail(error);
     int fd = fd_;
     fd_ = -1;
     if (g_ops.close(fd) != 0) return Fail(errno);
@@ -332,7 +321,7 @@ bool AtomicRewrite::Commit(FileIdentity *written) {
     return true;
 }
 
-bool File_AtomicRewrite(const std::string &path, std::string_view bytes, int *error) {
+bool Fs_AtomicRewrite(const std::string &path, std::string_view bytes, int *error) {
     AtomicRewrite file;
     bool ok = file.Begin(path) && file.Write(bytes) && file.Commit();
     if (error) *error = ok ? 0 : file.Error();

@@ -19,7 +19,7 @@ namespace kavo::platform {
 // goes through this one table, so a test can make any one of them fail.
 // Only a text stream's close is not here: stdio owns that descriptor and
 // closes it itself (TextFile_Close). Each entry behaves as the system call it stands for; tests replace
-// entries and restore them with File_ResetOps.
+// entries and restore them with Fs_ResetOps.
 struct FileOps {
     // open(2): a file or a folder. The descriptor on success; -1 with errno
     // set on failure, and then nothing was created.
@@ -48,36 +48,39 @@ struct FileOps {
     // errno set when bytes written earlier may be lost.
     int (*close)(int fd);
 };
-FileOps &File_Ops();
-void File_ResetOps();
+FileOps &Fs_Ops();
+void Fs_ResetOps();
 
 // ---- Reading ----------------------------------------------------------------
 // Reads the whole file. On failure returns false with errno's value in
 // *error (ENOENT for a missing file) and leaves *out empty. When identity is
 // given it gets the file's identity as it stood before the first byte was
 // read, so a write that lands during the read shows as a later change.
-bool File_ReadAll(const std::string &path, std::string *out, int *error,
+bool Fs_ReadAll(const std::string &path, std::string *out, int *error,
                   FileIdentity *identity = nullptr);
 
-// Reads the whole file as File_ReadAll does, creating it empty when it is
-// missing (which fails as File_ReadAll does when the folder refuses it). A
+// Reads the whole file as Fs_ReadAll does, creating it empty when it is
+// missing (which fails as Fs_ReadAll does when the folder refuses it). A
 // file that exists needs only to be readable.
-bool File_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
+bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
                           FileIdentity *identity = nullptr);
 
 // True when the process may write the file at path, or there is none (a
 // writer then creates it). False with errno's value in *error otherwise
 // (EACCES for a read-only file, EROFS on a read-only file system).
-bool File_CanWrite(const std::string &path, int *error);
+bool Fs_CanWrite(const std::string &path, int *error);
 
 // ---- Text mode --------------------------------------------------------------
 // Line feeds as they go to disk (each LF becomes CR LF) and as they come
 // back (each CR LF becomes LF; a lone CR stays).
-std::string File_ToTextMode(std::string_view text);
-std::string File_FromTextMode(std::string_view bytes);
+std::string Fs_ToTextMode(std::string_view text);
+std::string Fs_FromTextMode(std::string_view bytes);
 // The same in the bytes' own room, handed back (a whole file's text need
 // not be held twice).
-std::string File_FromTextModeInPlace(std::string &&bytes);
+std::string Fs_FromTextModeInPlace(std::string &&bytes);
+// The same for the bytes from start to the end of the text, in place: a
+// CR LF is turned into LF only when both stand at or after start.
+void Fs_FromTextModeFrom(std::string &bytes, size_t start);
 
 // ---- Atomic rewrite ---------------------------------------------------------
 // Replaces a file's whole content so that a reader, a crash or a failure at
@@ -147,6 +150,6 @@ private:
 
 // One-call form: replaces the file's content with bytes. On failure returns
 // false with errno's value in *error (when error is not null).
-bool File_AtomicRewrite(const std::string &path, std::string_view bytes, int *error);
+bool Fs_AtomicRewrite(const std::string &path, std::string_view bytes, int *error);
 
 }  // namespace kavo::platform

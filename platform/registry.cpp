@@ -31,7 +31,7 @@ RegistryData LoadRegistry() {
         if (path.empty()) return {};
         std::string text;
         int error = 0;
-        if (!File_ReadAll(path, &text, &error)) return {};
+        if (!Fs_ReadAll(path, &text, &error)) return {};
         return Registry_ParseText(text);
     } catch (const std::exception &) {
         return {};

@@ -64,12 +64,12 @@ TextFile *TextFile_Open(const std::string &path, const char *mode) {
     }
     // Opened through the file-operation seam, then handed to stdio, which
     // owns the descriptor from then on.
-    const int fd = File_Ops().open(path.c_str(), OpenFlags(binary), 0666);
+    const int fd = Fs_Ops().open(path.c_str(), OpenFlags(binary), 0666);
     if (fd < 0) return nullptr;
     std::FILE *stream = ::fdopen(fd, binary);
     if (!stream) {
         const int error = errno;
-        File_Ops().close(fd);
+        Fs_Ops().close(fd);
         errno = error;
         return nullptr;
     }
@@ -132,7 +132,7 @@ namespace {
 // left of that line.
 bool CutPending(TextFile *file) {
     if (file->cut_pending < 0) return true;
-    if (File_Ops().ftruncate(fileno(file->stream), file->cut_pending) != 0) return false;
+    if (Fs_Ops().ftruncate(fileno(file->stream), file->cut_pending) != 0) return false;
     file->cut_pending = -1;
     return true;
 }
@@ -170,7 +170,7 @@ bool TextFile_WriteLine(TextFile *file, const char *text) {
     int error = 0;
     while (written < bytes.size()) {
         errno = 0;
-        const ssize_t wrote = File_Ops().write(fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t wrote = Fs_Ops().write(fd, bytes.data() + written, bytes.size() - written);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             error = wrote == 0 ? ENOSPC : errno;
@@ -240,7 +240,7 @@ bool TextFile_DropPartialLastLine(TextFile *file) {
         }
         at = from;
     }
-    if (keep != end && File_Ops().ftruncate(fd, keep) != 0) return false;
+    if (keep != end && Fs_Ops().ftruncate(fd, keep) != 0) return false;
     return fseeko(file->stream, 0, SEEK_END) == 0;
 }
 
@@ -269,7 +269,7 @@ bool TextFile_SeekEnd(TextFile *file) {
 
 bool TextFile_Eof(TextFile *file) { return !file || std::feof(file->stream) != 0; }
 
-bool File_RenameNoReplace(const std::string &old_path, const std::string &new_path) {
+bool Fs_RenameNoReplace(const std::string &old_path, const std::string &new_path) {
     if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
@@ -285,6 +285,6 @@ bool File_RenameNoReplace(const std::string &old_path, const std::string &new_pa
     return true;
 }
 
-bool File_Remove(const std::string &path) { return std::remove(path.c_str()) == 0; }
+bool Fs_Remove(const std::string &path) { return std::remove(path.c_str()) == 0; }
 
 }  // namespace kavo::platform

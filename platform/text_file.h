@@ -22,7 +22,7 @@ bool TextFile_ReadLine(TextFile *file, char *buffer, size_t size);
 // Writes the text with each line feed as CR LF; false when a write fails.
 bool TextFile_Write(TextFile *file, const char *text);
 // Writes the text and a line end (each line feed as CR LF) with one write
-// of the system through the file-operation seam (File_Ops), so the line is
+// of the system through the file-operation seam (Fs_Ops), so the line is
 // in the file when this returns and a process killed at any moment leaves
 // it whole or absent. A write that fails or falls short is undone: the
 // file is cut back to where the line began, and false is returned. When
@@ -45,7 +45,7 @@ bool TextFile_SeekEnd(TextFile *file);
 bool TextFile_Eof(TextFile *file);
 
 // Renames without ever replacing: fails (errno EEXIST) when new_path exists.
-bool File_RenameNoReplace(const std::string &old_path, const std::string &new_path);
-bool File_Remove(const std::string &path);
+bool Fs_RenameNoReplace(const std::string &old_path, const std::string &new_path);
+bool Fs_Remove(const std::string &path);
 
 }  // namespace kavo::platform

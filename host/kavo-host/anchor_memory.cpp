@@ -38,7 +38,7 @@ std::optional<RememberedAnchor> ReadRememberedAnchor(const std::string &dir, std
     const std::string path = AnchorFilePath(dir);
     std::string text;
     int error = 0;
-    if (!kavo::platform::File_ReadAll(path, &text, &error)) {
+    if (!kavo::platform::Fs_ReadAll(path, &text, &error)) {
         // No folder yet, or a path that is no folder: the tracking folder's
         // own check says so.
         if (error != ENOENT && error != ENOTDIR) why = "cannot read " + path + ": " + std::strerror(error);
@@ -71,7 +71,7 @@ bool WriteRememberedAnchor(const std::string &dir, const RememberedAnchor &remem
                        std::to_string(remembered.anchor.number) + " " + stamp + "\n";
     const std::string path = AnchorFilePath(dir);
     int error = 0;
-    if (kavo::platform::File_AtomicRewrite(path, text, &error)) return true;
+    if (kavo::platform::Fs_AtomicRewrite(path, text, &error)) return true;
     why = "cannot write " + path + ": " + std::strerror(error);
     return false;
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::LogFile;
 using kavo::test::ReadFile;
 
@@ -102,7 +102,7 @@ struct Fault {
 
 class DetectionBatch : public testing::TestWithParam<Fault> {
 protected:
-    void TearDown() override { File_ResetOps(); }
+    void TearDown() override { Fs_ResetOps(); }
 };
 
 TEST_P(DetectionBatch, AFailedBatchIsTakenBackWholeAndFoundAgain) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 #include "tests/support/host_records.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/child_process.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::BadLogLine;
 using kavo::test::ReadFile;
 
@@ -74,7 +74,7 @@ std::vector<std::string> ReadAfter(uint32_t number) {
 class ChangeLogFault : public ::testing::Test {
 protected:
     void TearDown() override {
-        File_ResetOps();
+        Fs_ResetOps();
         winCal_CL_Close(kCal);
         winCal_Close(kCal);
     }

@@ -24,8 +24,8 @@
 
 namespace {
 
-using kavo::platform::File_Ops;
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_Ops;
+using kavo::platform::Fs_ResetOps;
 
 std::vector<std::string> Names(const std::string &folder) {
     std::vector<std::string> names;
@@ -64,7 +64,7 @@ std::vector<Rewrite> Rewrites() {
 
 class TrackingRewriteFault : public ::testing::TestWithParam<size_t> {
 protected:
-    void TearDown() override { File_ResetOps(); }
+    void TearDown() override { Fs_ResetOps(); }
     Rewrite rewrite_ = Rewrites()[GetParam()];
     kavo::test::TempDir dir_;
     std::string path_ = dir_.File(rewrite_.file);

@@ -31,8 +31,8 @@ FileFingerprint Take(const std::string &path) {
     std::string bytes;
     int error = 0;
     FileIdentity identity;
-    EXPECT_TRUE(File_ReadAll(path, &bytes, &error, &identity));
-    return File_Fingerprint(identity, bytes);
+    EXPECT_TRUE(Fs_ReadAll(path, &bytes, &error, &identity));
+    return Fs_Fingerprint(identity, bytes);
 }
 
 TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
@@ -75,7 +75,7 @@ TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
         std::optional<std::string> bytes;
         FileFingerprint now;
         int error = 0;
-        EXPECT_EQ(File_CheckFingerprint(path, was, &bytes, &now, &error), c.expected);
+        EXPECT_EQ(Fs_CheckFingerprint(path, was, &bytes, &now, &error), c.expected);
         EXPECT_EQ(bytes.has_value(), c.expected == FileChange::kChanged || c.expected == FileChange::kTouched ||
                                          (c.expected == FileChange::kSame && was.recent));
         if (c.expected == FileChange::kChanged) {
@@ -141,8 +141,8 @@ TEST(FileFingerprint, AFileSteeredToTheFixedSeedHashOfTheOneReadIsChanged) {
     ASSERT_TRUE(WriteFile(path, steered));
     std::optional<std::string> bytes;
     int error = 0;
-    EXPECT_EQ(File_CheckFingerprint(path, was, &bytes, nullptr, &error), FileChange::kChanged);
-    EXPECT_NE(File_Digest(steered), File_Digest(read));
+    EXPECT_EQ(Fs_CheckFingerprint(path, was, &bytes, nullptr, &error), FileChange::kChanged);
+    EXPECT_NE(Fs_Digest(steered), Fs_Digest(read));
 }
 
 TEST(FileFingerprint, ARewriteFinishedLeavesItsTargetAndReportsTheIdentityWritten) {
@@ -158,7 +158,7 @@ TEST(FileFingerprint, ARewriteFinishedLeavesItsTargetAndReportsTheIdentityWritte
     ASSERT_TRUE(rewrite.Commit(&written));
     FileIdentity after;
     int error = 0;
-    ASSERT_TRUE(File_Identify(path, &after, &error));
+    ASSERT_TRUE(Fs_Identify(path, &after, &error));
     EXPECT_EQ(after, written);
     EXPECT_EQ(written.size, 9);
 }

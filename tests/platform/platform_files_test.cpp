@@ -26,7 +26,7 @@ using kavo::test::WriteFile;
 
 class AtomicRewriteTest : public ::testing::Test {
 protected:
-    void TearDown() override { File_ResetOps(); }
+    void TearDown() override { Fs_ResetOps(); }
     size_t EntryCount() const {
         size_t n = 0;
         for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir_.path())) ++n;
@@ -44,7 +44,7 @@ TEST_F(AtomicRewriteTest, ReplacesContentAndKeepsPermissionBits) {
     ASSERT_TRUE(WriteFile(target, "old"));
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     int error = -1;
-    ASSERT_TRUE(File_AtomicRewrite(target, "new content", &error));
+    ASSERT_TRUE(Fs_AtomicRewrite(target, "new content", &error));
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ReadFile(target), "new content");
     struct stat info;
@@ -55,7 +55,7 @@ TEST_F(AtomicRewriteTest, ReplacesContentAndKeepsPermissionBits) {
 
 TEST_F(AtomicRewriteTest, CreatesMissingFile) {
     std::string target = dir_.File("new.ics");
-    ASSERT_TRUE(File_AtomicRewrite(target, "x", nullptr));
+    ASSERT_TRUE(Fs_AtomicRewrite(target, "x", nullptr));
     EXPECT_EQ(ReadFile(target), "x");
 }
 
@@ -65,13 +65,13 @@ TEST_F(AtomicRewriteTest, SymbolicLinkTargetIsReplacedAndLinkStays) {
     std::string link = dir_.File("link.ics");
     ASSERT_TRUE(WriteFile(real, "old"));
     ASSERT_EQ(symlink("real/cal.ics", link.c_str()), 0);
-    ASSERT_TRUE(File_AtomicRewrite(link, "new", nullptr));
+    ASSERT_TRUE(Fs_AtomicRewrite(link, "new", nullptr));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(real), "new");
     // A dangling link gets its target created.
     std::string dangling = dir_.File("dangling.ics");
     ASSERT_EQ(symlink("real/later.ics", dangling.c_str()), 0);
-    ASSERT_TRUE(File_AtomicRewrite(dangling, "made", nullptr));
+    ASSERT_TRUE(Fs_AtomicRewrite(dangling, "made", nullptr));
     EXPECT_TRUE(std::filesystem::is_symlink(dangling));
     EXPECT_EQ(ReadFile(dir_.File("real/later.ics")), "made");
 }
@@ -134,9 +134,9 @@ TEST_F(AtomicRewriteTest, InPlaceReservationThatCannotBeMadeIsNoFailure) {
 
 TEST_F(AtomicRewriteTest, MissingFolderFailsAtBegin) {
     int error = 0;
-    EXPECT_FALSE(File_AtomicRewrite(dir_.File("no-such-folder/cal.ics"), "new", &error));
+    EXPECT_FALSE(Fs_AtomicRewrite(dir_.File("no-such-folder/cal.ics"), "new", &error));
     EXPECT_EQ(error, ENOENT);
-    EXPECT_FALSE(File_AtomicRewrite("", "new", &error));
+    EXPECT_FALSE(Fs_AtomicRewrite("", "new", &error));
     EXPECT_EQ(error, ENOENT);
     AtomicRewrite never_begun;
     EXPECT_FALSE(never_begun.Write("x"));
@@ -147,22 +147,22 @@ TEST(FileRead, MissingFileAndWritableOpen) {
     TempDir dir;
     std::string out = "x";
     int error = 0;
-    EXPECT_FALSE(File_ReadAll(dir.File("none"), &out, &error));
+    EXPECT_FALSE(Fs_ReadAll(dir.File("none"), &out, &error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_TRUE(out.empty());
     // The creating form makes a missing file empty.
-    EXPECT_TRUE(File_ReadAllOrCreate(dir.File("made"), &out, &error));
+    EXPECT_TRUE(Fs_ReadAllOrCreate(dir.File("made"), &out, &error));
     EXPECT_TRUE(std::filesystem::exists(dir.File("made")));
     ASSERT_TRUE(WriteFile(dir.File("data"), std::string("a\0b\r\n", 5)));
-    EXPECT_TRUE(File_ReadAll(dir.File("data"), &out, &error));
+    EXPECT_TRUE(Fs_ReadAll(dir.File("data"), &out, &error));
     EXPECT_EQ(out, std::string("a\0b\r\n", 5));
 }
 
 TEST(TextMode, LineEndsBothWays) {
-    EXPECT_EQ(File_ToTextMode("a\nb\n\n"), "a\r\nb\r\n\r\n");
-    EXPECT_EQ(File_FromTextMode("a\r\nb\r\n\r\n"), "a\nb\n\n");
-    EXPECT_EQ(File_FromTextMode("lone\rcr\r"), "lone\rcr\r");
-    EXPECT_EQ(File_FromTextMode(File_ToTextMode("x\n y\n")), "x\n y\n");
+    EXPECT_EQ(Fs_ToTextMode("a\nb\n\n"), "a\r\nb\r\n\r\n");
+    EXPECT_EQ(Fs_FromTextMode("a\r\nb\r\n\r\n"), "a\nb\n\n");
+    EXPECT_EQ(Fs_FromTextMode("lone\rcr\r"), "lone\rcr\r");
+    EXPECT_EQ(Fs_FromTextMode(Fs_ToTextMode("x\n y\n")), "x\n y\n");
     const struct {
         std::string bytes, text;
     } edges[] = {
@@ -170,19 +170,19 @@ TEST(TextMode, LineEndsBothWays) {
         {"\r\n\r", "\n\r"}, {"a\rb\r\nc", "a\rb\nc"}, {"\n\r\n", "\n\n"}, {"ab", "ab"},
     };
     for (const auto &e : edges) {
-        EXPECT_EQ(File_FromTextMode(e.bytes), e.text) << e.bytes;
-        EXPECT_EQ(File_FromTextModeInPlace(std::string(e.bytes)), e.text) << e.bytes;
+        EXPECT_EQ(Fs_FromTextMode(e.bytes), e.text) << e.bytes;
+        EXPECT_EQ(Fs_FromTextModeInPlace(std::string(e.bytes)), e.text) << e.bytes;
     }
     // Converted in its own room, any text reads as it does into a new one.
     std::mt19937 random(5);
     for (int round = 0; round < 2000; ++round) {
         std::string bytes(random() % 40, ' ');
         for (char &c : bytes) c = "\r\nx"[random() % 3];
-        EXPECT_EQ(File_FromTextModeInPlace(std::string(bytes)), File_FromTextMode(bytes)) << bytes;
+        EXPECT_EQ(Fs_FromTextModeInPlace(std::string(bytes)), Fs_FromTextMode(bytes)) << bytes;
     }
-    EXPECT_EQ(File_ToTextMode(""), "");
-    EXPECT_EQ(File_ToTextMode("\r\n"), "\r\r\n");
-    EXPECT_EQ(File_ToTextMode("no end"), "no end");
+    EXPECT_EQ(Fs_ToTextMode(""), "");
+    EXPECT_EQ(Fs_ToTextMode("\r\n"), "\r\r\n");
+    EXPECT_EQ(Fs_ToTextMode("no end"), "no end");
 }
 
 TEST(Sha1Base64, KnownDigestsWithoutPadding) {

@@ -5,10 +5,11 @@
 #include <filesystem>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/file_text.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/slots/open_close.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/store.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/text/source_text.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/samples.h"
 
@@ -35,7 +36,7 @@ protected:
 std::vector<std::string> ChildTexts() {
     std::vector<std::string> texts;
     for (icalcomponent *child = wincal_FirstChild(); child; child = wincal_NextChild())
-        texts.push_back(winCal_ComponentFileText(child));
+        texts.push_back(winCal_ComponentFileText(child, wincal_Store().lines));
     return texts;
 }
 
@@ -158,8 +159,8 @@ TEST_F(CalendarFileTest, ChangedCalendarDropsCalendarPropertiesAndKeepsComponent
                                     "Microsoft Corporation"})
             EXPECT_EQ(written.find(dropped), std::string::npos) << dropped;
         EXPECT_EQ(BeginLines(written), BeginLines(bytes));
-        std::string text = kavo::platform::File_FromTextMode(bytes);
-        EXPECT_EQ(ComponentExtensionNames(kavo::platform::File_FromTextMode(written)),
+        std::string text = kavo::platform::Fs_FromTextMode(bytes);
+        EXPECT_EQ(ComponentExtensionNames(kavo::platform::Fs_FromTextMode(written)),
                   ComponentExtensionNames(text));
     }
 }

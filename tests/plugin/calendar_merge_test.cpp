@@ -12,18 +12,20 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/calendar_merge.h"
-#include "plugin/calendar_save.h"
-#include "plugin/item_hash.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/commit/calendar_merge.h"
+#include "plugin/commit/commit.h"
+#include "plugin/slots/open_close.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/item_hash.h"
+#include "plugin/store/item_uid.h"
+#include "plugin/store/store.h"
+#include "plugin/text/calendar_read.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/file_fault_table.h"
 
 namespace {
 
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::CalendarEnv;
 
 std::string Event(const std::string &uid, const std::string &summary) {
@@ -66,13 +68,13 @@ wincal_MergeResult MergeTheirs(const std::string &bytes) {
     FileLines lines;
     icalcomponent *fresh = wincal_ParseCalendarBytes(bytes, "theirs", &lines);
     EXPECT_NE(fresh, nullptr);
-    return wincal_MergeIntoStore(fresh, std::move(lines), kavo::platform::File_FromTextMode(bytes));
+    return wincal_MergeIntoStore(fresh, std::move(lines), kavo::platform::Fs_FromTextMode(bytes));
 }
 
 class MergeTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        File_ResetOps();
+        Fs_ResetOps();
         winCal_Close(KAVO_STORE_CALENDAR);
     }
     CalendarEnv env_;
@@ -170,7 +172,7 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
                 const int round = faults.Calls(kavo::test::FileOp::kFsync);
                 kavo::test::WriteFile(env_.calendar(), Calendar(Event("o", "other round " + std::to_string(round))));
             });
-            EXPECT_EQ(wincal_CommitStore(), c.result);
+            EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), c.result);
             EXPECT_EQ(faults.Calls(kavo::test::FileOp::kFsync), c.attempts) << "one fsync per attempt";
             EXPECT_EQ(faults.Calls(kavo::test::FileOp::kFsyncFolder), c.result == 0 ? 1 : 0)
                 << "one of the folder once the file is replaced";
@@ -185,7 +187,7 @@ TEST_F(MergeTest, AFileChangedAgainDuringTheMergeIsMergedAgainThenRefused) {
             EXPECT_EQ(env_.FolderEntries().size(), 1u) << "no temporary file or backup left";
             EXPECT_TRUE(wincal_Store().changed);
             // Once the file holds still, the next commit merges into it.
-            EXPECT_EQ(wincal_CommitStore(), 0);
+            EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
             const std::string merged = env_.CalendarBytes();
             EXPECT_NE(merged.find("UID:h\r\n"), std::string::npos);
             EXPECT_NE(merged.find("UID:o\r\n"), std::string::npos);

@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <map>
 
-#include "plugin/calendar_file.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/commit/commit.h"
+#include "plugin/slots/open_close.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/store.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/file_fault_table.h"
 
@@ -43,7 +44,7 @@ protected:
         };
         target.run = [this] {
             ::testing::internal::CaptureStderr();
-            const int result = wincal_CommitStore();
+            const int result = winCal_CommitCalendar(wincal_Store());
             const std::string message = ::testing::internal::GetCapturedStderr();
             if (result == 0) return true;
             EXPECT_NE(message.find("'" + env_.calendar() + "'"), std::string::npos) << "failure not reported";

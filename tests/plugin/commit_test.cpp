@@ -11,19 +11,22 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/file_text.h"
-#include "plugin/item_hash.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/commit/calendar_write.h"
+#include "plugin/commit/commit.h"
+#include "plugin/slots/open_close.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/item_hash.h"
+#include "plugin/store/store.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/text/source_text.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_fault_table.h"
 
 namespace {
 
-using kavo::platform::File_FromTextMode;
-using kavo::platform::File_ResetOps;
+using kavo::platform::Fs_FromTextMode;
+using kavo::platform::Fs_ResetOps;
 using kavo::test::CalendarEnv;
 using kavo::test::FileFaults;
 using kavo::test::FileOp;
@@ -33,7 +36,7 @@ using kavo::test::SampleBytes;
 class CommitTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        File_ResetOps();
+        Fs_ResetOps();
         winCal_Close(KAVO_STORE_CALENDAR);
     }
     // Opens a real calendar and marks it changed.
@@ -56,8 +59,9 @@ TEST(ComponentFileText, CalendarGivesOnlyItsChildrenOthersComeWhole) {
         "BEGIN:VEVENT\nUID:e1\nSUMMARY:Lunch\nX-OWN:kept\n"
         "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nX-ALARM:also\nEND:VALARM\n"
         "END:VEVENT\n";
-    EXPECT_EQ(winCal_ComponentFileText(calendar), event);
-    EXPECT_EQ(winCal_ComponentFileText(icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT)),
+    EXPECT_EQ(winCal_ComponentFileText(calendar, wincal_Store().lines), event);
+    EXPECT_EQ(winCal_ComponentFileText(icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT),
+                                       wincal_Store().lines),
               event);
     icalcomponent_free(calendar);
 }
@@ -65,7 +69,7 @@ TEST(ComponentFileText, CalendarGivesOnlyItsChildrenOthersComeWhole) {
 TEST(ComponentFileText, LongLinesAreFoldedWithLineFeedsOnly) {
     icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(event, icalproperty_new_description(std::string(200, 'd').c_str()));
-    std::string text = winCal_ComponentFileText(event);
+    std::string text = winCal_ComponentFileText(event, wincal_Store().lines);
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_NE(text.find("\n d"), std::string::npos);
     icalcomponent_free(event);
@@ -73,11 +77,11 @@ TEST(ComponentFileText, LongLinesAreFoldedWithLineFeedsOnly) {
 
 TEST_F(CommitTest, UnchangedTreeIsNotWrittenAndClosedStoreFails) {
     env_.PutCalendar("junk that is never parsed again");
-    EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 1) << "no calendar held";
+    EXPECT_EQ(wincal_WriteCalendarFile(wincal_Store()), 1) << "no calendar held";
     std::string bytes = SampleBytes("ics/outlook-2003-standup-vtimezone-valarm.ics");
     env_.PutCalendar(bytes);
     ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
-    EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
+    EXPECT_EQ(wincal_WriteCalendarFile(wincal_Store()), 0);
     EXPECT_EQ(env_.CalendarBytes(), bytes);
 }
 
@@ -105,7 +109,7 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
             FileFaults faults;
             faults.Fail(c.op, c.call, c.error, c.op == FileOp::kWrite);
             ::testing::internal::CaptureStderr();
-            EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 1);
+            EXPECT_EQ(wincal_WriteCalendarFile(wincal_Store()), 1);
             message = ::testing::internal::GetCapturedStderr();
         }
         // The message names the file, the step and the reason.
@@ -115,7 +119,7 @@ TEST_F(CommitTest, FailingStepKeepsOldFileAndChangedMark) {
         EXPECT_TRUE(wincal_Store().changed);
         EXPECT_EQ(env_.FolderEntries().size(), 1u) << "no temporary file left";
     }
-    EXPECT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
+    EXPECT_EQ(wincal_WriteCalendarFile(wincal_Store()), 0);
     EXPECT_FALSE(wincal_Store().changed);
     EXPECT_NE(env_.CalendarBytes(), bytes);
 }
@@ -145,7 +149,7 @@ TEST_F(CommitTest, FileSizeLimitInChildLeavesOldCalendar) {
         wincal_MarkChanged();
         struct rlimit limit = {64 * 1024, 64 * 1024};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
-        int result = winCal_CommitCalendar(wincal_Store());
+        int result = wincal_WriteCalendarFile(wincal_Store());
         bool still_changed = wincal_Store().changed;
         winCal_Close(KAVO_STORE_CALENDAR);
         return result == 1 && still_changed ? 0 : 12;
@@ -221,7 +225,7 @@ TEST_F(CommitTest, ItemsAreCopiedWholeOnlyWhereTheFileHoldsTheirWrittenForm) {
         written += item.written ? item.written : item.read;
     }
     OpenChanged(Crlf(read + "END:VCALENDAR\n"));
-    ASSERT_EQ(wincal_CommitStore(), 0);
+    ASSERT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
     EXPECT_EQ(env_.CalendarBytes(), Crlf(written + "END:VCALENDAR\n"));
 
     // A change in place, then another commit from the file just written.
@@ -231,8 +235,8 @@ TEST_F(CommitTest, ItemsAreCopiedWholeOnlyWhereTheFileHoldsTheirWrittenForm) {
         stamped = c;
     ASSERT_NE(stamped, nullptr);
     wincal_StampHash(stamped);
-    ASSERT_EQ(wincal_CommitStore(), 0);
-    const std::string after = File_FromTextMode(env_.CalendarBytes());
+    ASSERT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
+    const std::string after = Fs_FromTextMode(env_.CalendarBytes());
     const size_t todo = after.find("BEGIN:VTODO\nUID:stamped\nSUMMARY:gets a hash\nX-BT-COMP-HASH:");
     EXPECT_NE(todo, std::string::npos) << after;
     EXPECT_EQ(after.substr(0, todo), written.substr(0, written.find("BEGIN:VTODO")));
@@ -248,8 +252,8 @@ TEST_F(CommitTest, FoldedBoundaryLinesGiveTheirComponentOnce) {
                      "BEGIN:VEV\n ENT\nUID:folded\nBEGIN:VAL\n\tARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
                      "END:VALAR\n M\nEND:V\n EVENT\n"
                      "BEG\n IN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n"));
-    ASSERT_EQ(wincal_CommitStore(), 0);
-    EXPECT_EQ(File_FromTextMode(env_.CalendarBytes()),
+    ASSERT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
+    EXPECT_EQ(Fs_FromTextMode(env_.CalendarBytes()),
               header +
                   "BEGIN:VEVENT\nUID:folded\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nEND:VALARM\n"
                   "END:VEVENT\nBEGIN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n");

@@ -15,8 +15,8 @@
 
 #include <libical/ical.h>
 
-#include "plugin/content_line.h"
-#include "plugin/parser_lines.h"
+#include "plugin/text/content_line.h"
+#include "plugin/text/parser_feed.h"
 
 namespace {
 

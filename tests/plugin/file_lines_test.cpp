@@ -6,15 +6,15 @@
 #include <cctype>
 
 #include "platform/file_system.h"
-#include "plugin/item_hash.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/item_hash.h"
+#include "plugin/store/store.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/samples.h"
 
 namespace {
 
-using kavo::platform::File_FromTextMode;
+using kavo::platform::Fs_FromTextMode;
 using kavo::test::CalendarEnv;
 using kavo::test::Crlf;
 using kavo::test::SampleBytes;
@@ -28,7 +28,7 @@ struct Component {
 // Components below the calendar, in file order.
 std::vector<Component> Components(const std::string &bytes) {
     std::vector<std::string> lines;
-    std::string text = File_FromTextMode(bytes);
+    std::string text = Fs_FromTextMode(bytes);
     size_t at = 0;
     while (at < text.size()) {
         size_t end = std::min(text.find('\n', at), text.size());

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/item_facts.h"
-#include "plugin/item_source.h"
-#include "plugin/store.h"
-#include "plugin/tree_free.h"
+#include "plugin/store/item_uid.h"
+#include "plugin/store/store.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/text/item_source.h"
+#include "plugin/text/tree_free.h"
 #include "tests/support/host_session.h"
 #include "tests/support/fixed_seed_hash.h"
 #include "tests/support/samples.h"
@@ -101,7 +101,7 @@ TEST(HashMemo, ASecondSyncReportsEveryEditMadeBetweenAndNothingElse) {
 std::string RecordsOf(const std::string &bytes, const std::string &uid) {
     FileLines lines;
     icalcomponent *root = wincal_ParseCalendarBytes(bytes, "calendar", &lines);
-    const std::string source = kavo::platform::File_FromTextMode(bytes);
+    const std::string source = kavo::platform::Fs_FromTextMode(bytes);
     std::string records, stored;
     for (icalcompiter it = icalcomponent_begin_component(wincal_CalendarOf(root), ICAL_VEVENT_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it))

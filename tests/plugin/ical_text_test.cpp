@@ -9,7 +9,7 @@
 
 #include <libical/ical.h>
 
-#include "plugin/ical_text.h"
+#include "plugin/text/property_text.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cctype>
 #include <strings.h>
 
-#include "plugin/item_hash.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/item_hash.h"
+#include "plugin/store/store.h"
 #include "tests/support/store_test_env.h"
 
 namespace {

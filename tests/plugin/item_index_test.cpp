@@ -12,11 +12,12 @@
 
 #include "convert/record.h"
 #include "kavo/kavo.h"
-#include "plugin/identity.h"
-#include "plugin/item_facts.h"
-#include "plugin/item_index.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/identity.h"
+#include "plugin/store/item_index.h"
+#include "plugin/store/item_kind.h"
+#include "plugin/store/item_uid.h"
+#include "plugin/store/store.h"
 #include "tests/support/record_fixture.h"
 #include "tests/support/store_test_env.h"
 

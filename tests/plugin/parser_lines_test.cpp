@@ -14,7 +14,7 @@
 
 #include <libical/ical.h>
 
-#include "plugin/parser_lines.h"
+#include "plugin/text/parser_feed.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

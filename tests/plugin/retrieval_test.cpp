@@ -6,10 +6,10 @@
 #include <string>
 
 #include "convert/record.h"
-#include "plugin/item_facts.h"
-#include "plugin/operations.h"
-#include "plugin/retrieval.h"
-#include "plugin/store.h"
+#include "plugin/slots/operations.h"
+#include "plugin/slots/retrieval.h"
+#include "plugin/store/property_match.h"
+#include "plugin/store/store.h"
 #include "tests/support/record_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // second and a third rewrite change nothing more.
 #include <gtest/gtest.h>
 
-#include "plugin/item_hash.h"
-#include "plugin/operations.h"
-#include "plugin/store.h"
+#include "plugin/slots/operations.h"
+#include "plugin/store/item_hash.h"
+#include "plugin/store/store.h"
 #include "tests/support/store_test_env.h"
 #include "tests/plugin/tree_reads_back.h"
 #include "tests/support/samples.h"

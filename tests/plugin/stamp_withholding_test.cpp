@@ -14,10 +14,10 @@
 #include <libical/ical.h>
 
 #include "platform/file_system.h"
-#include "plugin/calendar_file.h"
-#include "plugin/file_lines.h"
-#include "plugin/parser_lines.h"
-#include "plugin/tree_free.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/text/line_memory.h"
+#include "plugin/text/parser_feed.h"
+#include "plugin/text/tree_free.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/samples.h"
 
@@ -76,7 +76,7 @@ std::string Reading(const std::string &text, bool withhold) {
 }
 
 size_t WithheldLines(const std::string &bytes) {
-    const std::string text = kavo::platform::File_FromTextMode(bytes);
+    const std::string text = kavo::platform::Fs_FromTextMode(bytes);
     std::vector<uint32_t> withheld;
     wincal_FreeComponentTree(wincal_ParseText(text, &withheld));
     return withheld.size();
@@ -157,7 +157,7 @@ std::string Stamped(const std::string &text, const std::vector<std::string> &bef
 class StampWithholdingSample : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StampWithholdingSample, StampedItemsReadAsTheParserReadsThem) {
-    const std::string text = kavo::platform::File_FromTextMode(kavo::test::SampleBytes(GetParam()));
+    const std::string text = kavo::platform::Fs_FromTextMode(kavo::test::SampleBytes(GetParam()));
     ExpectSameReading(text, "as it is");
     ExpectSameReading(Stamped(text, {"END:VEVENT", "END:VTODO"}), "stamps before each item's end");
     ExpectSameReading(Stamped(text, {"END:VEVENT", "END:VTODO", "BEGIN:VALARM", "END:VALARM"}),
@@ -174,7 +174,7 @@ TEST(StampWithholding, StampsAtRandomLines) {
     std::mt19937 random(17);
     for (int round = 0; round < 300; ++round) {
         const std::string text =
-            kavo::platform::File_FromTextMode(kavo::test::SampleBytes(samples[random() % samples.size()]));
+            kavo::platform::Fs_FromTextMode(kavo::test::SampleBytes(samples[random() % samples.size()]));
         if (text.size() > 200000) continue;  // the large ones are read whole by the sample test
         std::vector<size_t> starts{0};
         for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1))

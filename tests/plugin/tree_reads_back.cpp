@@ -1,9 +1,9 @@
 #include "tests/plugin/tree_reads_back.h"
 
-#include "plugin/calendar_file.h"
-#include "plugin/component_text.h"
-#include "plugin/store.h"
-#include "plugin/tree_free.h"
+#include "plugin/text/calendar_read.h"
+#include "plugin/text/component_writer.h"
+#include "plugin/store/store.h"
+#include "plugin/text/tree_free.h"
 
 namespace kavo::test {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/vcal/record.h"
-#include "plugin/operations.h"
+#include "plugin/slots/operations.h"
 #include "tests/support/store_test_env.h"
 #include "tests/support/temp_dir.h"
 

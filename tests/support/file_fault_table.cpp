@@ -146,7 +146,7 @@ int FaultyClose(int fd) {
 FileFaults::FileFaults() {
     EXPECT_EQ(g_state, nullptr) << "one FileFaults guard at a time";
     g_state = new FaultState;
-    platform::FileOps &ops = platform::File_Ops();
+    platform::FileOps &ops = platform::Fs_Ops();
     ops.open = FaultyOpen;
     ops.write = FaultyWrite;
     ops.fsync = FaultyFsync;
@@ -158,7 +158,7 @@ FileFaults::FileFaults() {
 }
 
 FileFaults::~FileFaults() {
-    platform::File_ResetOps();
+    platform::Fs_ResetOps();
     delete g_state;
     g_state = nullptr;
 }

@@ -1,4 +1,4 @@
-// One fault table for the file-operation seam (kavo::platform::File_Ops):
+// One fault table for the file-operation seam (kavo::platform::Fs_Ops):
 // a guard that installs counting stand-ins for every entry, fails the n-th
 // call of one operation in one of the ways a disk fails, and can run an
 // action of the test's own before a call (a kill, another program's write).

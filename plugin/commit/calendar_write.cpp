@@ -1,0 +1,89 @@
+#include "plugin/commit/calendar_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "plugin/text/component_writer.h"
+#include "plugin/text/content_line.h"
+#include "plugin/text/source_text.h"
+
+namespace {
+
+// The message names the file, the step and the system's reason.
+int ReportFailure(const std::string &path, const char *what, int error) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not saved: %s: %s\n", path.c_str(), what,
+                 std::strerror(error ? error : EIO));
+    return 1;
+}
+
+}  // namespace
+
+int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard) {
+    using kavo::platform::Fs_ToTextMode;
+    if (!state.root) return 1;
+    if (!state.changed) return 0;
+
+    // The file's text as the line memory's places know it, when it still
+    // holds it: the lines that stand as read are written from it.
+    const bool read = guard && guard->bytes_read;
+    const std::string source = wincal_FileSourceText(state.path, state.lines, read ? &*guard->bytes_read : nullptr,
+                                                     read ? std::optional(guard->bytes_read_digest) : std::nullopt);
+    if (guard) guard->bytes_read.reset();
+
+    // The new text goes to a temporary file that replaces the calendar only
+    // once it is complete and on disk; any failure leaves the old file. It
+    // is written as it is made, a piece at a time, each piece given its line
+    // ends on its own, so that neither the text nor the file's bytes are
+    // ever held whole. What is written is digested on the way: the line
+    // memory knows its new source by it, and the caller gets the new file's
+    // fingerprint.
+    kavo::platform::AtomicRewrite file;
+    kavo::platform::FileDigest digest;
+    size_t text_size = 0;  // of the "\n" text written so far
+    const wincal_TextFlush write = [&](std::string_view part) {
+        text_size += part.size();
+        for (size_t at = 0; at < part.size(); at += kTextFlushBytes) {
+            const std::string bytes = Fs_ToTextMode(part.substr(at, kTextFlushBytes));
+            digest.Update(bytes);
+            if (!file.Write(bytes)) return false;
+        }
+        return true;
+    };
+    if (!file.Begin(state.path)) return ReportFailure(state.path, "open", file.Error());
+    if (!write(kCalendarFileHeader)) return ReportFailure(state.path, "write Header", file.Error());
+    std::vector<FileLines::Moved> moved, copied;
+    moved.reserve(state.lines.PropertyLineCount());
+    std::string body;
+    body.reserve(2 * kTextFlushBytes);
+    if (!wincal_AppendComponentText(body, state.root, state.lines, source, TextForm::kFile, &moved, &copied, &write) ||
+        !write(body))
+        return ReportFailure(state.path, "write", file.Error());
+    if (!write(kCalendarFileFooter)) return ReportFailure(state.path, "write Footer", file.Error());
+    if (text_size < UINT32_MAX) {
+        // The writer's offsets count from the start of the body.
+        const uint32_t header = static_cast<uint32_t>(std::strlen(kCalendarFileHeader));
+        for (FileLines::Moved &m : moved) m.offset += header;
+        for (FileLines::Moved &m : copied) m.offset += header;
+    } else {
+        moved.clear();
+        copied.clear();
+    }
+    if (!file.Finish()) return ReportFailure(state.path, "commit", file.Error());
+    // The caller's last look comes with its own report.
+    if (guard && guard->before_replace && !guard->before_replace()) return 1;
+    kavo::platform::FileFingerprint written;
+    if (!file.Commit(guard ? &written.identity : nullptr)) return ReportFailure(state.path, "commit", file.Error());
+    written.digest = digest.Final();
+    if (guard) {
+        kavo::platform::Fs_NoteRecency(&written);
+        guard->written = written;
+    }
+    state.lines.Repoint(moved, copied, written.digest);
+    state.changed = false;
+    return 0;
+}

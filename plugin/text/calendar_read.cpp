@@ -1,0 +1,165 @@
+#include "plugin/text/calendar_read.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/trace.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "plugin/text/content_line.h"
+#include "plugin/text/line_pairing.h"
+#include "plugin/text/parser_feed.h"
+#include "plugin/text/tree_free.h"
+
+namespace {
+
+// Wraps a parse result that is not an XROOT into one.
+icalcomponent *AsRoot(icalcomponent *parsed) {
+    if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT) return parsed;
+    icalcomponent *root = icalcomponent_new(ICAL_XROOT_COMPONENT);
+    if (!root) {
+        wincal_FreeComponentTree(parsed);
+        return nullptr;
+    }
+    icalcomponent_add_component(root, parsed);
+    return root;
+}
+
+// The calendar is the root's first VCALENDAR. A file without one (a lone
+// item, or a damaged file whose components libical could not put into a
+// calendar) gets an empty calendar after what it holds, so that its
+// components are not taken for items: the next commit writes them whole
+// inside the fixed calendar, where they would not be items either. The
+// file is not marked changed for this.
+icalcomponent *EnsureCalendar(icalcomponent *root) {
+    if (!root) return nullptr;
+    icalcompiter any = icalcomponent_begin_component(root, ICAL_ANY_COMPONENT);
+    icalcompiter found = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
+    if (!icalcompiter_deref(&any) || icalcompiter_deref(&found)) return root;
+    icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    if (!calendar) {
+        wincal_FreeComponentTree(root);
+        return nullptr;
+    }
+    icalcomponent_add_component(root, calendar);
+    return root;
+}
+
+// libical puts each VTIMEZONE added to a component in front of the other
+// children, so after parsing the time zones stand in reverse file order and
+// every rewrite would flip them again. Adding them once more, in their
+// present order, puts them back in file order (ahead of the other
+// children). The children are taken from the front, which is cheap.
+void RestoreTimeZoneOrder(icalcomponent *calendar) {
+    std::vector<icalcomponent *> time_zones;
+    for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+         icalcompiter_deref(&it); icalcompiter_next(&it))
+        time_zones.push_back(icalcompiter_deref(&it));
+    if (time_zones.size() < 2) return;
+    for (icalcomponent *zone : time_zones) icalcomponent_remove_component(calendar, zone);
+    for (icalcomponent *zone : time_zones) icalcomponent_add_component(calendar, zone);
+}
+
+// The tree of the text (LF line ends) with its line memory in *lines; null
+// when the parser rejects the text. With withhold_stamps, the stamp lines
+// are given back by the reader of the lines, not read by the parser
+// (plugin/text/parser_feed.h); *complete is false when one could not be, and
+// the tree is then no reading of the text.
+icalcomponent *ParseTree(std::string_view text, const std::string &path, FileLines *lines, bool withhold_stamps,
+                         bool *complete) {
+    *complete = false;
+    std::vector<uint32_t> withheld;
+    icalerror_clear_errno();
+    icalcomponent *parsed = wincal_ParseText(text, withhold_stamps ? &withheld : nullptr);
+    if (!parsed || icalerrno != ICAL_NO_ERROR) {
+        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
+        wincal_FreeComponentTree(parsed);
+        icalerror_clear_errno();
+        return nullptr;
+    }
+    icalcomponent *root = EnsureCalendar(AsRoot(parsed));
+    if (!root) return nullptr;
+    // In every component of the tree (a time zone may stand anywhere in a
+    // damaged file), with a stack of our own.
+    for (std::vector<icalcomponent *> open{root}; !open.empty();) {
+        icalcomponent *component = open.back();
+        open.pop_back();
+        RestoreTimeZoneOrder(component);
+        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+             icalcompiter_deref(&it); icalcompiter_next(&it))
+            open.push_back(icalcompiter_deref(&it));
+    }
+    *complete = wincal_ReadFileLines(root, text, lines, withheld);
+    return root;
+}
+
+// Why the file could not be read or made: the system's reason, and for a
+// file whose folder is missing, why the folder could not be made.
+std::string ReasonNotRead(const std::string &path, int error) {
+    const size_t slash = path.rfind('/');
+    int folder_error = 0;
+    if (error == ENOENT && slash != std::string::npos && slash > 0 &&
+        !kavo::platform::System_CreateFolders(path.substr(0, slash), &folder_error))
+        return "the folder '" + path.substr(0, slash) + "' cannot be made: " + std::strerror(folder_error);
+    return std::strerror(error);
+}
+
+}  // namespace
+
+void wincal_ReportNotOpened(const std::string &path, const std::string &reason) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not opened: %s\n", path.c_str(), reason.c_str());
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), reason.c_str());
+}
+
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
+                                       kavo::platform::FileFingerprint *as_read) {
+    lines->Clear();
+    if (path.empty()) return nullptr;
+    std::string bytes;
+    int error = 0;
+    kavo::platform::FileIdentity identity;
+    if (!kavo::platform::Fs_ReadAllOrCreate(path, &bytes, &error, &identity)) {
+        wincal_ReportNotOpened(path, ReasonNotRead(path, error));
+        return nullptr;
+    }
+    // A calendar that may be read but not written is read; only a commit
+    // of a change then fails.
+    if (int refused = 0; !kavo::platform::Fs_CanWrite(path, &refused) && TRACE_Errors())
+        TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved",
+                     path.c_str(), std::strerror(refused));
+    const kavo::platform::FileFingerprint fingerprint = kavo::platform::Fs_Fingerprint(identity, bytes);
+    if (as_read) *as_read = fingerprint;
+    icalcomponent *root = wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest);
+    if (!root) wincal_ReportNotOpened(path, "its text cannot be read as iCalendar (the trace has the details)");
+    return root;
+}
+
+icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
+                                         bool withhold_stamps, std::optional<uint64_t> digest) {
+    lines->Clear();
+    if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
+    const uint64_t source = digest ? *digest : kavo::platform::Fs_Digest(bytes);
+
+    // The parser reads a zero-terminated text: a file with a NUL byte would
+    // be cut there, and the rest lost at the next commit.
+    if (bytes.find('\0') != std::string::npos) {
+        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file holds a NUL byte: %s", path.c_str());
+        return nullptr;
+    }
+    std::string text = wincal_CalendarText(std::move(bytes));
+    bool complete = false;
+    icalcomponent *root = ParseTree(text, path, lines, withhold_stamps, &complete);
+    if (root && !complete) {
+        // A stamp line stood where the reader cannot give it back: parsed
+        // again with every line given to the parser.
+        wincal_FreeComponentTree(root);
+        root = ParseTree(text, path, lines, /*withhold_stamps=*/false, &complete);
+    }
+    if (root) lines->SetSource(source);
+    return root;
+}
+

@@ -1,0 +1,177 @@
+#include "plugin/text/line_memory.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "plugin/text/content_line.h"
+
+void FileLines::Clear() {
+    // Released, not only emptied: a closed store holds nothing.
+    std::vector<PropertyLine>().swap(properties_);
+    std::vector<Kept>().swap(kept_);
+    std::vector<Component>().swap(components_);
+    std::vector<Lookup>().swap(lookup_);
+    extension_names_.clear();
+    pending_properties_ = 0;
+    pending_kept_ = 0;
+    source_digest_ = 0;
+    has_source_ = false;
+}
+
+void FileLines::AddPropertyLine(icalproperty *property, Span line) { properties_.push_back({property, line}); }
+
+void FileLines::AddKept(uint32_t place, bool component, std::string text) {
+    kept_.push_back({place, component, std::move(text)});
+}
+
+void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t end, bool verbatim,
+                             uint32_t first_entry) {
+    Component entry{};
+    entry.component = component;
+    entry.begin = begin;
+    entry.end = end;
+    entry.verbatim = verbatim;
+    entry.first_property = pending_properties_;
+    entry.property_count = static_cast<uint32_t>(properties_.size()) - pending_properties_;
+    entry.first_kept = pending_kept_;
+    entry.kept_count = static_cast<uint32_t>(kept_.size()) - pending_kept_;
+    entry.descendants = EntryCount() - first_entry;
+    pending_properties_ = static_cast<uint32_t>(properties_.size());
+    pending_kept_ = static_cast<uint32_t>(kept_.size());
+    components_.push_back(entry);
+}
+
+void FileLines::SetExtensionName(icalcomponent *component, std::string name) {
+    extension_names_[component] = std::move(name);
+}
+
+void FileLines::SetSource(uint64_t file_digest) {
+    source_digest_ = file_digest;
+    has_source_ = true;
+}
+
+void FileLines::Done() {
+    // The property lines were given their room at once (Reserve).
+    kept_.shrink_to_fit();
+    components_.shrink_to_fit();
+    lookup_.clear();
+    lookup_.reserve(components_.size());
+    for (uint32_t i = 0; i < components_.size(); ++i) lookup_.push_back({components_[i].component, i});
+    std::sort(lookup_.begin(), lookup_.end());
+}
+
+FileLines::Component *FileLines::Entry(icalcomponent *component) {
+    if (!component) return nullptr;
+    auto found = std::lower_bound(lookup_.begin(), lookup_.end(), Lookup{component, 0});
+    for (; found != lookup_.end() && found->component == component; ++found) {
+        Component &entry = components_[found->entry];
+        if (entry.component == component) return &entry;
+    }
+    return nullptr;
+}
+
+const FileLines::Component *FileLines::Find(icalcomponent *component) const {
+    return const_cast<FileLines *>(this)->Entry(component);
+}
+
+void FileLines::SetPaired(icalcomponent *component, icalproperty *first_uid) {
+    if (components_.empty() || components_.back().component != component) return;
+    components_.back().paired = true;
+    components_.back().first_uid = first_uid;
+}
+
+bool FileLines::KnownFirstUid(icalcomponent *component, icalproperty **uid) const {
+    const Component *entry = Find(component);
+    if (!entry || !entry->paired) return false;
+    *uid = entry->first_uid;
+    return true;
+}
+
+const char *FileLines::ExtensionName(icalcomponent *component) const {
+    auto found = extension_names_.find(component);
+    return found != extension_names_.end() ? found->second.c_str() : nullptr;
+}
+
+void FileLines::Repoint(const std::vector<Moved> &moved, const std::vector<Moved> &copied, uint64_t file_digest) {
+    std::vector<uint32_t> copied_to(components_.size(), UINT32_MAX);
+    for (const Moved &m : copied)
+        if (m.index < copied_to.size()) copied_to[m.index] = m.offset;
+    // A copied component's entry follows the entries inside it: walked from
+    // the last, each copied one re-bases the run it heads.
+    for (size_t i = components_.size(); i-- > 0;) {
+        Component &entry = components_[i];
+        if (copied_to[i] == UINT32_MAX) {
+            entry.verbatim = false;
+            continue;
+        }
+        const uint32_t from = entry.begin, to = copied_to[i];
+        for (size_t k = i - entry.descendants; k <= i; ++k) {
+            components_[k].begin = components_[k].begin - from + to;
+            components_[k].end = components_[k].end - from + to;
+        }
+        i -= entry.descendants;
+    }
+    std::vector<uint32_t> offsets(properties_.size(), UINT32_MAX);
+    for (const Moved &m : moved)
+        if (m.index < offsets.size()) offsets[m.index] = m.offset;
+    for (size_t i = 0; i < properties_.size(); ++i) {
+        if (offsets[i] == UINT32_MAX)
+            properties_[i].property = nullptr;
+        else
+            properties_[i].line.offset = offsets[i];
+    }
+    SetSource(file_digest);
+}
+
+void FileLines::ForgetProperty(icalcomponent *parent, icalproperty *property) {
+    NoteChanged(parent);
+    Component *entry = Entry(parent);
+    if (!entry || !property) return;
+    PropertyLine *lines = properties_.data() + entry->first_property;
+    for (uint32_t i = 0; i < entry->property_count; ++i)
+        if (lines[i].property == property) lines[i].property = nullptr;
+    Kept *kept = kept_.data() + entry->first_kept;
+    for (uint32_t i = 0; i < entry->kept_count; ++i)
+        if (kept[i].stands_in == property) kept[i].stands_in = nullptr;
+}
+
+bool FileLines::StandInForKeptLine(icalcomponent *component, std::string_view name, icalproperty *property) {
+    Component *entry = Entry(component);
+    if (!entry || !property) return false;
+    Kept *kept = kept_.data() + entry->first_kept;
+    for (uint32_t i = 0; i < entry->kept_count; ++i) {
+        if (kept[i].component || kept[i].stands_in) continue;
+        std::string scratch;
+        const std::string_view line = wincal_ParserLine(kept[i].text, true, &scratch);
+        const std::string_view line_name = wincal_LineName(line);
+        if (line.ends_with(':') && line_name.size() == name.size() &&
+            strncasecmp(line_name.data(), name.data(), name.size()) == 0) {
+            kept[i].stands_in = property;
+            NoteChanged(component);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FileLines::ForgetComponent(icalcomponent *component) {
+    if (component) NoteChanged(icalcomponent_get_parent(component));
+    Component *entry = Entry(component);
+    if (!entry) return;
+    // The entries of what lies inside it stand just before its own.
+    Component *inside = entry - entry->descendants;
+    for (Component *e = inside; e <= entry; ++e) {
+        extension_names_.erase(e->component);
+        e->component = nullptr;
+    }
+}
+
+void FileLines::NoteChanged(icalcomponent *component) {
+    for (; component; component = icalcomponent_get_parent(component))
+        if (Component *entry = Entry(component)) {
+            entry->verbatim = false;
+            entry->paired = false;
+        }
+}

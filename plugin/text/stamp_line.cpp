@@ -1,0 +1,49 @@
+#include "plugin/text/stamp_line.h"
+
+#include <string>
+
+#include <strings.h>
+
+namespace {
+
+constexpr size_t kMaxStampLength = 27;  // a SHA-1 in Base64 without padding
+
+bool IsBase64Letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+}  // namespace
+
+bool wincal_IsStoredHashProperty(icalproperty *property) {
+    const char *name = icalproperty_get_x_name(property);
+    return name && strcasecmp(name, kStoredHashName) == 0;
+}
+
+bool wincal_IsStampValue(std::string_view value) {
+    if (value.empty() || value.size() > kMaxStampLength) return false;
+    for (char c : value)
+        if (!IsBase64Letter(c)) return false;
+    return true;
+}
+
+std::string_view wincal_StampLineValue(std::string_view line) {
+    constexpr std::string_view name = kStoredHashName;
+    if (line.size() <= name.size() || line.substr(0, name.size()) != name || line[name.size()] != ':') return {};
+    const std::string_view value = line.substr(name.size() + 1);
+    return wincal_IsStampValue(value) ? value : std::string_view();
+}
+
+icalproperty *wincal_NewStampProperty(std::string_view value) {
+    // The parser makes an X property of the line, names it, and gives it an
+    // X value of the text (nothing to unescape in Base64 letters).
+    const std::string text(value);
+    icalproperty *property = icalproperty_new_x(text.c_str());
+    if (!property) return nullptr;
+    icalproperty_set_x_name(property, kStoredHashName);
+    const char *name = icalproperty_get_x_name(property);
+    if (!name || icalproperty_get_value(property) == nullptr) {
+        icalproperty_free(property);
+        return nullptr;
+    }
+    return property;
+}
