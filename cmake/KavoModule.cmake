@@ -2,6 +2,9 @@
 # One static library per source folder, from every .cpp directly in that
 # folder (EXCLUDE lists file names to leave out). A folder without sources
 # yet becomes an interface library so the tree always configures.
+# Its sources see only the folders below it (kavo_include_view); what it
+# links adds libraries, never include folders.
+include(${CMAKE_CURRENT_LIST_DIR}/KavoIncludeView.cmake)
 function(kavo_module name)
   cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -10,11 +13,11 @@ function(kavo_module name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+    kavo_current_folder(folder)
+    kavo_include_view(${name} ${folder})
     target_link_libraries(${name} PUBLIC ${M_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
     target_link_libraries(${name} INTERFACE ${M_DEPS})
   endif()
 endfunction()
