@@ -209,6 +209,11 @@ private:
                     wincal_AppendPropertyText(out_, k.stands_in);
                     continue;
                 }
+                // A line that begins with a blank followed an empty line in
+                // the file (the parser never continues an empty line); the
+                // empty line goes before it again, or it would continue the
+                // line written before it.
+                if (form_ == TextForm::kFile && !k.text.empty() && wincal_IsFoldChar(k.text[0])) out_ += '\n';
                 out_ += form_ == TextForm::kFile ? k.text : wincal_Unfolded(k.text);
                 out_ += '\n';
             }

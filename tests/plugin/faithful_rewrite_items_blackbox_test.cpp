@@ -92,6 +92,38 @@ TEST_F(BoundaryLines, ItemsBehindEveryBoundaryFormLibicalReadsStayItems) {
     for (const auto &c : cases) ExpectItemsStay(c.bytes, {"b-1"}, c.what);
 }
 
+// A line that begins with a blank after an empty line is a line of its own
+// (libical never continues an empty line): it is kept as text, written after
+// an empty line again, and does not join the line written before it, which
+// turned a BEGIN line into an unknown component and lost its item.
+TEST_F(BoundaryLines, ALineBeginningWithABlankAfterAnEmptyLineStaysItsOwnLine) {
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"after BEGIN", "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\n\n R\nUID:b-1\nEND:VEVENT\nEND:VCALENDAR\n"},
+        {"after a property",
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:b-1\r\nX-A:1\r\n\r\n T0018;CN=\"x\":y\r\n"
+         "SUMMARY:one\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        {"a tab, before END", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:b-1\n\n\tR\nEND:VEVENT\nEND:VCALENDAR\n"},
+    };
+    for (const auto &c : cases) {
+        Fresh();
+        ExpectItemsStay(c.bytes, {"b-1"}, c.what);
+        const std::string written = session_->ReadCalendar();
+        EXPECT_NE(written.find("\r\n\r\n"), std::string::npos) << c.what << ":\n" << written;
+    }
+    // The shortest such calendar: an item without a UID, and ends without line feeds.
+    Fresh();
+    session_->WriteCalendar("BEGIN:VCALENDAR\nBEGIN:VEVENT\n\n R\nEND:\nEND:");
+    const std::vector<std::string> ids = Ids();
+    ASSERT_EQ(ids.size(), 1u);
+    SyncAndClose();
+    EXPECT_EQ(Ids(), ids) << session_->ReadCalendar();
+    const std::string added = AddAndClose("added");
+    EXPECT_EQ(Ids(), (std::vector<std::string>{ids[0], added})) << session_->ReadCalendar();
+}
+
 // Random calendars: each boundary line in one of the forms libical reads as
 // its name (blanks and tabs after it or after BEGIN and END, folds inside
 // it, any letter case), and one line end for the whole file.
