@@ -1,5 +1,19 @@
-// Content hash of an item: SHA-1 of its text without extension properties,
-// Base64 without padding (27 characters), kept in X-BT-COMP-HASH.
+// Content hash of an item: SHA-1 of its hash text, Base64 without padding
+// (27 characters), kept in X-BT-COMP-HASH.
+//
+// The hash text is the item's own properties as libical holds them, one by
+// one, without its extension (X-) properties and without the lines of its
+// file kept as text, then its nested components whole. It is written into
+// calendars, so its text is fixed for good: the UID is covered, what other
+// programs add as extension properties is not.
+//
+// It is not the item's content digest (plugin/text/item_digest.h), which
+// covers everything the item says, extension properties and kept lines
+// included, and leaves out only UID and X-BT-COMP-HASH lines at any depth.
+// The two cover different texts, not one text with different exclusions:
+// one walk for both would have to place kept lines in one and drop them in
+// the other, and drop by property kind at the top but by line at every
+// depth.
 #pragma once
 
 #include <string>

@@ -3,6 +3,12 @@
 // The UIDs and the stored content hash are left out: they are the plug-in's
 // bookkeeping (an item given a UID or a hash is still the item read), and
 // items are found by UID before they are compared.
+//
+// It is not the content hash (plugin/store/item_hash.h): that one is stored
+// in calendars and covers only the item's standard properties, UID
+// included. This digest must also see a change that another program makes
+// to an extension property or to a line kept as text between two reads,
+// so it covers the item's whole serialised text, and it is never stored.
 #pragma once
 
 #include <libical/ical.h>

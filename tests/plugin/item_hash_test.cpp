@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <strings.h>
 
 #include "plugin/slots/operations.h"
 #include "plugin/store/item_hash.h"
 #include "plugin/store/store.h"
+#include "plugin/text/item_digest.h"
 #include "tests/support/store_test_env.h"
 
 namespace {
@@ -78,6 +80,38 @@ TEST_F(ItemHashTest, WhatChangesTheHash) {
     icalcomponent_add_property(alarm, Extension("X-ALARM-NOTE", "inside"));
     wincal_Store().lines.NoteChanged(alarm);  // as every change to the tree past the store's own calls must
     EXPECT_NE(Hash(), original) << "an extension property inside the alarm";
+}
+
+// The content hash and the content digest cover different texts: each of
+// these edits moves exactly the ones it names.
+TEST_F(ItemHashTest, HashAndContentDigestCoverDifferentTexts) {
+    auto digest = [this] {
+        kavo::platform::Sha1Digest d{};
+        EXPECT_TRUE(wincal_ItemContentDigest(event_, wincal_Store().lines, &d));
+        return d;
+    };
+    struct Case {
+        const char *edit;
+        std::function<void()> apply;
+        bool moves_hash, moves_digest;
+    };
+    const Case cases[] = {
+        {"an extension property of the item",
+         [this] { icalcomponent_add_property(event_, Extension("X-OTHER-PROGRAM", "v")); }, false, true},
+        {"the UID", [this] { icalcomponent_set_uid(event_, "e1-renamed"); }, true, false},
+        {"the stored hash", [this] { wincal_SetStoredHash(event_, "stored"); }, false, false},
+        {"SUMMARY",
+         [this] { icalproperty_set_summary(icalcomponent_get_first_property(event_, ICAL_SUMMARY_PROPERTY), "Tea"); },
+         true, true},
+    };
+    for (const Case &c : cases) {
+        const std::string hash_before = Hash();
+        const kavo::platform::Sha1Digest digest_before = digest();
+        c.apply();
+        wincal_Store().lines.NoteChanged(event_);
+        EXPECT_EQ(Hash() != hash_before, c.moves_hash) << c.edit;
+        EXPECT_EQ(digest() != digest_before, c.moves_digest) << c.edit;
+    }
 }
 
 TEST_F(ItemHashTest, EveryHashIsTwentySevenBase64Characters) {
