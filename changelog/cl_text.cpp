@@ -44,13 +44,6 @@ void CL_AppendEscapedText(std::string &out, std::string_view id, bool marked) {
     out.append(id.data() + plain, id.size() - plain);
 }
 
-std::string CL_EscapeText(std::string_view id, bool marked) {
-    std::string out;
-    out.reserve(id.size() + 8);
-    CL_AppendEscapedText(out, id, marked);
-    return out;
-}
-
 std::string CL_UnescapeText(std::string_view text, bool marked, size_t keep) {
     std::string out;
     for (size_t i = 0; i < text.size() && out.size() < keep; ++i) {

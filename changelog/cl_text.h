@@ -24,11 +24,9 @@ bool CL_HoldsLineBreak(std::string_view text);
 // field.
 bool CL_EntryIdNeedsMark(std::string_view id);
 
-// The written form of an identifier: '\' as "\\", and with marked CR as
-// "\r", LF as "\n" and ':' as "\c". Callers pass marked when the line or
-// file carries the mark.
-std::string CL_EscapeText(std::string_view id, bool marked);
-// The same, appended to out.
+// Appends the written form of an identifier: '\' as "\\", and with marked
+// CR as "\r", LF as "\n" and ':' as "\c". Callers pass marked when the line
+// or file carries the mark.
 void CL_AppendEscapedText(std::string &out, std::string_view id, bool marked);
 
 // Reads the written form back: "\\" and "\;" stand for the second

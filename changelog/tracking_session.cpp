@@ -51,11 +51,10 @@ uint32_t DetectionFailed(const ObjectLog &object_log, const char16_t *object_pat
 // False, with the reason on the trace, when it cannot be had; *timed_out
 // tells a lock held too long by another process from a folder that allows
 // no lock file.
-bool LockTrackingFolder(uint32_t store, kavo::platform::FileLock *lock, bool *timed_out) {
+bool LockTrackingFolder(const char16_t *log_path, kavo::platform::FileLock *lock, bool *timed_out) {
     *timed_out = false;
-    char16_t log_path[CL_PATH_UNITS];
     std::string path;
-    if (CL_TrackingPath(store, CL_KIND_CHANGE, log_path) != 0 || !FILE_SystemPath(log_path, &path)) return false;
+    if (!FILE_SystemPath(log_path, &path)) return false;
     if (lock->Acquire(path, kavo::platform::kFileLockWait)) return true;
     *timed_out = lock->Error() == ETIMEDOUT;
     if (TRACE_Errors()) {
@@ -83,7 +82,7 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
         CL_TrackingPath(store, CL_KIND_OBJECT, object_path) != 0)
         return KAVO_ERR_CL_OPEN_FAILED;
     kavo::platform::FileLock lock;
-    if (bool timed_out = false; !LockTrackingFolder(store, &lock, &timed_out))
+    if (bool timed_out = false; !LockTrackingFolder(log_path, &lock, &timed_out))
         return timed_out ? KAVO_ERR_FAILED : KAVO_ERR_CL_OPEN_FAILED;
 
     FILE_Stream *log = nullptr;
@@ -121,12 +120,12 @@ uint32_t CL_CloseTracking(uint32_t store, const CL_CloseHooks &hooks) {
     CL_TrackingState &state = CL_State();
     CL_CloseLog();
     // Held from the purge to the new object log.
-    kavo::platform::FileLock lock;
-    if (bool timed_out = false; !LockTrackingFolder(store, &lock, &timed_out)) return KAVO_ERR_FAILED;
-
     char16_t log_path[CL_PATH_UNITS];
-    if (CL_TrackingPath(store, CL_KIND_CHANGE, log_path) == 0)
-        KAVO_CLPurge(log_path);
+    if (CL_TrackingPath(store, CL_KIND_CHANGE, log_path) != 0) return KAVO_ERR_FAILED;
+    kavo::platform::FileLock lock;
+    if (bool timed_out = false; !LockTrackingFolder(log_path, &lock, &timed_out)) return KAVO_ERR_FAILED;
+
+    KAVO_CLPurge(log_path);
 
     if (!hooks.calendar_open || hooks.view == nullptr) return KAVO_ERR_STORE_NOT_OPEN;
     // The object log says what the host has been told about: the items as

@@ -356,7 +356,7 @@ std::string StartProblem(const SyncReport &report, const std::string &remembered
 }  // namespace
 
 int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const SyncStart &start, uint8_t mask, bool json,
-            Io io, tKAVO_Anchor *current) {
+            Io io) {
     SyncReport report;
     report.after = start.anchor;
     report.anchor_from = start.from.empty() ? "none" : start.from;
@@ -385,7 +385,6 @@ int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const SyncSta
     report.database_id = FieldText(database_id, sizeof(database_id));
     if (rc = t.CL_GetCurrentAnchor(kStore, &report.current); rc != KAVO_OK)
         return Failed(io, "winCal_CL_GetCurrentAnchor", rc);
-    if (current) *current = report.current;
 
     report.full_sync_reason = StartProblem(report, remembered_database_id);
     const bool read_log = report.full_sync_reason.empty();

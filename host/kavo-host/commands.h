@@ -57,9 +57,9 @@ struct SyncStart {
 // and the current anchor is remembered in the folder for the next round.
 // kExitFullSync when the anchor cannot tell what changed (the log was cut
 // after it, it lies beyond the log, or it was remembered for other tracking
-// files). current receives the log's current anchor.
+// files).
 int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const SyncStart &start, uint8_t mask, bool json,
-            Io io, tKAVO_Anchor *current = nullptr);
+            Io io);
 
 // The calendar file that the plug-in opens for the current user.
 std::string CalendarPath();

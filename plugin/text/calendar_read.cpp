@@ -128,7 +128,7 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     }
     // A calendar that may be read but not written is read; only a commit
     // of a change then fails.
-    if (int refused = 0; !kavo::platform::Fs_CanWrite(path, &refused) && TRACE_Errors())
+    if (int refused = 0; TRACE_Errors() && !kavo::platform::Fs_CanWrite(path, &refused))
         TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved",
                      path.c_str(), std::strerror(refused));
     const kavo::platform::FileFingerprint fingerprint = kavo::platform::Fs_Fingerprint(identity, bytes);
