@@ -17,6 +17,8 @@
 
 namespace {
 
+wincal_OpenReading g_reading = wincal_OpenReading::kLazy;
+
 // Wraps a parse result that is not an XROOT into one.
 icalcomponent *AsRoot(icalcomponent *parsed) {
     if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT) return parsed;
@@ -109,6 +111,10 @@ std::string ReasonNotRead(const std::string &path, int error) {
 }
 
 }  // namespace
+
+void wincal_SetOpenReading(wincal_OpenReading reading) { g_reading = reading; }
+
+wincal_OpenReading wincal_GetOpenReading() { return g_reading; }
 
 void wincal_ReportNotOpened(const std::string &path, const std::string &reason) {
     std::fprintf(stderr, "kavo: calendar file '%s' not opened: %s\n", path.c_str(), reason.c_str());

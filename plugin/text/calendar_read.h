@@ -10,6 +10,15 @@
 #include "platform/file_fingerprint.h"
 #include "plugin/text/line_memory.h"
 
+// How the open reads the calendar file. Lazily (the default): a calendar
+// whose items are sure to read cleanly (plugin/text/line_certainty.h) has
+// its items read one at a time, when first used; any other is parsed whole
+// at once. Whole: every calendar is parsed whole at its open, as tests that
+// compare the two readings ask.
+enum class wincal_OpenReading { kLazy, kWhole };
+void wincal_SetOpenReading(wincal_OpenReading reading);
+wincal_OpenReading wincal_GetOpenReading();
+
 // Reads and parses the calendar file into a new XROOT tree (an empty XROOT
 // for a missing or empty file, which is then created empty), and fills
 // *lines with what the commit needs to write back the file's own lines
