@@ -112,7 +112,7 @@ private:
 wincal_MergeResult wincal_MergeIntoStore(icalcomponent *fresh, FileLines lines, std::string_view source) {
     wincal_MergeResult result;
     winCal_StoreState &state = wincal_Store();
-    wincal_StoreReplaceTree(fresh, std::move(lines));
+    wincal_StoreReplaceTree(fresh, std::move(lines), std::string(source));
     if (!wincal_Calendar()) {
         icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
         if (calendar) icalcomponent_add_component(state.root, calendar);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "plugin/store/store.h"
 #include "plugin/text/component_writer.h"
 #include "plugin/text/content_line.h"
 #include "plugin/text/source_text.h"
@@ -34,6 +35,9 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
     const std::string source = wincal_FileSourceText(state.path, state.lines, read ? &*guard->bytes_read : nullptr,
                                                      read ? std::optional(guard->bytes_read_digest) : std::nullopt);
     if (guard) guard->bytes_read.reset();
+    // Without the file's text the items the open left unread could not be
+    // copied from it: they are read now, and written as every other item.
+    if (source.empty()) wincal_ReadAllItems();
 
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file. It
@@ -44,9 +48,11 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
     // fingerprint.
     kavo::platform::AtomicRewrite file;
     kavo::platform::FileDigest digest;
-    size_t text_size = 0;  // of the "\n" text written so far
+    // The text written becomes the one the line memory's places point into.
+    std::string text;
+    text.reserve(state.text.size() + kTextFlushBytes);
     const wincal_TextFlush write = [&](std::string_view part) {
-        text_size += part.size();
+        text.append(part);
         for (size_t at = 0; at < part.size(); at += kTextFlushBytes) {
             const std::string bytes = Fs_ToTextMode(part.substr(at, kTextFlushBytes));
             digest.Update(bytes);
@@ -64,7 +70,7 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
         !write(body))
         return ReportFailure(state.path, "write", file.Error());
     if (!write(kCalendarFileFooter)) return ReportFailure(state.path, "write Footer", file.Error());
-    if (text_size < UINT32_MAX) {
+    if (text.size() < UINT32_MAX) {
         // The writer's offsets count from the start of the body.
         const uint32_t header = static_cast<uint32_t>(std::strlen(kCalendarFileHeader));
         for (FileLines::Moved &m : moved) m.offset += header;
@@ -84,6 +90,7 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
         guard->written = written;
     }
     state.lines.Repoint(moved, copied, written.digest);
+    state.text = std::move(text);
     state.changed = false;
     return 0;
 }

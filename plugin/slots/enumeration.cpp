@@ -44,7 +44,7 @@ uint32_t winCal_GetFirstObjectId(uint32_t store, uint8_t mask, char *id) {
     winCal_StoreState &state = wincal_Store();
     state.id_cursor = wincal_Calendar();
     if (!state.id_cursor) return KAVO_ERR_NO_MORE_OBJECTS;
-    return ReportItemId(wincal_FirstItem(mask), id);
+    return ReportItemId(wincal_FirstItemAsHeld(mask), id);
 }
 
 uint32_t winCal_GetNextObjectId(uint32_t store, uint8_t mask, char *id) {
@@ -56,5 +56,5 @@ uint32_t winCal_GetNextObjectId(uint32_t store, uint8_t mask, char *id) {
         state.id_cursor = nullptr;
         return KAVO_ERR_NO_MORE_OBJECTS;
     }
-    return ReportItemId(wincal_NextItem(mask), id);
+    return ReportItemId(wincal_NextItemAsHeld(mask), id);
 }

@@ -43,16 +43,17 @@ uint32_t winCal_Open(uint32_t) {
     if (wincal_StoreIsOpen()) return KAVO_OK;
 
     FileLines lines;
+    std::string text;
     kavo::platform::FileFingerprint as_read;
     if (named != 0) wincal_ReportNotOpened(path, "the account's calendar path cannot be made");
-    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &lines, &as_read) : nullptr;
+    icalcomponent *root = named == 0 ? wincal_ReadCalendarFile(path, &lines, &as_read, &text) : nullptr;
     if (!root) {
         winCal_Close(KAVO_STORE_CALENDAR);
         return KAVO_ERR_STORE_OPEN_FAILED;
     }
     // From here on a failure releases what was read without a commit: an
     // open that fails writes nothing.
-    wincal_StoreAdopt(root, path, std::move(lines));
+    wincal_StoreAdopt(root, path, std::move(lines), std::move(text));
     wincal_Store().file_as_read = as_read;
     wincal_Store().file_as_read_known = true;
 

@@ -7,6 +7,7 @@
 
 const char *wincal_GetUid(icalcomponent *item) {
     if (!item) return nullptr;
+    wincal_ReadItem(item);
     if (icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY)) {
         const char *text = icalproperty_get_uid(uid);
         return text ? text : "";

@@ -73,6 +73,7 @@ bool wincal_ItemHashText(icalcomponent *item, std::string *out) { return HashTex
 
 void wincal_ComputeHash(icalcomponent *item, std::string *out) {
     out->clear();
+    wincal_ReadItem(item);
     std::string text;
     if (!HashText(item, &text, nullptr)) return;
     *out = Digest(text);
@@ -81,6 +82,7 @@ void wincal_ComputeHash(icalcomponent *item, std::string *out) {
 void wincal_GetStoredHash(icalcomponent *item, std::string *out) {
     out->clear();
     if (!item) return;
+    wincal_ReadItem(item);
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
         if (!wincal_IsStoredHashProperty(property)) continue;
@@ -114,6 +116,7 @@ void ReplaceStoredHash(icalcomponent *item, const std::vector<icalproperty *> &o
 
 void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
     if (!item) return;
+    wincal_ReadItem(item);
     StoredHashes stored;
     for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
          property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
@@ -133,6 +136,7 @@ void wincal_StampHash(icalcomponent *item) {
 
 void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *stored) {
     current->clear();
+    wincal_ReadItem(item);
     // An item read again from the text of an earlier detection has the hash
     // that detection computed.
     wincal_HashMemoPass *const pass = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;

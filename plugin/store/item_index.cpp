@@ -102,6 +102,14 @@ const ItemIndex::Entry *ItemIndex::EntryOf(icalcomponent *child) const {
 ItemIndex::Entry ItemIndex::MakeEntry(icalcomponent *child, pvl_elem element, const FileLines *lines) {
     Entry entry{child, element, kNoOrder, kNoId, KindBit(child), false};
     if (!entry.kinds) return entry;
+    // An item not read yet: its UID as the open took it from its lines.
+    if (const FileLines::UnreadItem *unread = lines && lines->UnreadCount() ? lines->UnreadFacts(child) : nullptr) {
+        if (unread->has_uid) {
+            entry.keyed = true;
+            SetIdentifier(&entry, unread->uid.c_str());
+        }
+        return entry;
+    }
     icalproperty *uid = nullptr;
     if (!lines || !lines->KnownFirstUid(child, &uid)) {
         wincal_PrefetchItem(child);  // its UID is a walk over its first properties away

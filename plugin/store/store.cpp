@@ -9,6 +9,8 @@
 #include "plugin/store/item_uid.h"
 #include "plugin/store/property_match.h"
 #include "plugin/store/start_keys.h"
+#include "common/trace.h"
+#include "plugin/text/item_read.h"
 #include "plugin/text/tree_free.h"
 
 namespace {
@@ -66,7 +68,9 @@ void wincal_MarkChanged() {
     if (g_store.root) g_store.changed = true;
 }
 
-icalcomponent *wincal_FirstChild() {
+namespace {
+
+icalcomponent *FirstChildAsHeld() {
     icalcomponent *calendar = IndexedCalendar();
     if (!calendar) return nullptr;
     g_position = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
@@ -74,34 +78,65 @@ icalcomponent *wincal_FirstChild() {
     return icalcompiter_deref(&g_position);
 }
 
-icalcomponent *wincal_NextChild() {
+icalcomponent *NextChildAsHeld() {
     if (!IndexedCalendar()) return nullptr;
     return icalcompiter_next(&g_position);
 }
 
-icalcomponent *wincal_CurrentChild() {
-    if (!IndexedCalendar()) return nullptr;
-    return icalcompiter_deref(&g_position);
+}  // namespace
+
+icalcomponent *wincal_ReadItem(icalcomponent *item) {
+    if (!item || g_store.lines.UnreadCount() == 0) return item;
+    if (!wincal_ReadUnreadItem(item, g_store.text, &g_store.lines) && TRACE_Errors())
+        TRACE_Printf(0, "KAVO:  calendar file %s: an item cannot be read from the text read at the open",
+                     g_store.path.c_str());
+    return item;
 }
 
-icalcomponent *wincal_FirstItem(uint8_t mask) {
-    icalcomponent *child = wincal_FirstChild();
+bool wincal_ItemIsUnread(icalcomponent *item) {
+    return item && g_store.lines.UnreadCount() != 0 && g_store.lines.UnreadFacts(item) != nullptr;
+}
+
+void wincal_ReadAllItems() {
+    icalcomponent *calendar = IndexedCalendar();
+    if (!calendar || g_store.lines.UnreadCount() == 0) return;
+    // Through an iterator of our own: the shared position stays.
+    for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
+         icalcompiter_deref(&it) && g_store.lines.UnreadCount() != 0; icalcompiter_next(&it))
+        wincal_ReadItem(icalcompiter_deref(&it));
+}
+
+icalcomponent *wincal_FirstChild() { return wincal_ReadItem(FirstChildAsHeld()); }
+
+icalcomponent *wincal_NextChild() { return wincal_ReadItem(NextChildAsHeld()); }
+
+icalcomponent *wincal_CurrentChild() {
+    if (!IndexedCalendar()) return nullptr;
+    return wincal_ReadItem(icalcompiter_deref(&g_position));
+}
+
+icalcomponent *wincal_FirstItemAsHeld(uint8_t mask) {
+    icalcomponent *child = FirstChildAsHeld();
     if (!child || wincal_ItemSelected(child, mask)) return child;
-    return wincal_NextItem(mask);
+    return wincal_NextItemAsHeld(mask);
 }
 
 // The index steps over the children without reading them; a position it
 // does not know is walked on through the tree.
-icalcomponent *wincal_NextItem(uint8_t mask) {
+icalcomponent *wincal_NextItemAsHeld(uint8_t mask) {
     if (!IndexedCalendar()) return nullptr;
     if (const std::optional<ItemIndex::Step> step = g_index.NextItemAfter(g_position.iter, mask)) {
         g_position.iter = step->element;
         return step->child;
     }
-    for (icalcomponent *child = wincal_NextChild(); child; child = wincal_NextChild())
+    for (icalcomponent *child = NextChildAsHeld(); child; child = NextChildAsHeld())
         if (wincal_ItemSelected(child, mask)) return child;
     return nullptr;
 }
+
+icalcomponent *wincal_FirstItem(uint8_t mask) { return wincal_ReadItem(wincal_FirstItemAsHeld(mask)); }
+
+icalcomponent *wincal_NextItem(uint8_t mask) { return wincal_ReadItem(wincal_NextItemAsHeld(mask)); }
 
 const char *wincal_IndexedUid(icalcomponent *item) {
     if (!IndexedCalendar()) return nullptr;
@@ -110,7 +145,7 @@ const char *wincal_IndexedUid(icalcomponent *item) {
 
 icalcomponent *wincal_FindItemByUid(const char *id, uint8_t mask) {
     if (!IndexedCalendar()) return nullptr;
-    return PositionOn(g_index.FirstWithUid(id, mask));
+    return wincal_ReadItem(PositionOn(g_index.FirstWithUid(id, mask)));
 }
 
 icalcomponent *wincal_FindItemBySummaryAndStart(icalcomponent_kind kind, const char *summary,
@@ -118,6 +153,8 @@ icalcomponent *wincal_FindItemBySummaryAndStart(icalcomponent_kind kind, const c
                                                 const std::function<bool(icalcomponent *)> &start_matches) {
     if (!IndexedCalendar()) return nullptr;
     if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) return PositionOn(nullptr);
+    // The summaries and starts are taken from the items themselves.
+    wincal_ReadAllItems();
     for (icalcomponent *item : g_index.WithSummaryAndStart(kind, summary, start, startless_too))
         if (wincal_PropertyTextEquals(item, "SUMMARY", summary) && start_matches(item)) return PositionOn(item);
     return PositionOn(nullptr);
@@ -174,6 +211,7 @@ bool wincal_AppendItem(icalcomponent *item) {
 void wincal_RemoveItem(icalcomponent *item) {
     icalcomponent *calendar = IndexedCalendar();
     if (!calendar || !item) return;
+    wincal_ReadItem(item);  // the journal keeps its content
     // A position on the item moves on to the next child, as libical moves
     // its own.
     if (icalcompiter_deref(&g_position) == item) icalcompiter_next(&g_position);
@@ -184,20 +222,22 @@ void wincal_RemoveItem(icalcomponent *item) {
     wincal_MarkChanged();
 }
 
-void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines) {
+void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines, std::string text) {
     wincal_StoreRelease();
     g_store.root = root;
     g_store.path = std::move(path);
     g_store.lines = std::move(lines);
+    g_store.text = std::move(text);
     g_store.changed = false;
     g_store.journal.Clear();
     IndexedCalendar();
 }
 
-void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines) {
+void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines, std::string text) {
     wincal_FreeComponentTree(g_store.root);
     g_store.root = root;
     g_store.lines = std::move(lines);
+    g_store.text = std::move(text);
     g_store.id_cursor = nullptr;
     g_store.record_cursor = nullptr;
     g_index.Build(nullptr);
@@ -213,6 +253,7 @@ void wincal_StoreRelease() {
     g_index.Build(nullptr);
     wincal_FreeComponentTree(g_store.root);
     g_store.root = nullptr;
+    std::string().swap(g_store.text);
     g_store.changed = false;
     g_store.path.clear();
     g_store.hash_provider = false;

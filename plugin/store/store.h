@@ -3,7 +3,10 @@
 // calendar that every walk over the items moves.
 //
 // The tree: an XROOT component whose first VCALENDAR child is the calendar;
-// the calendar's VEVENT and VTODO children are the items.
+// the calendar's VEVENT and VTODO children are the items. An item the open
+// left unread (plugin/text/calendar_scan.h) stands in the calendar as an
+// empty component of its kind until it is read: every function below that
+// hands out an item reads it first, but the ones named "as held".
 // All walks over the calendar's children, and every change to them, go
 // through the functions below. The position they share is the store's own
 // iterator over the calendar's children (libical's internal one is not
@@ -32,6 +35,10 @@ struct winCal_StoreState {
     icalcomponent *id_cursor = nullptr;   // calendar of the identifier enumeration under way
     icalcomponent *record_cursor = nullptr;  // calendar of the record enumeration under way
     FileLines lines;                      // what the open remembers of the file's lines
+    // The file's text that the places of the line memory point into (LF
+    // line ends), as read or as the last commit wrote it: the unread items
+    // are read from it.
+    std::string text;
     // The calendar file as the tree was read from it, or as the last commit
     // wrote it: a commit that finds another file there merges instead of
     // writing over it.
@@ -72,6 +79,17 @@ icalcomponent *wincal_CurrentChild();
 // KAVO_KINDS_TASKS), walking on from the start or from the current position.
 icalcomponent *wincal_FirstItem(uint8_t mask);
 icalcomponent *wincal_NextItem(uint8_t mask);
+// The same walk, the items as held: one not read yet stays unread.
+icalcomponent *wincal_FirstItemAsHeld(uint8_t mask);
+icalcomponent *wincal_NextItemAsHeld(uint8_t mask);
+
+// Reads the item when the open left it unread; returns it. An item whose
+// text cannot be read stays empty (and is written as the file holds it).
+icalcomponent *wincal_ReadItem(icalcomponent *item);
+// Whether the item is not read yet.
+bool wincal_ItemIsUnread(icalcomponent *item);
+// Reads every item not read yet.
+void wincal_ReadAllItems();
 
 // The identifier the index holds for an item of the calendar: what
 // wincal_GetUid gives when the item has a UID; null when it has none or is
@@ -122,7 +140,7 @@ void wincal_RemoveItem(icalcomponent *item);
 // Hands the tree over to the store (it takes ownership of root), with the
 // line memory of the file it was read from / releases everything the store
 // holds. Used by opening and closing.
-void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines = {});
+void wincal_StoreAdopt(icalcomponent *root, std::string path, FileLines lines = {}, std::string text = {});
 void wincal_StoreRelease();
 
 // Puts another tree, with the line memory of the file it was read from, in
@@ -130,4 +148,4 @@ void wincal_StoreRelease();
 // one), as a commit that merges the file does: the path, the hash provider,
 // the changed mark and the journal stay; the enumerations under way end and
 // the shared position goes to the end.
-void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines);
+void wincal_StoreReplaceTree(icalcomponent *root, FileLines lines, std::string text);

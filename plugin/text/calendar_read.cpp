@@ -10,7 +10,9 @@
 #include "common/trace.h"
 #include "platform/file_system.h"
 #include "platform/system.h"
+#include "plugin/text/calendar_scan.h"
 #include "plugin/text/content_line.h"
+#include "plugin/text/item_read.h"
 #include "plugin/text/line_pairing.h"
 #include "plugin/text/parser_feed.h"
 #include "plugin/text/tree_free.h"
@@ -66,6 +68,76 @@ void RestoreTimeZoneOrder(icalcomponent *calendar) {
     for (icalcomponent *zone : time_zones) icalcomponent_add_component(calendar, zone);
 }
 
+// In every component of the tree (a time zone may stand anywhere in a
+// damaged file), with a stack of our own.
+void RestoreTimeZoneOrders(icalcomponent *root) {
+    for (std::vector<icalcomponent *> open{root}; !open.empty();) {
+        icalcomponent *component = open.back();
+        open.pop_back();
+        RestoreTimeZoneOrder(component);
+        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
+             icalcompiter_deref(&it); icalcompiter_next(&it))
+            open.push_back(icalcompiter_deref(&it));
+    }
+}
+
+// Whether the parse gave a tree; says why not on the trace.
+bool Parsed(icalcomponent *parsed, const std::string &path) {
+    if (parsed && icalerrno == ICAL_NO_ERROR) return true;
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
+    wincal_FreeComponentTree(parsed);
+    icalerror_clear_errno();
+    return false;
+}
+
+// The tree of a text of the plain layout (plugin/text/calendar_scan.h) with
+// its items unread: the parser is given the calendar's own lines and its
+// time zones, and each item stands in the calendar as an empty component of
+// its kind (plugin/text/item_read.h reads it). An item the writer would not
+// copy whole is read at once. *decided is false when the text must be
+// parsed whole after all.
+icalcomponent *ParseLeavingItems(std::string_view text, const std::string &path, FileLines *lines,
+                                 std::vector<wincal_ScannedItem> &items, bool *decided) {
+    *decided = false;
+    std::vector<wincal_TextPart> parts;
+    parts.reserve(items.size());
+    for (const wincal_ScannedItem &item : items) parts.push_back({item.begin, item.end});
+    icalerror_clear_errno();
+    // The items' lines are sure to read cleanly: what the whole parse would
+    // decide is decided by the lines given here.
+    icalcomponent *parsed = wincal_ParseText(text, nullptr, parts);
+    if (!Parsed(parsed, path)) {
+        *decided = true;
+        return nullptr;
+    }
+    icalcomponent *root = AsRoot(parsed);
+    if (!root) return nullptr;
+    RestoreTimeZoneOrders(root);
+    icalcompiter first = icalcomponent_begin_component(root, ICAL_VCALENDAR_COMPONENT);
+    icalcomponent *calendar = icalcompiter_deref(&first);
+    std::vector<icalcomponent *> stand_ins;
+    stand_ins.reserve(items.size());
+    for (const wincal_ScannedItem &item : items) {
+        icalcomponent *stand_in = calendar ? icalcomponent_new(item.kind) : nullptr;
+        if (!stand_in) {
+            wincal_FreeComponentTree(root);
+            return nullptr;
+        }
+        icalcomponent_add_component(calendar, stand_in);
+        stand_ins.push_back(stand_in);
+    }
+    bool read = wincal_ReadFileLines(root, text, lines, {}, items, stand_ins);
+    for (size_t i = 0; read && i < items.size(); ++i)
+        if (!items[i].verbatim) read = wincal_ReadUnreadItem(stand_ins[i], text, lines);
+    if (!read) {
+        wincal_FreeComponentTree(root);
+        lines->Clear();
+        return nullptr;
+    }
+    *decided = true;
+    return root;
+}
+
 // The tree of the text (LF line ends) with its line memory in *lines; null
 // when the parser rejects the text. With withhold_stamps, the stamp lines
 // are given back by the reader of the lines, not read by the parser
@@ -77,24 +149,10 @@ icalcomponent *ParseTree(std::string_view text, const std::string &path, FileLin
     std::vector<uint32_t> withheld;
     icalerror_clear_errno();
     icalcomponent *parsed = wincal_ParseText(text, withhold_stamps ? &withheld : nullptr);
-    if (!parsed || icalerrno != ICAL_NO_ERROR) {
-        if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file not readable: %s", path.c_str());
-        wincal_FreeComponentTree(parsed);
-        icalerror_clear_errno();
-        return nullptr;
-    }
+    if (!Parsed(parsed, path)) return nullptr;
     icalcomponent *root = EnsureCalendar(AsRoot(parsed));
     if (!root) return nullptr;
-    // In every component of the tree (a time zone may stand anywhere in a
-    // damaged file), with a stack of our own.
-    for (std::vector<icalcomponent *> open{root}; !open.empty();) {
-        icalcomponent *component = open.back();
-        open.pop_back();
-        RestoreTimeZoneOrder(component);
-        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-             icalcompiter_deref(&it); icalcompiter_next(&it))
-            open.push_back(icalcompiter_deref(&it));
-    }
+    RestoreTimeZoneOrders(root);
     *complete = wincal_ReadFileLines(root, text, lines, withheld);
     return root;
 }
@@ -122,7 +180,7 @@ void wincal_ReportNotOpened(const std::string &path, const std::string &reason) 
 }
 
 icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
-                                       kavo::platform::FileFingerprint *as_read) {
+                                       kavo::platform::FileFingerprint *as_read, std::string *text) {
     lines->Clear();
     if (path.empty()) return nullptr;
     std::string bytes;
@@ -139,14 +197,16 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
                      path.c_str(), std::strerror(refused));
     const kavo::platform::FileFingerprint fingerprint = kavo::platform::Fs_Fingerprint(identity, bytes);
     if (as_read) *as_read = fingerprint;
-    icalcomponent *root = wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest);
+    icalcomponent *root = wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest, text);
     if (!root) wincal_ReportNotOpened(path, "its text cannot be read as iCalendar (the trace has the details)");
     return root;
 }
 
 icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
-                                         bool withhold_stamps, std::optional<uint64_t> digest) {
+                                         bool withhold_stamps, std::optional<uint64_t> digest,
+                                         std::string *text_out) {
     lines->Clear();
+    if (text_out) text_out->clear();
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
     const uint64_t source = digest ? *digest : kavo::platform::Fs_Digest(bytes);
 
@@ -158,7 +218,17 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     }
     std::string text = wincal_CalendarText(std::move(bytes));
     bool complete = false;
-    icalcomponent *root = ParseTree(text, path, lines, withhold_stamps, &complete);
+    icalcomponent *root = nullptr;
+    if (text_out && g_reading == wincal_OpenReading::kLazy)
+        if (std::optional<std::vector<wincal_ScannedItem>> items = wincal_ScanCalendar(text)) {
+            root = ParseLeavingItems(text, path, lines, *items, &complete);
+            if (complete) {
+                if (root) lines->SetSource(source);
+                *text_out = std::move(text);
+                return root;
+            }
+        }
+    root = ParseTree(text, path, lines, withhold_stamps, &complete);
     if (root && !complete) {
         // A stamp line stood where the reader cannot give it back: parsed
         // again with every line given to the parser.
@@ -166,6 +236,7 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
         root = ParseTree(text, path, lines, /*withhold_stamps=*/false, &complete);
     }
     if (root) lines->SetSource(source);
+    if (root && text_out) *text_out = std::move(text);
     return root;
 }
 

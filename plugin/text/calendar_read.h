@@ -25,18 +25,23 @@ wincal_OpenReading wincal_GetOpenReading();
 // (plugin/text/line_memory.h); *as_read (when given) gets the fingerprint of
 // the bytes parsed. Null when the file cannot be read or written, or the
 // parser rejects it; the file then keeps its bytes.
+// With text, the items may be left unread (wincal_OpenReading), to be read
+// from *text, which gets the file's text (LF line ends) that the line
+// memory's places point into.
 icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
-                                       kavo::platform::FileFingerprint *as_read = nullptr);
+                                       kavo::platform::FileFingerprint *as_read = nullptr,
+                                       std::string *text = nullptr);
 
 // The parsing part of the above, for bytes read from the calendar file at
 // path (named in trace lines). Null when the parser rejects them. The
 // stamp lines are read without the parser unless withhold_stamps is false
 // (plugin/text/parser_feed.h); the tree and the lines are the same either
 // way. digest is the bytes' FileDigest when the caller has it (it is taken
-// otherwise): the lines know their source by it.
+// otherwise): the lines know their source by it. With text, as above.
 icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
                                          bool withhold_stamps = true,
-                                         std::optional<uint64_t> digest = std::nullopt);
+                                         std::optional<uint64_t> digest = std::nullopt,
+                                         std::string *text = nullptr);
 
 // Says why the calendar file at path was not opened. The host sees only a
 // result code: the reason goes to the standard error stream, as a failed

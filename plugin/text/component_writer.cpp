@@ -55,6 +55,8 @@ public:
                 if (entry) WriteKeptComponents(frame, lines_.IndexOf(entry));
                 else if (icalcomponent_isa(child) != ICAL_VTIMEZONE_COMPONENT) WriteKeptComponents(frame, UINT32_MAX);
                 if (entry && CopyWhole(child, *entry)) continue;
+                // An item not read has nothing in the tree to write from.
+                if (entry && entry->unread != FileLines::kNotUnread) return false;
                 Open(child, entry);  // frame is not used after this: the stack may move
                 continue;
             }
@@ -83,7 +85,9 @@ private:
         out_.append(source_.substr(entry.begin, entry.end - entry.begin));
 #ifdef KAVO_CHECK_WHOLE_COPIES
         // Checked builds write it line by line as well: a change to the tree
-        // that the line memory was not told of shows here.
+        // that the line memory was not told of shows here. (An item not read
+        // has no lines in the tree.)
+        if (entry.unread != FileLines::kNotUnread) return true;
         std::string lines;
         Writer check(lines, lines_, source_, form_, nullptr, nullptr);
         check.whole_copies_ = false;

@@ -57,6 +57,8 @@ public:
         }
         return false;
     }
+    // Goes on at the offset, which is the first byte of a line.
+    void SkipTo(size_t offset) { at_ = offset; }
 
 private:
     std::string_view text_;

@@ -13,6 +13,9 @@ void FileLines::Clear() {
     std::vector<Kept>().swap(kept_);
     std::vector<Component>().swap(components_);
     std::vector<Lookup>().swap(lookup_);
+    decltype(late_lookup_)().swap(late_lookup_);
+    std::vector<UnreadItem>().swap(unread_);
+    unread_count_ = 0;
     extension_names_.clear();
     pending_properties_ = 0;
     pending_kept_ = 0;
@@ -43,6 +46,57 @@ void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t 
     components_.push_back(entry);
 }
 
+void FileLines::AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, UnreadItem facts) {
+    AddComponent(item, begin, end, /*verbatim=*/true, EntryCount());
+    components_.back().unread = static_cast<uint32_t>(unread_.size());
+    unread_.push_back(std::move(facts));
+    ++unread_count_;
+}
+
+const FileLines::UnreadItem *FileLines::UnreadFacts(icalcomponent *item) const {
+    const Component *entry = Find(item);
+    return entry && entry->unread != kNotUnread ? &unread_[entry->unread] : nullptr;
+}
+
+void FileLines::TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalcomponent *parsed) {
+    Component *old = Entry(item);
+    if (!old) return;
+    const uint32_t base = old->begin;
+    if (old->unread != kNotUnread) {
+        unread_[old->unread] = UnreadItem{};
+        --unread_count_;
+    }
+    old->component = nullptr;
+    old->unread = kNotUnread;
+    const uint32_t first_entry = EntryCount();
+    const uint32_t first_property = static_cast<uint32_t>(properties_.size());
+    const uint32_t first_kept = static_cast<uint32_t>(kept_.size());
+    for (PropertyLine line : item_lines.properties_) {
+        line.line.offset += base;
+        properties_.push_back(line);
+    }
+    for (Kept &kept : item_lines.kept_) {
+        if (kept.component) kept.place += first_entry;
+        kept_.push_back(std::move(kept));
+    }
+    // The last entry is the root's the item was read under.
+    const size_t taken = item_lines.components_.empty() ? 0 : item_lines.components_.size() - 1;
+    for (size_t i = 0; i < taken; ++i) {
+        Component entry = item_lines.components_[i];
+        if (entry.component == parsed) entry.component = item;
+        entry.begin += base;
+        entry.end += base;
+        entry.first_property += first_property;
+        entry.first_kept += first_kept;
+        components_.push_back(entry);
+        late_lookup_[entry.component] = static_cast<uint32_t>(components_.size() - 1);
+    }
+    for (auto &[component, name] : item_lines.extension_names_)
+        extension_names_[component == parsed ? item : component] = std::move(name);
+    pending_properties_ = static_cast<uint32_t>(properties_.size());
+    pending_kept_ = static_cast<uint32_t>(kept_.size());
+}
+
 void FileLines::SetExtensionName(icalcomponent *component, std::string name) {
     extension_names_[component] = std::move(name);
 }
@@ -69,7 +123,10 @@ FileLines::Component *FileLines::Entry(icalcomponent *component) {
         Component &entry = components_[found->entry];
         if (entry.component == component) return &entry;
     }
-    return nullptr;
+    if (late_lookup_.empty()) return nullptr;
+    auto late = late_lookup_.find(component);
+    if (late == late_lookup_.end() || components_[late->second].component != component) return nullptr;
+    return &components_[late->second];
 }
 
 const FileLines::Component *FileLines::Find(icalcomponent *component) const {
@@ -161,6 +218,11 @@ void FileLines::ForgetComponent(icalcomponent *component) {
     Component *entry = Entry(component);
     if (!entry) return;
     // The entries of what lies inside it stand just before its own.
+    if (entry->unread != kNotUnread) {
+        unread_[entry->unread] = UnreadItem{};
+        entry->unread = kNotUnread;
+        --unread_count_;
+    }
     Component *inside = entry - entry->descendants;
     for (Component *e = inside; e <= entry; ++e) {
         extension_names_.erase(e->component);

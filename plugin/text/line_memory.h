@@ -77,6 +77,26 @@ public:
         // Cleared by any change to it (NoteChanged).
         bool paired;
         icalproperty *first_uid;
+        // An item whose lines the open has not given to the parser: the
+        // tree holds it as an empty component of its kind until it is read
+        // (plugin/text/item_read.h). Always verbatim; its facts are in
+        // UnreadFacts. kNotUnread for every other entry.
+        uint32_t unread = kNotUnread;
+    };
+    static constexpr uint32_t kNotUnread = UINT32_MAX;
+    // What the open took from the lines of an item it has not read, which
+    // the store needs before the item is read: its first UID as
+    // icalproperty_get_uid would give it, and its stored content hash.
+    struct UnreadItem {
+        bool has_uid = false;
+        std::string uid;
+        // Where the value of its first X-BT-COMP-HASH stands, counted from
+        // the item's BEGIN line; stamp_length 0 when it has none.
+        // stamp_known is false when that line is not in the stamp's form,
+        // and the item must be read to tell the value.
+        bool stamp_known = true;
+        uint32_t stamp_at = 0;
+        uint32_t stamp_length = 0;
     };
 
     // ---- Building (the open) ----------------------------------------------
@@ -100,6 +120,10 @@ public:
     void SetPaired(icalcomponent *component, icalproperty *first_uid);
     uint32_t EntryCount() const { return static_cast<uint32_t>(components_.size()); }
     void SetExtensionName(icalcomponent *component, std::string name);
+    // An item of the text from begin to end (just past its END line's line
+    // feed) that the parser was not given, with what the open took from its
+    // lines; item is the empty component that stands for it in the tree.
+    void AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, UnreadItem facts);
     // The file the places were taken from: the FileDigest of its bytes.
     void SetSource(uint64_t file_digest);
     void Done();
@@ -116,6 +140,11 @@ public:
     bool KnownFirstUid(icalcomponent *component, icalproperty **uid) const;
     // The name the file gave an extension component, or null.
     const char *ExtensionName(icalcomponent *component) const;
+    // What the open took from the lines of an item not read yet; null when
+    // the item has been read (or is none the open met).
+    const UnreadItem *UnreadFacts(icalcomponent *item) const;
+    // How many items are not read yet.
+    size_t UnreadCount() const { return unread_count_; }
     // True when the file's bytes of that FileDigest are the ones the places
     // were taken from.
     bool IsSource(uint64_t file_digest) const { return has_source_ && file_digest == source_digest_; }
@@ -134,6 +163,15 @@ public:
     // BEGIN line now stands: they, and what lies inside them, stay
     // verbatim; every other component no longer is.
     void Repoint(const std::vector<Moved> &moved, const std::vector<Moved> &copied, uint64_t file_digest);
+
+    // ---- An item read later ----------------------------------------------
+    // Takes in the line memory of an unread item's text read alone: item_lines
+    // was read from the item's text (its BEGIN line to its END line) with
+    // `parsed` as what the parser made of it, whose properties and children
+    // now belong to item. The places in item_lines count from the item's
+    // BEGIN line; its entries (but the one of the root it was read under)
+    // become the item's and those of what lies inside it.
+    void TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalcomponent *parsed);
 
     // ---- Changes to the tree ----------------------------------------------
     // A property about to be removed from its component, and a component
@@ -163,6 +201,10 @@ private:
     std::vector<Kept> kept_;
     std::vector<Component> components_;
     std::vector<Lookup> lookup_;  // sorted by component
+    // Entries added after Done(): of the items read later.
+    std::unordered_map<icalcomponent *, uint32_t> late_lookup_;
+    std::vector<UnreadItem> unread_;  // by Component::unread
+    size_t unread_count_ = 0;
     std::unordered_map<icalcomponent *, std::string> extension_names_;
     uint32_t pending_properties_ = 0;  // first property line not yet given to a component
     uint32_t pending_kept_ = 0;

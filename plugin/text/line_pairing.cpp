@@ -24,6 +24,7 @@ using Span = FileLines::Span;
 class LineCursor {
 public:
     explicit LineCursor(std::string_view text) : lines_(text) {}
+    void SkipTo(uint32_t offset) { lines_.SkipTo(offset); }
     bool Next(Span *line) {
         size_t start = 0, length = 0;
         if (!lines_.Next(&start, &length)) return false;
@@ -116,8 +117,9 @@ struct Frame {
 
 class Reader {
 public:
-    Reader(std::string_view text, FileLines *lines, std::span<const uint32_t> withheld)
-        : text_(text), lines_(lines), withheld_(withheld) {}
+    Reader(std::string_view text, FileLines *lines, std::span<const uint32_t> withheld,
+           std::span<wincal_ScannedItem> unread, std::span<icalcomponent *const> stand_ins)
+        : text_(text), lines_(lines), withheld_(withheld), unread_(unread), stand_ins_(stand_ins) {}
 
     // False when a withheld line could not be given back.
     bool Read(icalcomponent *root) {
@@ -126,6 +128,10 @@ public:
         LineCursor cursor(text_);
         Span line;
         while (cursor.Next(&line)) {
+            if (next_unread_ < unread_.size() && line.offset == unread_[next_unread_].begin) {
+                PassUnread(&cursor);
+                continue;
+            }
             const char first = text_[line.offset];
             if (first == 'B' || first == 'b' || first == 'E' || first == 'e') {
                 std::string_view name;
@@ -157,7 +163,7 @@ public:
         while (open_.size() > 1) End();
         End();  // the root
         for (icalcomponent *cut : cut_) wincal_FreeComponentTree(cut);
-        return !lost_withheld_;
+        return !lost_withheld_ && !lost_unread_ && next_unread_ == unread_.size();
     }
 
 private:
@@ -267,6 +273,23 @@ private:
         // What the parser made of the text leaves the tree with the lines
         // withheld from it; without it told, it would stay without them.
         else if (WithheldWithin(begin.offset, end)) lost_withheld_ = true;
+    }
+
+    // An item the parser was not given: its stand-in is the calendar's next
+    // child of its kind, remembered as unread, and its lines are passed over.
+    void PassUnread(LineCursor *cursor) {
+        wincal_ScannedItem &item = unread_[next_unread_];
+        icalcomponent *stand_in = stand_ins_[next_unread_];
+        ++next_unread_;
+        cursor->SkipTo(item.end);
+        Frame &calendar = open_.back();
+        if (open_.size() != 2 || calendar.TakeChild(item.kind) != stand_in) {
+            lost_unread_ = true;
+            return;
+        }
+        calendar.MeetsChild(stand_in, item.begin);
+        calendar.next_offset = item.end;
+        lines_->AddUnreadItem(stand_in, item.begin, item.end, std::move(item.facts));
     }
 
     // The innermost component ends, at its END line when it has one.
@@ -394,6 +417,10 @@ private:
     FileLines *lines_;
     std::span<const uint32_t> withheld_;
     size_t next_withheld_ = 0;
+    std::span<wincal_ScannedItem> unread_;
+    std::span<icalcomponent *const> stand_ins_;
+    size_t next_unread_ = 0;
+    bool lost_unread_ = false;
     bool lost_withheld_ = false;
     std::vector<Frame> open_;
     std::vector<Span> pending_;  // content lines of the open components, innermost last
@@ -429,12 +456,26 @@ LineCounts CountLines(std::string_view text) {
 }  // namespace
 
 bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines,
-                          std::span<const uint32_t> withheld) {
+                          std::span<const uint32_t> withheld, std::span<wincal_ScannedItem> unread,
+                          std::span<icalcomponent *const> stand_ins) {
     lines->Clear();
-    if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return withheld.empty();
-    const LineCounts counts = CountLines(text);
+    if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return withheld.empty() && unread.empty();
+    // The lines of the unread items are not read: room for the rest only,
+    // and an entry for each item.
+    LineCounts counts;
+    size_t from = 0;
+    for (const wincal_ScannedItem &item : unread) {
+        const LineCounts part = CountLines(text.substr(from, item.begin - from));
+        counts.property_lines += part.property_lines;
+        counts.components += part.components + 1;
+        from = item.end;
+    }
+    const LineCounts rest = CountLines(text.substr(std::min(from, text.size())));
+    counts.property_lines += rest.property_lines;
+    counts.components += rest.components;
     lines->Reserve(counts.property_lines, counts.components + 1);  // and the root
-    const bool read = Reader(text, lines, withheld).Read(root);
+    if (stand_ins.size() != unread.size()) return false;
+    const bool read = Reader(text, lines, withheld, unread, stand_ins).Read(root);
     lines->Done();
     return read;
 }

@@ -7,6 +7,7 @@
 
 #include <libical/ical.h>
 
+#include "plugin/text/calendar_scan.h"
 #include "plugin/text/line_memory.h"
 
 // Walks the text (LF line ends) that the tree was just parsed from (with
@@ -27,5 +28,13 @@
 // property line, or the component's lines and properties do not pair up):
 // the tree and *lines are then no reading of the text, and the text must
 // be parsed again with every line given to the parser.
+//
+// `unread` are the items of the calendar that the parser was not given
+// (plugin/text/calendar_scan.h), in file order, and `stand_ins` the empty
+// component of each that the calendar holds in its place: each is
+// remembered as an unread item (its facts are moved from) and its lines are
+// passed over. False, as above, when a stand-in is not where its item
+// stands among the calendar's children.
 bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines,
-                          std::span<const uint32_t> withheld = {});
+                          std::span<const uint32_t> withheld = {}, std::span<wincal_ScannedItem> unread = {},
+                          std::span<icalcomponent *const> stand_ins = {});

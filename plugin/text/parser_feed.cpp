@@ -92,6 +92,11 @@ char *wincal_ParserLines::Next() {
     return line_.data();
 }
 
+void wincal_ParserLines::SkipTo(size_t offset) {
+    at_ = offset;
+    has_pending_ = false;
+}
+
 bool wincal_ParserLines::LineIsVerbatim() const {
     const size_t end = line_start_ + line_.size();
     return end < text_.size() && text_[end] == '\n' && text_.compare(line_start_, line_.size(), line_) == 0;
@@ -103,7 +108,8 @@ bool IsBoundaryLine(std::string_view line) { return line.starts_with("BEGIN:") |
 
 }  // namespace
 
-icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *withheld) {
+icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *withheld,
+                                std::span<const wincal_TextPart> skipped) {
     const icalerrorstate state = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
     icalparser *parser = icalparser_new();
     if (!parser) return nullptr;
@@ -116,6 +122,7 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
     std::string held;
     uint32_t held_at = 0;
     bool holding = false;
+    size_t next_skipped = 0;
     for (char *line = lines.Next(); line; line = lines.Next()) {
         if (holding) {
             holding = false;
@@ -123,6 +130,10 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
                 withheld->push_back(held_at);
             else
                 icalparser_add_line(parser, held.data());  // a property line: the parser returns nothing
+        }
+        if (next_skipped < skipped.size() && lines.LineStart() == skipped[next_skipped].begin) {
+            lines.SkipTo(skipped[next_skipped++].end);
+            continue;
         }
         // (The first letter first: most lines are told apart by it alone.)
         if (withheld && line[0] == kStoredHashName[0] && !wincal_StampLineValue(line).empty() &&

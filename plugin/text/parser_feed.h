@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     char *Next();
     // Where the line Next() last gave begins in the text.
     size_t LineStart() const { return line_start_; }
+    // Goes on at the offset, which is the first byte of a line that no fold
+    // continues from the line before it: the lines in between are not given.
+    void SkipTo(size_t offset);
     // Whether that line stands in the text exactly as given, ended by an LF
     // (no fold, no CR, nothing trimmed).
     bool LineIsVerbatim() const;
@@ -60,4 +64,12 @@ private:
 // of such a line; the offset of each such line is added to *withheld, in
 // text order, and the reader of the file's lines gives the property back
 // to its component (plugin/text/line_pairing.h) or has the text parsed again.
-icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *withheld = nullptr);
+//
+// The lines of the `skipped` parts of the text (each from the first byte of
+// a line to just past a line feed, in text order) are not given to the
+// parser at all: the items the open reads later.
+struct wincal_TextPart {
+    uint32_t begin, end;
+};
+icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *withheld = nullptr,
+                                std::span<const wincal_TextPart> skipped = {});

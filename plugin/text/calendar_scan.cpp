@@ -1,0 +1,153 @@
+#include "plugin/text/calendar_scan.h"
+
+#include <strings.h>
+
+#include <string>
+
+#include "plugin/text/content_line.h"
+#include "plugin/text/line_certainty.h"
+#include "plugin/text/stamp_line.h"
+
+namespace {
+
+constexpr std::string_view kCalendarBegin = "BEGIN:VCALENDAR\n";
+constexpr std::string_view kCalendarEnd = "END:VCALENDAR\n";
+
+bool NameEquals(std::string_view name, std::string_view wanted) {
+    return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
+}
+
+// The kind of a component line in the writer's form ("BEGIN:VEVENT"), for
+// the names the plain layout takes; ICAL_NO_COMPONENT for any other.
+icalcomponent_kind PlainBoundary(std::string_view line, std::string_view word) {
+    if (!line.starts_with(word)) return ICAL_NO_COMPONENT;
+    const std::string_view name = line.substr(word.size());
+    if (name == "VEVENT") return ICAL_VEVENT_COMPONENT;
+    if (name == "VTODO") return ICAL_VTODO_COMPONENT;
+    if (name == "VALARM") return ICAL_VALARM_COMPONENT;
+    if (name == "VTIMEZONE") return ICAL_VTIMEZONE_COMPONENT;
+    if (name == "STANDARD") return ICAL_XSTANDARD_COMPONENT;
+    if (name == "DAYLIGHT") return ICAL_XDAYLIGHT_COMPONENT;
+    return ICAL_NO_COMPONENT;
+}
+
+class Scan {
+public:
+    explicit Scan(std::string_view text) : text_(text), lines_(text) {}
+
+    bool Run(std::vector<wincal_ScannedItem> *items) {
+        size_t start = 0, length = 0;
+        // The calendar's BEGIN line was checked by the caller.
+        if (!lines_.Next(&start, &length)) return false;
+        std::string scratch;
+        while (lines_.Next(&start, &length)) {
+            const std::string_view raw = text_.substr(start, length);
+            const std::string_view line = wincal_ParserLine(raw, true, &scratch);
+            const wincal_Boundary boundary = wincal_BoundaryOf(line);
+            if (boundary == wincal_Boundary::kNone) {
+                if (!PropertyLine(start, raw, line)) return false;
+                continue;
+            }
+            // A boundary libical reads as one must be in the writer's form.
+            const bool begin = boundary == wincal_Boundary::kBegin;
+            const icalcomponent_kind kind = PlainBoundary(raw, begin ? "BEGIN:" : "END:");
+            if (kind == ICAL_NO_COMPONENT && !(!begin && raw == "END:VCALENDAR")) return false;
+            if (begin ? !Begin(kind, start) : !End(kind, start + length + 1, items)) return false;
+            if (done_) return start + length + 1 == text_.size();
+        }
+        return false;  // no END:VCALENDAR
+    }
+
+private:
+    bool Begin(icalcomponent_kind kind, size_t start) {
+        switch (depth_) {
+        case 1:
+            if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
+                item_ = wincal_ScannedItem{};
+                stamp_met_ = false;
+                item_.begin = static_cast<uint32_t>(start);
+                item_.kind = kind;
+                open_[1] = kind;
+                depth_ = 2;
+                return true;
+            }
+            if (kind != ICAL_VTIMEZONE_COMPONENT) return false;
+            break;
+        case 2:
+            if (open_[1] == ICAL_VTIMEZONE_COMPONENT) {
+                if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) return false;
+            } else if (kind == ICAL_VALARM_COMPONENT) {
+                children_met_ = true;
+            } else {
+                return false;
+            }
+            break;
+        default:
+            return false;
+        }
+        open_[depth_++] = kind;
+        return true;
+    }
+
+    bool End(icalcomponent_kind kind, size_t end, std::vector<wincal_ScannedItem> *items) {
+        if (depth_ == 1) {
+            if (kind != ICAL_NO_COMPONENT) return false;  // END:VCALENDAR
+            done_ = true;
+            return true;
+        }
+        if (open_[depth_ - 1] != kind) return false;
+        --depth_;
+        if (depth_ == 1 && (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT)) {
+            item_.end = static_cast<uint32_t>(end);
+            items->push_back(std::move(item_));
+            children_met_ = false;
+        }
+        return true;
+    }
+
+    bool PropertyLine(size_t start, std::string_view raw, std::string_view line) {
+        if (depth_ == 1 || open_[1] == ICAL_VTIMEZONE_COMPONENT) return true;  // given to the parser at the open
+        const icalcomponent_kind parent = open_[depth_ - 1];
+        if (!wincal_IsCleanItemLine(parent, line)) return false;
+        if (depth_ != 2) return true;
+        // The writer writes a component's properties before its children.
+        if (children_met_) item_.verbatim = false;
+        const char first = line[0];
+        if ((first == 'U' || first == 'u') && !item_.facts.has_uid) {
+            if (NameEquals(wincal_LineName(line), "UID")) {
+                if (!wincal_CleanTextValue(line, &item_.facts.uid)) return false;
+                item_.facts.has_uid = true;
+            }
+        } else if ((first == 'X' || first == 'x') && !stamp_met_) {
+            if (NameEquals(wincal_LineName(line), kStoredHashName)) {
+                stamp_met_ = true;
+                const std::string_view value = raw == line ? wincal_StampLineValue(line) : std::string_view();
+                item_.facts.stamp_known = !value.empty();
+                if (!value.empty())
+                    item_.facts.stamp_at = static_cast<uint32_t>(start + (value.data() - raw.data()) - item_.begin);
+                item_.facts.stamp_length = static_cast<uint32_t>(value.size());
+            }
+        }
+        return true;
+    }
+
+    std::string_view text_;
+    wincal_ContentLines lines_;
+    int depth_ = 1;  // inside the calendar
+    icalcomponent_kind open_[3] = {ICAL_VCALENDAR_COMPONENT, ICAL_NO_COMPONENT, ICAL_NO_COMPONENT};
+    wincal_ScannedItem item_;
+    bool children_met_ = false;
+    bool stamp_met_ = false;  // the item's first X-BT-COMP-HASH line
+    bool done_ = false;
+};
+
+}  // namespace
+
+std::optional<std::vector<wincal_ScannedItem>> wincal_ScanCalendar(std::string_view text) {
+    if (text.size() >= UINT32_MAX || !text.starts_with(kCalendarBegin) || !text.ends_with(kCalendarEnd)) return {};
+    if (text.find('\r') != std::string_view::npos || text.find("\n\n") != std::string_view::npos) return {};
+    std::vector<wincal_ScannedItem> items;
+    items.reserve(text.size() / 512);
+    if (!Scan(text).Run(&items)) return {};
+    return items;
+}

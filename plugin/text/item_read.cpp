@@ -1,0 +1,49 @@
+#include "plugin/text/item_read.h"
+
+#include <memory>
+
+#include "plugin/text/line_pairing.h"
+#include "plugin/text/parser_feed.h"
+#include "plugin/text/tree_free.h"
+
+namespace {
+
+struct TreeFree {
+    void operator()(icalcomponent *component) const { wincal_FreeComponentTree(component); }
+};
+using OwnedTree = std::unique_ptr<icalcomponent, TreeFree>;
+
+}  // namespace
+
+bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines *lines) {
+    const FileLines::Component *entry = lines->Find(item);
+    if (!entry || entry->unread == FileLines::kNotUnread) return true;
+    if (entry->end > text.size() || entry->begin >= entry->end) return false;
+    const std::string_view item_text = text.substr(entry->begin, entry->end - entry->begin);
+
+    // Read under a root of its own, as the open reads a whole file's
+    // components under the calendar.
+    OwnedTree root(icalcomponent_new(ICAL_XROOT_COMPONENT));
+    icalcomponent *parsed = wincal_ParseText(item_text);
+    if (!root || !parsed) {
+        wincal_FreeComponentTree(parsed);
+        return false;
+    }
+    icalcomponent_add_component(root.get(), parsed);
+    if (icalcomponent_isa(parsed) != icalcomponent_isa(item)) return false;
+    FileLines item_lines;
+    if (!wincal_ReadFileLines(root.get(), item_text, &item_lines)) return false;
+
+    for (icalproperty *p = icalcomponent_get_first_property(parsed, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_first_property(parsed, ICAL_ANY_PROPERTY)) {
+        icalcomponent_remove_property(parsed, p);
+        icalcomponent_add_property(item, p);
+    }
+    for (icalcomponent *c = icalcomponent_get_first_component(parsed, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_first_component(parsed, ICAL_ANY_COMPONENT)) {
+        icalcomponent_remove_component(parsed, c);
+        icalcomponent_add_component(item, c);
+    }
+    lines->TakeReadItem(item, std::move(item_lines), parsed);
+    return true;
+}
