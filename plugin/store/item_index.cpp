@@ -1,5 +1,7 @@
 #include "plugin/store/item_index.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -306,7 +308,8 @@ icalcomponent *ItemIndex::FirstWithUid(const char *id, uint8_t mask) const {
     if (found == by_uid_.end()) return nullptr;
     for (int64_t order = found->second; order != kNoOrder; order = At(order).next_same_key) {
         const Entry &entry = At(order);
-        if ((entry.kinds & mask) && wincal_UidEquals(entry.child, id)) return entry.child;
+        // The index's own text of the UID: an item not read yet has none in the tree.
+        if ((entry.kinds & mask) && entry.keyed && strcasecmp(KeyText(entry), id) == 0) return entry.child;
     }
     return nullptr;
 }

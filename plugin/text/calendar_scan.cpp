@@ -78,6 +78,7 @@ private:
                 if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) return false;
             } else if (kind == ICAL_VALARM_COMPONENT) {
                 children_met_ = true;
+                ++item_.alarms;
             } else {
                 return false;
             }

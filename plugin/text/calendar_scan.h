@@ -32,6 +32,7 @@ struct wincal_ScannedItem {
     // component in it has its property lines before its children. An item
     // that is not is read at the open.
     bool verbatim = true;
+    uint32_t alarms = 0;  // the VALARMs inside it
     FileLines::UnreadItem facts;
 };
 

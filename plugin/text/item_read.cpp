@@ -32,7 +32,9 @@ bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines
     icalcomponent_add_component(root.get(), parsed);
     if (icalcomponent_isa(parsed) != icalcomponent_isa(item)) return false;
     FileLines item_lines;
-    if (!wincal_ReadFileLines(root.get(), item_text, &item_lines)) return false;
+    if (!wincal_ReadFileLines(root.get(), item_text, &item_lines) ||
+        item_lines.EntryCount() != entry->descendants + 2)
+        return false;
 
     for (icalproperty *p = icalcomponent_get_first_property(parsed, ICAL_ANY_PROPERTY); p;
          p = icalcomponent_get_first_property(parsed, ICAL_ANY_PROPERTY)) {
@@ -44,6 +46,5 @@ bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines
         icalcomponent_remove_component(parsed, c);
         icalcomponent_add_component(item, c);
     }
-    lines->TakeReadItem(item, std::move(item_lines), parsed);
-    return true;
+    return lines->TakeReadItem(item, std::move(item_lines), parsed);
 }

@@ -46,8 +46,11 @@ void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t 
     components_.push_back(entry);
 }
 
-void FileLines::AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, UnreadItem facts) {
-    AddComponent(item, begin, end, /*verbatim=*/true, EntryCount());
+void FileLines::AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, uint32_t inside,
+                              UnreadItem facts) {
+    const uint32_t first_entry = EntryCount();
+    for (uint32_t i = 0; i < inside; ++i) AddComponent(nullptr, begin, begin, false, EntryCount());
+    AddComponent(item, begin, end, /*verbatim=*/true, first_entry);
     components_.back().unread = static_cast<uint32_t>(unread_.size());
     unread_.push_back(std::move(facts));
     ++unread_count_;
@@ -58,19 +61,16 @@ const FileLines::UnreadItem *FileLines::UnreadFacts(icalcomponent *item) const {
     return entry && entry->unread != kNotUnread ? &unread_[entry->unread] : nullptr;
 }
 
-void FileLines::TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalcomponent *parsed) {
-    Component *old = Entry(item);
-    if (!old) return;
-    const uint32_t base = old->begin;
-    if (old->unread != kNotUnread) {
-        unread_[old->unread] = UnreadItem{};
-        --unread_count_;
-    }
-    old->component = nullptr;
-    old->unread = kNotUnread;
-    const uint32_t first_entry = EntryCount();
+bool FileLines::TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalcomponent *parsed) {
+    Component *slot = Entry(item);
+    // Its own entries and the root's it was read under.
+    if (!slot || slot->unread == kNotUnread || item_lines.components_.size() != slot->descendants + 2) return false;
+    const uint32_t base = slot->begin;
+    const uint32_t first_entry = IndexOf(slot) - slot->descendants;
     const uint32_t first_property = static_cast<uint32_t>(properties_.size());
     const uint32_t first_kept = static_cast<uint32_t>(kept_.size());
+    unread_[slot->unread] = UnreadItem{};
+    --unread_count_;
     for (PropertyLine line : item_lines.properties_) {
         line.line.offset += base;
         properties_.push_back(line);
@@ -79,22 +79,21 @@ void FileLines::TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalco
         if (kept.component) kept.place += first_entry;
         kept_.push_back(std::move(kept));
     }
-    // The last entry is the root's the item was read under.
-    const size_t taken = item_lines.components_.empty() ? 0 : item_lines.components_.size() - 1;
-    for (size_t i = 0; i < taken; ++i) {
+    for (size_t i = 0; i + 1 < item_lines.components_.size(); ++i) {
         Component entry = item_lines.components_[i];
         if (entry.component == parsed) entry.component = item;
         entry.begin += base;
         entry.end += base;
         entry.first_property += first_property;
         entry.first_kept += first_kept;
-        components_.push_back(entry);
-        late_lookup_[entry.component] = static_cast<uint32_t>(components_.size() - 1);
+        components_[first_entry + i] = entry;
+        if (entry.component != item) late_lookup_[entry.component] = static_cast<uint32_t>(first_entry + i);
     }
     for (auto &[component, name] : item_lines.extension_names_)
         extension_names_[component == parsed ? item : component] = std::move(name);
     pending_properties_ = static_cast<uint32_t>(properties_.size());
     pending_kept_ = static_cast<uint32_t>(kept_.size());
+    return true;
 }
 
 void FileLines::SetExtensionName(icalcomponent *component, std::string name) {

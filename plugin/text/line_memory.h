@@ -123,7 +123,10 @@ public:
     // An item of the text from begin to end (just past its END line's line
     // feed) that the parser was not given, with what the open took from its
     // lines; item is the empty component that stands for it in the tree.
-    void AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, UnreadItem facts);
+    // Its entry comes after one kept empty for each of the components inside
+    // it, as many as the text holds: when it is read they take its place
+    // among the entries, which is its place in the file.
+    void AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, uint32_t inside, UnreadItem facts);
     // The file the places were taken from: the FileDigest of its bytes.
     void SetSource(uint64_t file_digest);
     void Done();
@@ -170,8 +173,10 @@ public:
     // `parsed` as what the parser made of it, whose properties and children
     // now belong to item. The places in item_lines count from the item's
     // BEGIN line; its entries (but the one of the root it was read under)
-    // become the item's and those of what lies inside it.
-    void TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalcomponent *parsed);
+    // become the item's and those of what lies inside it, in the entries
+    // kept for them. False, and nothing taken, when item_lines does not
+    // hold as many entries as were kept.
+    bool TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalcomponent *parsed);
 
     // ---- Changes to the tree ----------------------------------------------
     // A property about to be removed from its component, and a component

@@ -289,7 +289,7 @@ private:
         }
         calendar.MeetsChild(stand_in, item.begin);
         calendar.next_offset = item.end;
-        lines_->AddUnreadItem(stand_in, item.begin, item.end, std::move(item.facts));
+        lines_->AddUnreadItem(stand_in, item.begin, item.end, item.alarms, std::move(item.facts));
     }
 
     // The innermost component ends, at its END line when it has one.

@@ -58,7 +58,9 @@ std::vector<icalcomponent *> Children() {
 
 
 // The first UID text of a child, as the enumeration reports it.
+// (An item the open left unread is read first: this walk is the tree's.)
 std::string UidOf(icalcomponent *child) {
+    wincal_ReadItem(child);
     icalproperty *uid = icalcomponent_get_first_property(child, ICAL_UID_PROPERTY);
     const char *text = uid ? icalproperty_get_uid(uid) : nullptr;
     return text ? text : "";
