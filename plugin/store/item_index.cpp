@@ -56,8 +56,8 @@ void ItemIndex::Forget() {
     last_step_ = kNoOrder;
     last_found_ = kNoOrder;
     decltype(ids_)().swap(ids_);
-    decltype(children_)().swap(children_);
-    decltype(by_uid_)().swap(by_uid_);
+    children_.Clear();
+    by_uid_.Clear();
     decltype(by_summary_)().swap(by_summary_);
     summaries_indexed_ = false;
     events_ = 0;
@@ -68,6 +68,7 @@ void ItemIndex::Forget() {
 void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     Forget();
     calendar_ = calendar;
+    lines_ = calendar ? lines : nullptr;
     if (!calendar) return;
     if (lines) entries_.reserve(lines->EntryCount());  // every child is among them
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
@@ -75,9 +76,28 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
         entries_.push_back(MakeEntry(icalcompiter_deref(&it), it.iter, lines));
         tail_ = it.iter;
     }
-    children_.reserve(entries_.size());
-    by_uid_.reserve(entries_.size());
-    for (int64_t order = 0; order < static_cast<int64_t>(entries_.size()); ++order) Take(order);
+    // The lookups at once: each sorted block made from a list of the entries.
+    std::vector<std::pair<icalcomponent *, int64_t>> children;
+    std::vector<std::pair<uint64_t, int64_t>> keys;
+    children.reserve(entries_.size());
+    for (int64_t order = 0; order < static_cast<int64_t>(entries_.size()); ++order) {
+        Entry &entry = At(order);
+        children.emplace_back(entry.child, order);
+        if (!entry.kinds) continue;
+        ++(entry.kinds == KAVO_KINDS_EVENTS ? events_ : tasks_);
+        if (entry.keyed) keys.emplace_back(key_(KeyText(entry)), order);
+    }
+    children_.Seal(std::move(children));
+    // The items of one key chained in calendar order, the first in the block.
+    std::sort(keys.begin(), keys.end());
+    size_t unique = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const bool last_of_key = i + 1 == keys.size() || keys[i + 1].first != keys[i].first;
+        At(keys[i].second).next_same_key = last_of_key ? kNoOrder : keys[i + 1].second;
+        if (i == 0 || keys[i - 1].first != keys[i].first) keys[unique++] = keys[i];
+    }
+    keys.resize(unique);
+    by_uid_.Seal(std::move(keys));
 }
 
 icalcompiter ItemIndex::PositionOf(icalcomponent *child) const {
@@ -95,10 +115,10 @@ const ItemIndex::Entry *ItemIndex::EntryOf(icalcomponent *child) const {
             last_found_ = order;
             return &At(order);
         }
-    auto found = children_.find(child);
-    if (found == children_.end()) return nullptr;
-    last_found_ = found->second;
-    return &At(found->second);
+    const int64_t *found = children_.Find(child);
+    if (!found) return nullptr;
+    last_found_ = *found;
+    return &At(*found);
 }
 
 ItemIndex::Entry ItemIndex::MakeEntry(icalcomponent *child, pvl_elem element, const FileLines *lines) {
@@ -106,9 +126,10 @@ ItemIndex::Entry ItemIndex::MakeEntry(icalcomponent *child, pvl_elem element, co
     if (!entry.kinds) return entry;
     // An item not read yet: its UID as the open took it from its lines.
     if (const FileLines::UnreadItem *unread = lines && lines->UnreadCount() ? lines->UnreadFacts(child) : nullptr) {
-        if (unread->has_uid) {
+        if (lines->UnreadUid(*unread)) {
             entry.keyed = true;
-            SetIdentifier(&entry, unread->uid.c_str());
+            entry.pooled = true;
+            entry.id_at = unread->uid_at;
         }
         return entry;
     }
@@ -133,16 +154,23 @@ void ItemIndex::SetIdentifier(Entry *entry, const char *text) {
         return;
     }
     entry->id_at = static_cast<uint32_t>(ids_.size());
+    entry->pooled = false;
     ids_.append(text, length + 1);
 }
 
+const char *ItemIndex::IdText(const Entry &entry) const {
+    if (entry.id_at == kNoId) return nullptr;
+    return entry.pooled ? lines_->UnreadUidText(entry.id_at) : ids_.data() + entry.id_at;
+}
+
 const char *ItemIndex::KeyText(const Entry &entry) const {
-    return entry.id_at != kNoId ? ids_.data() + entry.id_at : wincal_FirstUidText(entry.child);
+    const char *text = IdText(entry);
+    return text ? text : wincal_FirstUidText(entry.child);
 }
 
 void ItemIndex::Take(int64_t order) {
     Entry &entry = At(order);
-    children_.insert_or_assign(entry.child, order);
+    children_.Assign(entry.child, order);
     if (!entry.kinds) return;
     ++(entry.kinds == KAVO_KINDS_EVENTS ? events_ : tasks_);
     if (entry.keyed) Key(order);
@@ -153,12 +181,12 @@ void ItemIndex::Take(int64_t order) {
 // order, from the one the map names.
 void ItemIndex::Key(int64_t order) {
     Entry &entry = At(order);
-    auto [first, fresh] = by_uid_.try_emplace(key_(KeyText(entry)), order);
+    auto [first, fresh] = by_uid_.TryEmplace(key_(KeyText(entry)), order);
     if (fresh) {
         entry.next_same_key = kNoOrder;
         return;
     }
-    int64_t *link = &first->second;
+    int64_t *link = first;
     while (*link != kNoOrder && *link < order) link = &At(*link).next_same_key;
     entry.next_same_key = *link;
     *link = order;
@@ -166,13 +194,14 @@ void ItemIndex::Key(int64_t order) {
 
 void ItemIndex::Unkey(int64_t order) {
     Entry &entry = At(order);
-    auto first = by_uid_.find(key_(KeyText(entry)));
-    if (first == by_uid_.end()) return;
-    int64_t *link = &first->second;
+    const uint64_t key = key_(KeyText(entry));
+    int64_t *first = by_uid_.Find(key);
+    if (!first) return;
+    int64_t *link = first;
     while (*link != kNoOrder && *link != order) link = &At(*link).next_same_key;
     if (*link == order) *link = entry.next_same_key;
     entry.next_same_key = kNoOrder;
-    if (first->second == kNoOrder) by_uid_.erase(first);
+    if (*first == kNoOrder) by_uid_.Erase(key);
 }
 
 size_t ItemIndex::StartKeyHash::operator()(const wincal_StartKey &key) const {
@@ -187,7 +216,7 @@ ItemIndex::ItemList *ItemIndex::SummaryGroup::ListFor(const std::optional<wincal
 }
 
 bool ItemIndex::Earlier(icalcomponent *a, icalcomponent *b) const {
-    return children_.at(a) < children_.at(b);
+    return *children_.Find(a) < *children_.Find(b);
 }
 
 // An item with a start stands in the list of each of its start keys.
@@ -247,10 +276,10 @@ bool ItemIndex::NoteAdded(icalcomponent *child) {
 }
 
 void ItemIndex::InsertInOrder(ItemList *list, icalcomponent *item) {
-    const int64_t order = children_.at(item);
+    const int64_t order = *children_.Find(item);
     auto place = std::upper_bound(list->begin(), list->end(), order,
                                   [this](int64_t wanted, icalcomponent *other) {
-                                      return wanted < children_.at(other);
+                                      return wanted < *children_.Find(other);
                                   });
     list->insert(place, item);
 }
@@ -259,10 +288,10 @@ void ItemIndex::NoteRemoving(icalcomponent *child) {
     // The entries of removed children are dropped by building the list
     // again once they outnumber the others (the children removed before
     // are out of the tree by now, this one is still in it).
-    if (removed_ > 1024 && removed_ > entries_.size() / 2) Build(calendar_);
-    auto found = children_.find(child);
-    if (found == children_.end()) return;
-    const int64_t order = found->second;
+    if (removed_ > 1024 && removed_ > entries_.size() / 2) Build(calendar_, lines_);
+    const int64_t *found = children_.Find(child);
+    if (!found) return;
+    const int64_t order = *found;
     Entry &entry = At(order);
     if (entry.element == tail_) {
         icalcompiter before = AtElement(tail_);
@@ -274,21 +303,21 @@ void ItemIndex::NoteRemoving(icalcomponent *child) {
         if (entry.keyed) Unkey(order);
         if (summaries_indexed_) ForgetSummary(child);
     }
-    children_.erase(found);
+    children_.Erase(child);
     entry = Entry{nullptr, nullptr, kNoOrder, kNoId, 0, false};
     ++removed_;
 }
 
 void ItemIndex::NoteUidGiven(icalcomponent *item) {
-    auto found = children_.find(item);
-    if (found == children_.end()) return;
-    const int64_t order = found->second;
+    const int64_t *found = children_.Find(item);
+    if (!found) return;
+    const int64_t order = *found;
     Entry &entry = At(order);
     if (!entry.kinds) return;
     icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY);
     if (!uid) return;
     const char *text = icalproperty_get_uid(uid);
-    const char *known = entry.id_at != kNoId ? ids_.data() + entry.id_at : nullptr;
+    const char *known = IdText(entry);
     if (known && std::strcmp(known, text ? text : "") == 0) {
         if (!text || entry.keyed) return;
     } else {
@@ -304,9 +333,9 @@ void ItemIndex::NoteUidGiven(icalcomponent *item) {
 
 icalcomponent *ItemIndex::FirstWithUid(const char *id, uint8_t mask) const {
     if (!id) return nullptr;
-    auto found = by_uid_.find(key_(id));
-    if (found == by_uid_.end()) return nullptr;
-    for (int64_t order = found->second; order != kNoOrder; order = At(order).next_same_key) {
+    const int64_t *found = by_uid_.Find(key_(id));
+    if (!found) return nullptr;
+    for (int64_t order = *found; order != kNoOrder; order = At(order).next_same_key) {
         const Entry &entry = At(order);
         // The index's own text of the UID: an item not read yet has none in the tree.
         if ((entry.kinds & mask) && entry.keyed && strcasecmp(KeyText(entry), id) == 0) return entry.child;
@@ -322,9 +351,9 @@ std::optional<ItemIndex::Step> ItemIndex::NextItemAfter(pvl_elem from, uint8_t m
         order = last_step_;
     } else {
         icalcompiter at = AtElement(from);
-        auto found = children_.find(icalcompiter_deref(&at));
-        if (found == children_.end() || At(found->second).element != from) return std::nullopt;
-        order = found->second;
+        const int64_t *found = children_.Find(icalcompiter_deref(&at));
+        if (!found || At(*found).element != from) return std::nullopt;
+        order = *found;
     }
     for (auto it = entries_.begin() + (order - first_order_ + 1); it != entries_.end(); ++it)
         if (it->kinds & mask) {
@@ -336,7 +365,7 @@ std::optional<ItemIndex::Step> ItemIndex::NextItemAfter(pvl_elem from, uint8_t m
 
 const char *ItemIndex::IdentifierOf(icalcomponent *item) const {
     const Entry *entry = EntryOf(item);
-    return entry && entry->id_at != kNoId ? ids_.data() + entry->id_at : nullptr;
+    return entry ? IdText(*entry) : nullptr;
 }
 
 std::vector<icalcomponent *> ItemIndex::WithSummaryAndStart(icalcomponent_kind kind, const char *summary,

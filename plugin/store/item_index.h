@@ -22,6 +22,7 @@
 
 #include <libical/ical.h>
 
+#include "plugin/store/sealed_orders.h"
 #include "plugin/store/start_keys.h"
 #include "plugin/text/line_memory.h"
 
@@ -39,7 +40,9 @@ public:
     // Forgets everything, then indexes every child of the calendar (none
     // when it is null). One walk over the children; the first UID of an
     // item is taken from the line memory when it knows it (lines may be
-    // null).
+    // null), and for an item the open left unread only from there. The
+    // line memory is kept for later builds of the index, and must live as
+    // long as the index describes the calendar.
     void Build(icalcomponent *calendar, const FileLines *lines = nullptr);
 
     // The calendar the index describes, or null.
@@ -107,6 +110,9 @@ private:
         uint32_t id_at;          // its identifier in ids_, or kNoId
         uint8_t kinds;           // the kind mask bit that selects it; 0 for no item
         bool keyed;              // its first UID is text: it is kept by UID key
+        // id_at points into the line memory's texts of the unread items'
+        // UIDs (an item the open left unread), not into ids_.
+        bool pooled = false;
     };
     using ItemList = std::vector<icalcomponent *>;  // in calendar order
     struct StartKeyHash {
@@ -130,6 +136,7 @@ private:
     Entry MakeEntry(icalcomponent *child, pvl_elem element, const FileLines *lines);
     void SetIdentifier(Entry *entry, const char *text);
     const char *KeyText(const Entry &entry) const;
+    const char *IdText(const Entry &entry) const;
     void Take(int64_t order);
     void Key(int64_t order);
     void Unkey(int64_t order);
@@ -141,6 +148,7 @@ private:
 
     UidKey key_;
     icalcomponent *calendar_ = nullptr;
+    const FileLines *lines_ = nullptr;  // the line memory Build was given
     pvl_elem tail_ = nullptr;  // element of the last child
     int64_t first_order_ = 0;  // order of the first entry
     std::vector<Entry> entries_;  // every child, in calendar order (a time zone added goes in front)
@@ -148,8 +156,8 @@ private:
     mutable int64_t last_step_ = kNoOrder;                // entry of the last NextItemAfter
     mutable int64_t last_found_ = kNoOrder;               // entry EntryOf last found
     std::string ids_;                                     // identifiers, each ended by '\0'
-    std::unordered_map<icalcomponent *, int64_t> children_;  // order of each child
-    std::unordered_map<uint64_t, int64_t> by_uid_;           // first item of each UID key
+    wincal_SealedOrders<icalcomponent *> children_;  // order of each child
+    wincal_SealedOrders<uint64_t> by_uid_;                   // first item of each UID key
     std::unordered_map<std::string, SummaryGroup> by_summary_;  // key: kind letter + summary
     bool summaries_indexed_ = false;
     uint32_t events_ = 0;

@@ -220,8 +220,9 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     bool complete = false;
     icalcomponent *root = nullptr;
     if (text_out && g_reading == wincal_OpenReading::kLazy)
-        if (std::optional<std::vector<wincal_ScannedItem>> items = wincal_ScanCalendar(text)) {
-            root = ParseLeavingItems(text, path, lines, *items, &complete);
+        if (std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text)) {
+            root = ParseLeavingItems(text, path, lines, scan->items, &complete);
+            if (root) lines->SetUnreadUids(std::move(scan->uids));
             if (complete) {
                 if (root) lines->SetSource(source);
                 *text_out = std::move(text);

@@ -35,7 +35,8 @@ class Scan {
 public:
     explicit Scan(std::string_view text) : text_(text), lines_(text) {}
 
-    bool Run(std::vector<wincal_ScannedItem> *items) {
+    bool Run(wincal_CalendarScan *scan) {
+        uids_ = &scan->uids;
         size_t start = 0, length = 0;
         // The calendar's BEGIN line was checked by the caller.
         if (!lines_.Next(&start, &length)) return false;
@@ -52,7 +53,7 @@ public:
             const bool begin = boundary == wincal_Boundary::kBegin;
             const icalcomponent_kind kind = PlainBoundary(raw, begin ? "BEGIN:" : "END:");
             if (kind == ICAL_NO_COMPONENT && !(!begin && raw == "END:VCALENDAR")) return false;
-            if (begin ? !Begin(kind, start) : !End(kind, start + length + 1, items)) return false;
+            if (begin ? !Begin(kind, start) : !End(kind, start + length + 1, &scan->items)) return false;
             if (done_) return start + length + 1 == text_.size();
         }
         return false;  // no END:VCALENDAR
@@ -116,7 +117,9 @@ private:
         const char first = line[0];
         if ((first == 'U' || first == 'u') && !item_.facts.has_uid) {
             if (NameEquals(wincal_LineName(line), "UID")) {
-                if (!wincal_CleanTextValue(line, &item_.facts.uid)) return false;
+                if (!wincal_CleanTextValue(line, &uid_) || uids_->size() >= UINT32_MAX - uid_.size() - 1) return false;
+                item_.facts.uid_at = static_cast<uint32_t>(uids_->size());
+                uids_->append(uid_).push_back('\0');
                 item_.facts.has_uid = true;
             }
         } else if ((first == 'X' || first == 'x') && !stamp_met_) {
@@ -126,7 +129,7 @@ private:
                 item_.facts.stamp_known = !value.empty();
                 if (!value.empty())
                     item_.facts.stamp_at = static_cast<uint32_t>(start + (value.data() - raw.data()) - item_.begin);
-                item_.facts.stamp_length = static_cast<uint32_t>(value.size());
+                item_.facts.stamp_length = static_cast<uint16_t>(value.size());  // at most 27 letters
             }
         }
         return true;
@@ -139,16 +142,25 @@ private:
     wincal_ScannedItem item_;
     bool children_met_ = false;
     bool stamp_met_ = false;  // the item's first X-BT-COMP-HASH line
+    std::string *uids_ = nullptr;
+    std::string uid_;
     bool done_ = false;
 };
 
+// How many lines of the text begin with "BEGIN:V": room for the items.
+size_t ComponentLines(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = text.find("\nBEGIN:V"); at != std::string_view::npos; at = text.find("\nBEGIN:V", at + 1)) ++count;
+    return count;
+}
+
 }  // namespace
 
-std::optional<std::vector<wincal_ScannedItem>> wincal_ScanCalendar(std::string_view text) {
+std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text) {
     if (text.size() >= UINT32_MAX || !text.starts_with(kCalendarBegin) || !text.ends_with(kCalendarEnd)) return {};
     if (text.find('\r') != std::string_view::npos || text.find("\n\n") != std::string_view::npos) return {};
-    std::vector<wincal_ScannedItem> items;
-    items.reserve(text.size() / 512);
-    if (!Scan(text).Run(&items)) return {};
-    return items;
+    wincal_CalendarScan scan;
+    scan.items.reserve(ComponentLines(text));
+    if (!Scan(text).Run(&scan)) return {};
+    return scan;
 }

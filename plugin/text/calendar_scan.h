@@ -36,6 +36,11 @@ struct wincal_ScannedItem {
     FileLines::UnreadItem facts;
 };
 
-// The items of the text (LF line ends), in file order; nothing when the
-// text is not of the plain layout above.
-std::optional<std::vector<wincal_ScannedItem>> wincal_ScanCalendar(std::string_view text);
+// The items of the text (LF line ends), in file order, and the texts of
+// their UIDs (each ended by '\0'; FileLines::UnreadItem::uid_at); nothing
+// when the text is not of the plain layout above.
+struct wincal_CalendarScan {
+    std::vector<wincal_ScannedItem> items;
+    std::string uids;
+};
+std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text);

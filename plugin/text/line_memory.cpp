@@ -15,6 +15,7 @@ void FileLines::Clear() {
     std::vector<Lookup>().swap(lookup_);
     decltype(late_lookup_)().swap(late_lookup_);
     std::vector<UnreadItem>().swap(unread_);
+    std::string().swap(unread_uids_);
     unread_count_ = 0;
     extension_names_.clear();
     pending_properties_ = 0;
@@ -52,7 +53,7 @@ void FileLines::AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end,
     for (uint32_t i = 0; i < inside; ++i) AddComponent(nullptr, begin, begin, false, EntryCount());
     AddComponent(item, begin, end, /*verbatim=*/true, first_entry);
     components_.back().unread = static_cast<uint32_t>(unread_.size());
-    unread_.push_back(std::move(facts));
+    unread_.push_back(facts);
     ++unread_count_;
 }
 

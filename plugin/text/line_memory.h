@@ -88,15 +88,17 @@ public:
     // the store needs before the item is read: its first UID as
     // icalproperty_get_uid would give it, and its stored content hash.
     struct UnreadItem {
+        // Where its UID's text stands among the UIDs of the unread items
+        // (SetUnreadUids), ended by '\0'.
+        uint32_t uid_at = 0;
         bool has_uid = false;
-        std::string uid;
         // Where the value of its first X-BT-COMP-HASH stands, counted from
         // the item's BEGIN line; stamp_length 0 when it has none.
         // stamp_known is false when that line is not in the stamp's form,
         // and the item must be read to tell the value.
         bool stamp_known = true;
+        uint16_t stamp_length = 0;
         uint32_t stamp_at = 0;
-        uint32_t stamp_length = 0;
     };
 
     // ---- Building (the open) ----------------------------------------------
@@ -127,6 +129,8 @@ public:
     // it, as many as the text holds: when it is read they take its place
     // among the entries, which is its place in the file.
     void AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, uint32_t inside, UnreadItem facts);
+    // The texts the unread items' uid_at point into.
+    void SetUnreadUids(std::string uids) { unread_uids_ = std::move(uids); }
     // The file the places were taken from: the FileDigest of its bytes.
     void SetSource(uint64_t file_digest);
     void Done();
@@ -146,6 +150,11 @@ public:
     // What the open took from the lines of an item not read yet; null when
     // the item has been read (or is none the open met).
     const UnreadItem *UnreadFacts(icalcomponent *item) const;
+    // Its UID's text; null when it has none. The texts stay until Clear().
+    const char *UnreadUid(const UnreadItem &facts) const {
+        return facts.has_uid && facts.uid_at < unread_uids_.size() ? unread_uids_.c_str() + facts.uid_at : nullptr;
+    }
+    const char *UnreadUidText(uint32_t at) const { return unread_uids_.c_str() + at; }
     // How many items are not read yet.
     size_t UnreadCount() const { return unread_count_; }
     // True when the file's bytes of that FileDigest are the ones the places
@@ -209,6 +218,7 @@ private:
     // Entries added after Done(): of the items read later.
     std::unordered_map<icalcomponent *, uint32_t> late_lookup_;
     std::vector<UnreadItem> unread_;  // by Component::unread
+    std::string unread_uids_;
     size_t unread_count_ = 0;
     std::unordered_map<icalcomponent *, std::string> extension_names_;
     uint32_t pending_properties_ = 0;  // first property line not yet given to a component

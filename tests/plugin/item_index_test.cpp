@@ -42,7 +42,7 @@ const std::string kDuplicates = Crlf(
 icalcomponent *WalkForUid(const char *id, uint8_t mask) {
     for (icalcompiter it = icalcomponent_begin_component(wincal_Calendar(), ICAL_ANY_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it)) {
-        icalcomponent *child = icalcompiter_deref(&it);
+        icalcomponent *child = wincal_ReadItem(icalcompiter_deref(&it));  // the tree's own walk reads what it meets
         if (wincal_ItemSelected(child, mask) && wincal_UidEquals(child, id)) return child;
     }
     return nullptr;
