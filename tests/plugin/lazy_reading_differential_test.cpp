@@ -9,7 +9,6 @@
 // equal; only the identifiers a process makes at random (new UIDs, the
 // database identifier) are named by their order instead. The clock stands
 // still, so every time stamp written is the same in both.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -176,13 +175,11 @@ class Driver {
 public:
     Driver(const Places &places, const std::vector<ItemFacts> &items, int part, FILE *out)
         : places_(places), items_(items), part_(part), out_(out) {
-        // The plug-in's messages to the standard error stream are recorded too.
+        // The plug-in's messages to the standard error stream are recorded
+        // too; the sanitizers' reports, written to the descriptor, still
+        // reach the test's output.
         messages_path_ = places_.state + "/messages";
-        const int fd = open(messages_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, STDERR_FILENO);
-            close(fd);
-        }
+        if (FILE *messages = std::fopen(messages_path_.c_str(), "w")) stderr = messages;
         Step("KAVO_LoadInterface");
         Note("result " + std::to_string(KAVO_LoadInterface(&t_)));
         Flush();
@@ -530,6 +527,9 @@ std::vector<std::string> Lines(const std::string &text) {
     return lines;
 }
 
+// What the recording says of a process that did not end well.
+constexpr const char kEndedEarly[] = " ended with status ";
+
 struct Input {
     std::string name, bytes;
     bool large = false;
@@ -568,7 +568,8 @@ std::string Recording(const Input &input, wincal_OpenReading reading, const std:
             recording += kavo::test::ReadFile(out_path);
             fs::remove(out_path, ignored);
             if (status != 0) {
-                recording += "part " + std::to_string(part + 1) + " ended with status " + std::to_string(status) + "\n";
+                recording += "script '" + std::string(script.name) + "' part " + std::to_string(part + 1) +
+                             kEndedEarly + std::to_string(status) + "\n";
                 break;
             }
         }
@@ -598,6 +599,10 @@ void ExpectSameRecordings(const Input &input) {
     const std::vector<std::string> whole = Lines(Recording(input, wincal_OpenReading::kWhole, items, places));
     const std::vector<std::string> lazy = Lines(Recording(input, wincal_OpenReading::kLazy, items, places));
     ASSERT_GT(whole.size(), 3u) << input.name << ": nothing recorded";
+    for (const auto *recording : {&whole, &lazy})
+        for (const std::string &line : *recording)
+            if (line.find(kEndedEarly) != std::string::npos)
+                ADD_FAILURE() << input.name << ", " << (recording == &whole ? "whole" : "lazy") << " reading: " << line;
     const auto [at_whole, at_lazy] = std::mismatch(whole.begin(), whole.end(), lazy.begin(), lazy.end());
     if (at_whole == whole.end() && at_lazy == lazy.end()) return;
     const size_t line = static_cast<size_t>(at_whole - whole.begin());
