@@ -6,9 +6,10 @@
 // process would hide what a new process does) and records every result
 // code, record, identifier, trace line and message, and the files written
 // after each close and each synchronisation. The two recordings must be
-// equal; only the identifiers a process makes at random (new UIDs, the
-// database identifier) are named by their order instead. The clock stands
-// still, so every time stamp written is the same in both.
+// equal line for line, with nothing left out of the comparison: the clock
+// stands still and the random sources give the same UUIDs and bytes in both
+// runs (tests/support/fixed_random.h), so time stamps, new UIDs, the
+// database identifier and the content hashes over them are the same.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
