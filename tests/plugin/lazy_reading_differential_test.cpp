@@ -394,7 +394,7 @@ private:
 struct Script {
     const char *name;
     std::vector<std::function<void(Driver &)>> parts;
-    bool for_large;  // short enough for the large calendars
+    bool for_large;  // run on the large calendars too (every script reads them back whole)
 };
 
 const std::vector<Script> &Scripts() {
@@ -443,7 +443,7 @@ const std::vector<Script> &Scripts() {
               d.Close();
           },
           read_back},
-         false},
+         true},
         {"modify an item never read",
          {[](Driver &d) {
               d.Open();
@@ -462,7 +462,7 @@ const std::vector<Script> &Scripts() {
               d.Close();
           },
           read_back},
-         false},
+         true},
         {"add",
          {[](Driver &d) {
               d.Open();
@@ -472,7 +472,7 @@ const std::vector<Script> &Scripts() {
               d.Close();
           },
           read_back},
-         false},
+         true},
         {"synchronise twice, then again in new processes",
          {[](Driver &d) {
               d.Open();
@@ -513,7 +513,7 @@ const std::vector<Script> &Scripts() {
               d.Close();
           },
           read_back},
-         false},
+         true},
     };
     return scripts;
 }
@@ -578,10 +578,16 @@ std::string Recording(const Input &input, wincal_OpenReading reading, const std:
     return recording;
 }
 
+// The name with every character but letters and digits made '_'.
+std::string LettersAndDigits(const std::string &name) {
+    std::string out;
+    for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return out;
+}
+
 // Where the recordings of a failed comparison are kept for a closer look.
 std::string KeptRecording(const std::string &input, const char *reading, const std::vector<std::string> &lines) {
-    std::string name;
-    for (char c : input) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const std::string name = LettersAndDigits(input);
     const std::string folder = std::string(KAVO_BINARY_DIR) + "/Testing/lazy-reading-differential";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -722,8 +728,14 @@ TEST(LazyReadingDifferentialGenerated, LargeGeneratedCalendar) {
     ExpectSameRecordings({"generated, 1500 items", kavo::bench::GenerateCalendar(shape), true});
 }
 
-TEST(LazyReadingDifferentialBoundaries, SmallCalendars) {
-    for (const Input &input : BoundaryCalendars()) ExpectSameRecordings(input);
-}
+class LazyReadingDifferentialBoundaries : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(LazyReadingDifferentialBoundaries, SmallCalendar) { ExpectSameRecordings(BoundaryCalendars()[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, LazyReadingDifferentialBoundaries,
+                         ::testing::Range(size_t{0}, BoundaryCalendars().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return LettersAndDigits(BoundaryCalendars()[info.param].name);
+                         });
 
 }  // namespace
