@@ -10,6 +10,7 @@
 // stands still and the random sources give the same UUIDs and bytes in both
 // runs (tests/support/fixed_random.h), so time stamps, new UIDs, the
 // database identifier and the content hashes over them are the same.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -395,6 +397,7 @@ struct Script {
     const char *name;
     std::vector<std::function<void(Driver &)>> parts;
     bool for_large;  // run on the large calendars too (every script reads them back whole)
+    const char *zone = "UTC";  // the host's time zone, in which records hold local times
 };
 
 const std::vector<Script> &Scripts() {
@@ -498,6 +501,18 @@ const std::vector<Script> &Scripts() {
           },
           read_back},
          true},
+        {"search and read in a zone with daylight saving time",
+         {[](Driver &d) {
+              d.Open();
+              d.FindByText("middle");
+              d.FindOwn("first");
+              d.FindOwn("last");
+              d.Modify("middle", "modified in Berlin");
+              d.Close();
+          },
+          read_back},
+         true,
+         "Europe/Berlin"},
         {"a host's whole session",
          {[](Driver &d) {
               d.Open();
@@ -560,6 +575,8 @@ std::string Recording(const Input &input, wincal_OpenReading reading, const std:
                 kavo::platform::Clock_SetSource(&StandingClock);
                 kavo::test::StartUuidSeries((part + 1) << 24);
                 TRACE_Level = 9;
+                setenv("TZ", script.zone, 1);
+                tzset();
                 wincal_SetOpenReading(reading);
                 Driver driver(places, items, static_cast<int>(part + 1), out);
                 script.parts[part](driver);
