@@ -87,7 +87,7 @@ icalcomponent *NextChildAsHeld() {
 
 icalcomponent *wincal_ReadItem(icalcomponent *item) {
     if (!item || g_store.lines.UnreadCount() == 0) return item;
-    if (!wincal_ReadUnreadItem(item, g_store.text, &g_store.lines) && TRACE_Errors())
+    if (!wincal_ReadUnreadItem(item, g_store.text, &g_store.lines, &g_store.item_lines) && TRACE_Errors())
         TRACE_Printf(0, "KAVO:  calendar file %s: an item cannot be read from the text read at the open",
                      g_store.path.c_str());
     return item;
@@ -250,6 +250,7 @@ void wincal_StoreRelease() {
     // the tree's many small ones, which the allocator would otherwise sort
     // through once more.
     g_store.lines.Clear();
+    g_store.item_lines.Clear();
     g_index.Build(nullptr);
     wincal_FreeComponentTree(g_store.root);
     g_store.root = nullptr;

@@ -39,6 +39,7 @@ struct winCal_StoreState {
     // line ends), as read or as the last commit wrote it: the unread items
     // are read from it.
     std::string text;
+    FileLines item_lines;  // room for reading one unread item's lines
     // The calendar file as the tree was read from it, or as the last commit
     // wrote it: a commit that finds another file there merges instead of
     // writing over it.

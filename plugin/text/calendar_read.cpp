@@ -127,8 +127,9 @@ icalcomponent *ParseLeavingItems(std::string_view text, const std::string &path,
         stand_ins.push_back(stand_in);
     }
     bool read = wincal_ReadFileLines(root, text, lines, {}, items, stand_ins);
+    FileLines scratch;
     for (size_t i = 0; read && i < items.size(); ++i)
-        if (!items[i].verbatim) read = wincal_ReadUnreadItem(stand_ins[i], text, lines);
+        if (!items[i].verbatim) read = wincal_ReadUnreadItem(stand_ins[i], text, lines, &scratch);
     if (!read) {
         wincal_FreeComponentTree(root);
         lines->Clear();

@@ -15,7 +15,7 @@ using OwnedTree = std::unique_ptr<icalcomponent, TreeFree>;
 
 }  // namespace
 
-bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines *lines) {
+bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines *lines, FileLines *scratch) {
     const FileLines::Component *entry = lines->Find(item);
     if (!entry || entry->unread == FileLines::kNotUnread) return true;
     if (entry->end > text.size() || entry->begin >= entry->end) return false;
@@ -31,9 +31,7 @@ bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines
     }
     icalcomponent_add_component(root.get(), parsed);
     if (icalcomponent_isa(parsed) != icalcomponent_isa(item)) return false;
-    FileLines item_lines;
-    if (!wincal_ReadFileLines(root.get(), item_text, &item_lines) ||
-        item_lines.EntryCount() != entry->descendants + 2)
+    if (!wincal_ReadFileLines(root.get(), item_text, scratch) || scratch->EntryCount() != entry->descendants + 2)
         return false;
 
     for (icalproperty *p = icalcomponent_get_first_property(parsed, ICAL_ANY_PROPERTY); p;
@@ -46,5 +44,5 @@ bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines
         icalcomponent_remove_component(parsed, c);
         icalcomponent_add_component(item, c);
     }
-    return lines->TakeReadItem(item, std::move(item_lines), parsed);
+    return lines->TakeReadItem(item, std::move(*scratch), parsed);
 }

@@ -24,6 +24,22 @@ void FileLines::Clear() {
     has_source_ = false;
 }
 
+void FileLines::Empty() {
+    properties_.clear();
+    kept_.clear();
+    components_.clear();
+    lookup_.clear();
+    late_lookup_.clear();
+    unread_.clear();
+    unread_uids_.clear();
+    unread_count_ = 0;
+    extension_names_.clear();
+    pending_properties_ = 0;
+    pending_kept_ = 0;
+    source_digest_ = 0;
+    has_source_ = false;
+}
+
 void FileLines::AddPropertyLine(icalproperty *property, Span line) { properties_.push_back({property, line}); }
 
 void FileLines::AddKept(uint32_t place, bool component, std::string text) {
@@ -118,14 +134,21 @@ void FileLines::Done() {
 
 FileLines::Component *FileLines::Entry(icalcomponent *component) {
     if (!component) return nullptr;
+    // The same component is asked for several times in a row.
+    if (last_found_ < components_.size() && components_[last_found_].component == component)
+        return &components_[last_found_];
     auto found = std::lower_bound(lookup_.begin(), lookup_.end(), Lookup{component, 0});
     for (; found != lookup_.end() && found->component == component; ++found) {
         Component &entry = components_[found->entry];
-        if (entry.component == component) return &entry;
+        if (entry.component == component) {
+            last_found_ = found->entry;
+            return &entry;
+        }
     }
     if (late_lookup_.empty()) return nullptr;
     auto late = late_lookup_.find(component);
     if (late == late_lookup_.end() || components_[late->second].component != component) return nullptr;
+    last_found_ = late->second;
     return &components_[late->second];
 }
 

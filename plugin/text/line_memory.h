@@ -105,6 +105,8 @@ public:
     // Entries go in as each component ends, so a component follows everything
     // inside it. Done() sorts the lookup; nothing is found before.
     void Clear();
+    // Empties it, keeping the room taken (for a memory read again and again).
+    void Empty();
     void Reserve(size_t property_lines, size_t components) {
         properties_.reserve(property_lines);
         components_.reserve(components);
@@ -215,6 +217,7 @@ private:
     std::vector<Kept> kept_;
     std::vector<Component> components_;
     std::vector<Lookup> lookup_;  // sorted by component
+    mutable uint32_t last_found_ = 0;  // the entry Entry() found last
     // Entries added after Done(): of the items read later.
     std::unordered_map<icalcomponent *, uint32_t> late_lookup_;
     std::vector<UnreadItem> unread_;  // by Component::unread

@@ -458,7 +458,7 @@ LineCounts CountLines(std::string_view text) {
 bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines *lines,
                           std::span<const uint32_t> withheld, std::span<wincal_ScannedItem> unread,
                           std::span<icalcomponent *const> stand_ins) {
-    lines->Clear();
+    lines->Empty();
     if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return withheld.empty() && unread.empty();
     // The lines of the unread items are not read: room for the rest only,
     // and an entry for each item.
