@@ -30,8 +30,10 @@ enum class ValueKind : uint8_t {
     kTrigger,      // a duration unless VALUE=DATE-TIME
     kRecur,
     kInteger,
-    kEnum,         // a word; a word libical does not know becomes an X value
-    kAddress,      // CAL-ADDRESS, URI and ATTACH: any text, kept as it is
+    kEnum,         // any text: a word libical does not know becomes an X value
+    kCalAddress,   // any text, kept as it is
+    kUri,          // the same
+    kAttach,       // a URI, the same
     kX,            // an X property's value: any text
 };
 
@@ -62,8 +64,8 @@ bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // The properties of items the grammar knows, by first letter; libical
 // finds a name in any letter case.
 bool KindOfName(std::string_view name, ValueKind *kind) {
-    static constexpr NamedKind kA[] = {{"ATTENDEE", ValueKind::kAddress}, {"ACTION", ValueKind::kEnum},
-                                       {"ATTACH", ValueKind::kAddress}};
+    static constexpr NamedKind kA[] = {{"ATTENDEE", ValueKind::kCalAddress}, {"ACTION", ValueKind::kEnum},
+                                       {"ATTACH", ValueKind::kAttach}};
     static constexpr NamedKind kC[] = {{"CATEGORIES", ValueKind::kTextList}, {"CLASS", ValueKind::kEnum},
                                        {"CREATED", ValueKind::kDateTime},     {"COMMENT", ValueKind::kText},
                                        {"COMPLETED", ValueKind::kDateTime},   {"CONTACT", ValueKind::kText}};
@@ -72,7 +74,7 @@ bool KindOfName(std::string_view name, ValueKind *kind) {
                                        {"DUE", ValueKind::kDateTime},     {"DURATION", ValueKind::kDuration}};
     static constexpr NamedKind kE[] = {{"EXDATE", ValueKind::kDateTimeList}, {"EXRULE", ValueKind::kRecur}};
     static constexpr NamedKind kL[] = {{"LOCATION", ValueKind::kText}, {"LAST-MODIFIED", ValueKind::kDateTime}};
-    static constexpr NamedKind kO[] = {{"ORGANIZER", ValueKind::kAddress}};
+    static constexpr NamedKind kO[] = {{"ORGANIZER", ValueKind::kCalAddress}};
     static constexpr NamedKind kP[] = {{"PRIORITY", ValueKind::kInteger},
                                        {"PERCENT-COMPLETE", ValueKind::kInteger}};
     static constexpr NamedKind kR[] = {{"RRULE", ValueKind::kRecur},         {"RECURRENCE-ID", ValueKind::kDateTime},
@@ -82,7 +84,7 @@ bool KindOfName(std::string_view name, ValueKind *kind) {
                                        {"SEQUENCE", ValueKind::kInteger},
                                        {"STATUS", ValueKind::kEnum}};
     static constexpr NamedKind kT[] = {{"TRANSP", ValueKind::kEnum}, {"TRIGGER", ValueKind::kTrigger}};
-    static constexpr NamedKind kU[] = {{"UID", ValueKind::kText}, {"URL", ValueKind::kAddress}};
+    static constexpr NamedKind kU[] = {{"UID", ValueKind::kText}, {"URL", ValueKind::kUri}};
 
     auto find = [&](const auto &table) {
         for (const NamedKind &entry : table)
@@ -110,11 +112,16 @@ bool KindOfName(std::string_view name, ValueKind *kind) {
 
 // An X name as libical takes one: "X-" in capitals (it compares that
 // prefix exactly), something after it, and not one of the X-LIC- names
-// libical keeps for properties of its own.
+// libical keeps for properties and parameters of its own.
 bool IsXName(std::string_view name) {
     return name.size() > 2 && name[0] == 'X' && name[1] == '-' &&
            !(name.size() >= 6 && SameWord(name.substr(0, 6), "X-LIC-"));
 }
+
+// A character of an X property's name: printable ASCII but the name's
+// ends (';' ':'), and the quote and backslash that change where the
+// parser finds them.
+bool IsXNameChar(char c) { return c > ' ' && c < 0x7F && c != ';' && c != ':' && c != '"' && c != '\\'; }
 
 // The parameters the grammar knows: libical makes each of any value
 // (a value of an enumerated parameter it does not know becomes an X value).
@@ -122,7 +129,7 @@ bool IsPlainParameter(std::string_view name) {
     static constexpr std::string_view kNames[] = {
         "ALTREP", "CN", "CUTYPE", "DELEGATED-FROM", "DELEGATED-TO", "DIR", "ENCODING", "FMTTYPE", "LANGUAGE",
         "MEMBER", "PARTSTAT", "RANGE", "RELATED", "RELTYPE", "ROLE", "RSVP", "SENT-BY", "SCHEDULE-AGENT",
-        "SCHEDULE-FORCE-SEND", "SCHEDULE-STATUS", "EMAIL", "FILENAME"};
+        "SCHEDULE-FORCE-SEND", "SCHEDULE-STATUS", "EMAIL", "FILENAME", "CHARSET"};
     for (std::string_view known : kNames)
         if (SameWord(name, known)) return true;
     return false;
@@ -204,13 +211,6 @@ bool IsInteger(std::string_view s) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     int n;
     return Number(s, &i, &n) && i == s.size();
-}
-
-bool IsWord(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!IsNameChar(c)) return false;
-    return true;
 }
 
 // The next piece of s from *at up to the separator (or the end), moved
@@ -336,7 +336,10 @@ bool HasNonSpace(std::string_view s) {
 bool IsCleanValue(ValueKind kind, std::string_view value) {
     switch (kind) {
         case ValueKind::kText:
-        case ValueKind::kAddress:
+        case ValueKind::kEnum:
+        case ValueKind::kCalAddress:
+        case ValueKind::kUri:
+        case ValueKind::kAttach:
         case ValueKind::kX: return true;
         case ValueKind::kTextList: return IsList(value, HasNonSpace);
         case ValueKind::kDateTime: return IsDateTime(value);
@@ -345,22 +348,31 @@ bool IsCleanValue(ValueKind kind, std::string_view value) {
         case ValueKind::kTrigger: return IsDuration(value);
         case ValueKind::kRecur: return IsRecur(value);
         case ValueKind::kInteger: return IsInteger(value);
-        case ValueKind::kEnum: return IsWord(value);
     }
     return false;
 }
 
-// A VALUE parameter the grammar follows: DATE or DATE-TIME on a date
-// property (the parser keeps what it reads either way), DATE-TIME on a
-// trigger.
+// A VALUE parameter the grammar follows: the kind a property has anyway
+// (DATE too on a date property: the parser keeps whichever of DATE and
+// DATE-TIME it reads), and DATE-TIME on a trigger. libical reads the
+// type in any letter case; the grammar knows capitals.
 bool TakeValueParameter(std::string_view type, ValueKind *kind) {
     switch (*kind) {
+        case ValueKind::kText:
+        case ValueKind::kTextList: return type == "TEXT";
         case ValueKind::kDateTime:
         case ValueKind::kDateTimeList: return type == "DATE" || type == "DATE-TIME";
+        case ValueKind::kDuration: return type == "DURATION";
         case ValueKind::kTrigger:
+            if (type == "DURATION") return true;
             if (type != "DATE-TIME") return false;
             *kind = ValueKind::kDateTime;
             return true;
+        case ValueKind::kRecur: return type == "RECUR";
+        case ValueKind::kInteger: return type == "INTEGER";
+        case ValueKind::kCalAddress: return type == "CAL-ADDRESS";
+        case ValueKind::kUri: return type == "URI";
+        case ValueKind::kAttach: return type == "URI" || type == "BINARY";  // BINARY: any text too
         default: return false;
     }
 }
@@ -374,11 +386,13 @@ struct CleanLine {
 
 bool ReadCleanLine(std::string_view line, CleanLine *out) {
     size_t i = 0;
-    while (i < line.size() && IsNameChar(line[i])) ++i;
+    const bool x_name = line.starts_with("X-");
+    while (i < line.size() && (x_name ? IsXNameChar(line[i]) : IsNameChar(line[i]))) ++i;
     if (i == 0 || i == line.size() || (line[i] != ';' && line[i] != ':')) return false;
     const std::string_view name = line.substr(0, i);
     ValueKind kind;
-    if (IsXName(name)) {
+    if (x_name) {
+        if (!IsXName(name)) return false;
         kind = ValueKind::kX;
     } else if (!KindOfName(name, &kind)) {
         return false;
@@ -421,7 +435,9 @@ bool ReadCleanLine(std::string_view line, CleanLine *out) {
     if (tzid_last && value.find(':') != std::string_view::npos) return false;
     switch (kind) {
         case ValueKind::kText:
-        case ValueKind::kAddress:
+        case ValueKind::kCalAddress:
+        case ValueKind::kUri:
+        case ValueKind::kAttach:
         case ValueKind::kX:
             // The parser takes the value after its leading white space: some must stay.
             if (!HasNonSpace(value)) return false;

@@ -82,7 +82,9 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
         {"SUMMARY;=x:y", false},
         {"SUMMARY;:x", false},
         {"SUMMARY;LANGUAGE=\"en:x", false},
-        {"SUMMARY;VALUE=TEXT:x", false},
+        {"SUMMARY;VALUE=TEXT:x", true},
+        {"SUMMARY;VALUE=INTEGER:x", false},
+        {"SEQUENCE;VALUE=TEXT:1", false},
         {"UID:040000008200E00074C5B7101A82E008", true},
         {"UID;X-FOO=\"a b\":uid with blanks", true},
         // Names.
@@ -90,6 +92,9 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
         {"X-MICROSOFT-CDO-BUSYSTATUS:BUSY", true},
         {"x-lower:x", false},
         {"X-:x", false},
+        {"X-BAD_UNDERSCORE/SLASH:TRUE", true},
+        {"X-A\"B:x", false},
+        {"X-A B:x", false},
         {"X-LIC-ERROR:x", false},
         {"X-FOO;VALUE=DATE:20200101", false},
         {"X-FOO;X-BAR=1:a,b\\,c", true},
@@ -131,6 +136,7 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
         {"TRIGGER;RELATED=END:PT0S", true},
         {"TRIGGER;VALUE=DATE-TIME:20200101T090000Z", true},
         {"TRIGGER:20200101T090000Z", false},
+        {"TRIGGER;VALUE=DURATION:-PT30M", true},
         {"TRIGGER:-PT15", false},
         // Rules.
         {"RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TU,-1FR;WKST=SU", true},
@@ -152,6 +158,7 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
         {"SEQUENCE:x", false},
         {"STATUS:CONFIRMED", true},
         {"STATUS:NOT-A-STATUS", true},
+        {"STATUS:NEEDS ACTION", true},
         {"CLASS:PRIVATE", true},
         {"TRANSP:OPAQUE", true},
         {"ACTION:DISPLAY", true},
@@ -161,9 +168,15 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
         {"ORGANIZER;CN=\"Smith, John\":mailto:john@example.com", true},
         {"ATTENDEE;ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE;CN=A B:mailto:a@example.com", true},
         {"ATTENDEE;NOSUCHPARAM=1:mailto:a@example.com", false},
+        {"ATTENDEE;ROLE=REQ-PARTICIPANT:", false},
+        {"SUMMARY;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:m=F6chen", true},
         {"ATTACH:http://example.com/a.doc", true},
-        {"ATTACH;VALUE=BINARY;ENCODING=BASE64:AAAA", false},
+        {"ATTACH;VALUE=BINARY;ENCODING=BASE64:AAAA", true},
+        {"ATTACH;VALUE=BINARY;ENCODING=BASE64:not base64: at all", true},
+        {"ATTACH;VALUE=URI:Pop", true},
         {"URL:http://example.com/", true},
+        {"URL;VALUE=URI:http://example.com/", true},
+        {"ORGANIZER;VALUE=CAL-ADDRESS:mailto:a@example.com", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.line));
@@ -233,7 +246,8 @@ std::vector<ItemLine> ItemLines(const std::string &bytes, size_t *items) {
 std::vector<std::filesystem::path> SampleFiles() {
     std::vector<std::filesystem::path> files;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(KAVO_SAMPLES_DIR))
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_regular_file() && (entry.path().extension() == ".ics" || entry.path().extension() == ".vcs"))
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -247,7 +261,8 @@ TEST(LineCertaintyTest, JudgesEverySampleLineSoundly) {
         size_t lines = 0, clean = 0, items = 0, clean_items = 0;
     };
     std::map<std::string, Tally> by_folder;
-    std::map<std::string, size_t> unsure_names;
+    // Unsure lines by name, and of those the ones libical reads cleanly.
+    std::map<std::string, size_t> unsure_names, missed_names;
     for (const auto &file : SampleFiles()) {
         size_t items = 0;
         const std::vector<ItemLine> lines = ItemLines(kavo::test::ReadFile(file.string()), &items);
@@ -262,7 +277,9 @@ TEST(LineCertaintyTest, JudgesEverySampleLineSoundly) {
                 ++tally.clean;
             } else {
                 unsure[l.item] = true;
-                ++unsure_names[std::string(wincal_LineName(l.line))];
+                const std::string name(wincal_LineName(l.line));
+                ++unsure_names[name];
+                if (BrokenCleanPromise(l.line, ReadLineWithLibical(l.parent, l.line)).empty()) ++missed_names[name];
             }
         }
         for (size_t i = 1; i <= items; ++i) tally.clean_items += !unsure[i];
@@ -272,6 +289,8 @@ TEST(LineCertaintyTest, JudgesEverySampleLineSoundly) {
                   << " of " << t.items << " items all clean\n";
     std::cout << "unsure lines by name:";
     for (const auto &[name, count] : unsure_names) std::cout << ' ' << name << '=' << count;
+    std::cout << "\nof them clean to libical:";
+    for (const auto &[name, count] : missed_names) std::cout << ' ' << name << '=' << count;
     std::cout << '\n';
 }
 
