@@ -25,6 +25,7 @@ enum class ValueKind : uint8_t {
     kText,         // any text (escapes undone)
     kTextList,     // texts cut at commas
     kDateTime,     // DATE or DATE-TIME (the parser keeps whichever it reads)
+    kStamp,        // the same, but VALUE=DATE is no type of the property
     kDateTimeList,
     kDuration,
     kTrigger,      // a duration unless VALUE=DATE-TIME
@@ -67,13 +68,13 @@ bool KindOfName(std::string_view name, ValueKind *kind) {
     static constexpr NamedKind kA[] = {{"ATTENDEE", ValueKind::kCalAddress}, {"ACTION", ValueKind::kEnum},
                                        {"ATTACH", ValueKind::kAttach}};
     static constexpr NamedKind kC[] = {{"CATEGORIES", ValueKind::kTextList}, {"CLASS", ValueKind::kEnum},
-                                       {"CREATED", ValueKind::kDateTime},     {"COMMENT", ValueKind::kText},
+                                       {"CREATED", ValueKind::kStamp},     {"COMMENT", ValueKind::kText},
                                        {"COMPLETED", ValueKind::kDateTime},   {"CONTACT", ValueKind::kText}};
     static constexpr NamedKind kD[] = {{"DTSTART", ValueKind::kDateTime}, {"DTEND", ValueKind::kDateTime},
-                                       {"DTSTAMP", ValueKind::kDateTime}, {"DESCRIPTION", ValueKind::kText},
+                                       {"DTSTAMP", ValueKind::kStamp}, {"DESCRIPTION", ValueKind::kText},
                                        {"DUE", ValueKind::kDateTime},     {"DURATION", ValueKind::kDuration}};
     static constexpr NamedKind kE[] = {{"EXDATE", ValueKind::kDateTimeList}, {"EXRULE", ValueKind::kRecur}};
-    static constexpr NamedKind kL[] = {{"LOCATION", ValueKind::kText}, {"LAST-MODIFIED", ValueKind::kDateTime}};
+    static constexpr NamedKind kL[] = {{"LOCATION", ValueKind::kText}, {"LAST-MODIFIED", ValueKind::kStamp}};
     static constexpr NamedKind kO[] = {{"ORGANIZER", ValueKind::kCalAddress}};
     static constexpr NamedKind kP[] = {{"PRIORITY", ValueKind::kInteger},
                                        {"PERCENT-COMPLETE", ValueKind::kInteger}};
@@ -342,7 +343,8 @@ bool IsCleanValue(ValueKind kind, std::string_view value) {
         case ValueKind::kAttach:
         case ValueKind::kX: return true;
         case ValueKind::kTextList: return IsList(value, HasNonSpace);
-        case ValueKind::kDateTime: return IsDateTime(value);
+        case ValueKind::kDateTime:
+        case ValueKind::kStamp: return IsDateTime(value);
         case ValueKind::kDateTimeList: return IsList(value, IsDateTime);
         case ValueKind::kDuration:
         case ValueKind::kTrigger: return IsDuration(value);
@@ -353,8 +355,8 @@ bool IsCleanValue(ValueKind kind, std::string_view value) {
 }
 
 // A VALUE parameter the grammar follows: the kind a property has anyway
-// (DATE too on a date property: the parser keeps whichever of DATE and
-// DATE-TIME it reads), and DATE-TIME on a trigger. libical reads the
+// (DATE too on a date property that may hold one: the parser keeps
+// whichever of DATE and DATE-TIME it reads), and DATE-TIME on a trigger. libical reads the
 // type in any letter case; the grammar knows capitals.
 bool TakeValueParameter(std::string_view type, ValueKind *kind) {
     switch (*kind) {
@@ -362,6 +364,7 @@ bool TakeValueParameter(std::string_view type, ValueKind *kind) {
         case ValueKind::kTextList: return type == "TEXT";
         case ValueKind::kDateTime:
         case ValueKind::kDateTimeList: return type == "DATE" || type == "DATE-TIME";
+        case ValueKind::kStamp: return type == "DATE-TIME";
         case ValueKind::kDuration: return type == "DURATION";
         case ValueKind::kTrigger:
             if (type == "DURATION") return true;

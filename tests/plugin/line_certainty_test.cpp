@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
 #include "plugin/text/content_line.h"
 #include "plugin/text/line_certainty.h"
 #include "plugin/text/parser_feed.h"
@@ -188,6 +190,60 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
     EXPECT_FALSE(wincal_IsCleanItemLine(ICAL_VTIMEZONE_COMPONENT, "SUMMARY:x"));
 }
 
+// Every name with every VALUE type and a value of each kind: the cross
+// of what the parser decides by name, type and value.
+TEST(LineCertaintyTest, JudgesEveryNameTypeAndValueSoundly) {
+    const std::string_view names[] = {
+        "ACTION", "ATTACH", "ATTENDEE", "CATEGORIES", "CLASS", "COMMENT", "COMPLETED", "CONTACT", "CREATED",
+        "DESCRIPTION", "DTEND", "DTSTAMP", "DTSTART", "DUE", "DURATION", "EXDATE", "EXRULE", "GEO",
+        "LAST-MODIFIED", "LOCATION", "ORGANIZER", "PERCENT-COMPLETE", "PRIORITY", "RDATE", "RECURRENCE-ID",
+        "RELATED-TO", "REPEAT", "RESOURCES", "RRULE", "SEQUENCE", "STATUS", "SUMMARY", "TRANSP", "TRIGGER",
+        "UID", "URL", "X-FOO", "FREEBUSY", "REQUEST-STATUS", "TZOFFSETFROM", "METHOD"};
+    const std::string_view types[] = {"",         ";VALUE=TEXT",    ";VALUE=DATE",    ";VALUE=DATE-TIME",
+                                      ";VALUE=DURATION", ";VALUE=URI", ";VALUE=BINARY", ";VALUE=CAL-ADDRESS",
+                                      ";VALUE=INTEGER",  ";VALUE=RECUR", ";VALUE=PERIOD", ";VALUE=BOOLEAN",
+                                      ";VALUE=date",     ";VALUE=X-ODD"};
+    const std::string_view values[] = {"text",       "20200101",         "20200101T090000Z", "-PT15M",
+                                       "FREQ=DAILY", "7",                "mailto:a@b.c",     "1.5;2.5",
+                                       "a,b",        "20200101,20200102", "TRUE"};
+    size_t clean = 0;
+    for (std::string_view name : names)
+        for (std::string_view type : types)
+            for (std::string_view value : values) {
+                const std::string line = std::string(name) + std::string(type) + ":" + std::string(value);
+                SCOPED_TRACE(line);
+                clean += CheckLine(ICAL_VEVENT_COMPONENT, line);
+            }
+    EXPECT_GT(clean, 0u);
+}
+
+// Every parameter name with values of each shape, one or two of them, on
+// properties of several kinds.
+TEST(LineCertaintyTest, JudgesEveryParameterSoundly) {
+    const std::string_view names[] = {
+        "ALTREP",   "CN",       "CUTYPE", "DELEGATED-FROM", "DELEGATED-TO",  "DIR",    "ENCODING",
+        "FMTTYPE",  "LANGUAGE", "MEMBER", "PARTSTAT",       "RANGE",         "RELATED", "RELTYPE",
+        "ROLE",     "RSVP",     "SENT-BY", "SCHEDULE-AGENT", "SCHEDULE-FORCE-SEND", "SCHEDULE-STATUS",
+        "EMAIL",    "FILENAME", "CHARSET", "TZID",           "tzid",          "X-A",    "x-a",
+        "X-LIC-ERRORTYPE", "FBTYPE", "IANA-NAME", "VALUE"};
+    const std::string_view shapes[] = {"x", "\"a;b:c\"", "a b", "a,b", "\"\"", "a^nb", "\"a^'b\"",
+                                       "\"a\"b", "DATE-TIME", "\"DATE-TIME\"", "GMT+05:30"};
+    const std::string_view properties[] = {"SUMMARY", "DTSTART", "ATTENDEE", "X-FOO", "EXDATE"};
+    const std::string_view values[] = {"text", "20200101T090000", "mailto:a@b.c", "v:w", "20200101T090000,20200102T090000"};
+    for (size_t p = 0; p < std::size(properties); ++p)
+        for (std::string_view name : names)
+            for (std::string_view shape : shapes)
+                for (std::string_view second : {"", ";CN=x", ";TZID=y"}) {
+                    const std::string line = std::string(properties[p]) + ";" + std::string(name) + "=" +
+                                             std::string(shape) + std::string(second) + ":" + std::string(values[p]);
+                    SCOPED_TRACE(line);
+                    CheckLine(ICAL_VEVENT_COMPONENT, line);
+                    const std::string colon = std::string(properties[p]) + ";" + std::string(name) + "=" +
+                                              std::string(shape) + std::string(second) + ":" + "20200101T090000:x";
+                    CheckLine(ICAL_VEVENT_COMPONENT, colon);
+                }
+}
+
 TEST(LineCertaintyTest, GivesTextAsLibicalUnescapesIt) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"UID:plain", "plain"},
@@ -252,6 +308,10 @@ std::vector<std::filesystem::path> SampleFiles() {
     return files;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
 bool IsItemKind(icalcomponent_kind kind) {
     return kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT || kind == ICAL_VALARM_COMPONENT;
 }
@@ -275,6 +335,10 @@ TEST(LineCertaintyTest, JudgesEverySampleLineSoundly) {
             ++tally.lines;
             if (CheckLine(l.parent, l.line)) {
                 ++tally.clean;
+                std::string uid;
+                if (SameName(wincal_LineName(l.line), "UID")) {
+                    EXPECT_TRUE(wincal_CleanTextValue(l.line, &uid));
+                }
             } else {
                 unsure[l.item] = true;
                 const std::string name(wincal_LineName(l.line));
