@@ -79,7 +79,9 @@ LineOutcome ReadLineWithLibical(icalcomponent_kind parent, std::string_view line
     icalparser *parser = icalparser_new();
     icalparser_add_line(parser, calendar_begin.data());
     icalparser_add_line(parser, begin.data());
-    icalerror_clear_errno();
+    // An error no parse sets stands in icalerrno before the line: one the
+    // line sets shows, and so does one it clears.
+    icalerrno = kErrnoBefore;
     outcome.wrote_stderr = CallWritesStderr([&] { icalparser_add_line(parser, text.data()); });
     outcome.error = icalerrno;
     icalparser_add_line(parser, end.data());
@@ -112,7 +114,8 @@ std::string BrokenCleanPromise(std::string_view line, const LineOutcome &outcome
     std::string broken;
     auto add = [&broken](const std::string &what) { broken += (broken.empty() ? "" : "; ") + what; };
     if (outcome.wrote_stderr) add("the parse wrote to stderr");
-    if (outcome.error != ICAL_NO_ERROR) add(std::string("icalerrno set: ") + icalerror_strerror(outcome.error));
+    if (outcome.error != kErrnoBefore && outcome.error != ICAL_NO_ERROR)
+        add(std::string("icalerrno set: ") + icalerror_strerror(outcome.error));
     if (!outcome.parsed) add("no item came back");
     if (outcome.error_property) add("an X-LIC-ERROR property");
     if (outcome.parsed && outcome.names.empty()) add("no property");

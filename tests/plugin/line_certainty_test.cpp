@@ -61,6 +61,9 @@ TEST(LineCertaintyTest, OracleSeesEachFault) {
         EXPECT_NE(broken.find(fault), std::string::npos) << line << ": " << broken;
     }
     EXPECT_EQ(BrokenCleanPromise("X-A:b", ReadLineWithLibical(ICAL_VEVENT_COMPONENT, "X-A:b")), "");
+    // icalerrno: most clean lines leave it, one with a VALUE parameter clears it.
+    EXPECT_EQ(ReadLineWithLibical(ICAL_VEVENT_COMPONENT, "DTSTART:20200101").error, kavo::test::kErrnoBefore);
+    EXPECT_EQ(ReadLineWithLibical(ICAL_VEVENT_COMPONENT, "DTSTART;VALUE=DATE:20200101").error, ICAL_NO_ERROR);
     EXPECT_TRUE(kavo::test::CallWritesStderr([] { std::fputs("x", stderr); }));
     EXPECT_FALSE(kavo::test::CallWritesStderr([] {}));
 }
