@@ -187,6 +187,12 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
         SCOPED_TRACE(std::string(c.line));
         EXPECT_EQ(CheckLine(ICAL_VEVENT_COMPONENT, c.line), c.clean);
     }
+    // Parameters too long for the parser's own buffers.
+    const std::string long_name(100, 'n');
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "ATTENDEE;CN=\"" + long_name + " \":mailto:a@example.com"));
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "ATTENDEE;CN=" + long_name + ":mailto:a@example.com"));
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "DTSTART;TZID=" + long_name + ":20200101T090000"));
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "X-" + long_name + ";X-" + long_name + "=" + long_name + ":v"));
     EXPECT_TRUE(CheckLine(ICAL_VTODO_COMPONENT, "DUE;VALUE=DATE:20200101"));
     EXPECT_TRUE(CheckLine(ICAL_VALARM_COMPONENT, "REPEAT:2"));
     EXPECT_FALSE(wincal_IsCleanItemLine(ICAL_VCALENDAR_COMPONENT, "SUMMARY:x"));
