@@ -15,9 +15,17 @@
 // component of the kind `parent` (VEVENT, VTODO or VALARM), is sure to
 //  - add one or more properties to that component, each named as the line
 //    is (letter case aside), and no X-LIC-ERROR property;
-//  - leave icalerrno as it was;
+//  - set no error in icalerrno: it stays as it was, except that a line
+//    with a VALUE parameter clears it (libical's getter of the parameter
+//    does). So an open that finds icalerrno set after the calendar's other
+//    lines must read the file whole to decide, as a clean line after them
+//    may have cleared it in a whole reading;
 //  - write nothing to the standard error stream.
-// False for any line it cannot be sure of, and for every other parent kind.
+// The test is a grammar narrower than libical's: the item properties of
+// everyday calendars, known and X- parameters, and values of the forms
+// libical's readers take without an error. False for any line it cannot be
+// sure of (a false costs only a whole reading), and for every other parent
+// kind. No allocation: a few tens of nanoseconds for a usual line.
 bool wincal_IsCleanItemLine(icalcomponent_kind parent, std::string_view line);
 
 // For a clean line whose value libical reads as TEXT (UID and SUMMARY
