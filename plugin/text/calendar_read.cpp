@@ -96,18 +96,20 @@ bool Parsed(icalcomponent *parsed, const std::string &path) {
 // its kind (plugin/text/item_read.h reads it). An item the writer would not
 // copy whole is read at once. *decided is false when the text must be
 // parsed whole after all.
-icalcomponent *ParseLeavingItems(std::string_view text, const std::string &path, FileLines *lines,
+icalcomponent *ParseLeavingItems(std::string_view text, FileLines *lines,
                                  std::vector<wincal_ScannedItem> &items, bool *decided) {
     *decided = false;
     std::vector<wincal_TextPart> parts;
     parts.reserve(items.size());
     for (const wincal_ScannedItem &item : items) parts.push_back({item.begin, item.end});
     icalerror_clear_errno();
-    // The items' lines are sure to read cleanly: what the whole parse would
-    // decide is decided by the lines given here.
+    // The items' lines are sure to read cleanly, and never set an error:
+    // when the lines given here read without one, so does the whole text.
+    // With one, the whole text decides (an item's line may clear it).
     icalcomponent *parsed = wincal_ParseText(text, nullptr, parts);
-    if (!Parsed(parsed, path)) {
-        *decided = true;
+    if (!parsed || icalerrno != ICAL_NO_ERROR) {
+        wincal_FreeComponentTree(parsed);
+        icalerror_clear_errno();
         return nullptr;
     }
     icalcomponent *root = AsRoot(parsed);
@@ -222,7 +224,7 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     icalcomponent *root = nullptr;
     if (text_out && g_reading == wincal_OpenReading::kLazy)
         if (std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text)) {
-            root = ParseLeavingItems(text, path, lines, scan->items, &complete);
+            root = ParseLeavingItems(text, lines, scan->items, &complete);
             if (root) lines->SetUnreadUids(std::move(scan->uids));
             if (complete) {
                 if (root) lines->SetSource(source);
