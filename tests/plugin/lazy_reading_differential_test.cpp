@@ -706,6 +706,16 @@ const std::vector<Input> &BoundaryCalendars() {
         {"LF line ends, no final line end",
          "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:n-1\nSUMMARY:one\nEND:VEVENT\nBEGIN:VEVENT\nUID:n-2\n"
          "SUMMARY:two\nEND:VEVENT\nEND:VCALENDAR"},
+        {"an error outside the items that an item's VALUE= line clears",
+         Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nDTSTAMP:not a time\nBEGIN:VEVENT\nUID:v-1\nSUMMARY:all day\n"
+              "DTSTART;VALUE=DATE:20260105\nEND:VEVENT\nBEGIN:VEVENT\nUID:v-2\nSUMMARY:timed\n"
+              "DTSTART:20260106T100000Z\nEND:VEVENT\nEND:VCALENDAR\n")},
+        {"an error outside the items that nothing clears",
+         Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nDTSTAMP:not a time\nBEGIN:VEVENT\nUID:w-1\nSUMMARY:timed\n"
+              "DTSTART:20260106T100000Z\nEND:VEVENT\nEND:VCALENDAR\n")},
+        {"identifiers with escapes",
+         Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:x\\,1\\;2\nSUMMARY:escaped\nEND:VEVENT\n"
+              "BEGIN:VEVENT\nUID:  blank first\nSUMMARY:blanks\nEND:VEVENT\nEND:VCALENDAR\n")},
         {"an empty file", ""},
         {"not a calendar", "this is no calendar\r\n"},
     };
