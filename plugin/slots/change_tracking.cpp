@@ -134,13 +134,15 @@ uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
     // Detection needs the calendar; without one nothing is touched.
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
     try {
-        // Items read as an earlier detection with this folder read them
-        // take their hashes from its memo.
-        wincal_HashMemoPass memo(dir ? std::u16string_view(dir) : std::u16string_view());
+        // Items whose text an earlier detection with this folder met take
+        // their hashes from its memo.
+        wincal_HashMemoPass memo(store, dir);
         StoreView view;
         // Room at once for what the pass remembers of every item.
         memo.Expect(view.ItemCount());
-        return CL_OpenTracking(store, mask, dir, view);
+        const uint32_t result = CL_OpenTracking(store, mask, dir, view);
+        if (result == KAVO_OK) memo.Complete();
+        return result;
     } catch (const std::exception &) {
         return KAVO_ERR_CL_OPEN_FAILED;
     }

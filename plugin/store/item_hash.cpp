@@ -133,14 +133,14 @@ void wincal_StampHash(icalcomponent *item) {
 
 void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *stored) {
     current->clear();
-    // An item read again from the text of an earlier detection has the hash
-    // that detection computed.
+    // An item whose text an earlier detection met has the hash that
+    // detection computed.
     wincal_HashMemoPass *const pass = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
     wincal_HashMemoPass *memo = pass;
-    wincal_SourceDigest source = 0;
+    wincal_TextKey key;
     kavo::platform::Sha1Digest digest;
-    if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
-    if (memo && memo->Find(source, &digest)) {
+    if (memo && !memo->KeyOf(item, wincal_Store().lines, &key, stored)) memo = nullptr;
+    if (memo && memo->Find(key, &digest)) {
         *current = Encoded(digest);
         if (*current != *stored) wincal_SetStoredHash(item, *current);
         return;
@@ -158,7 +158,7 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     *stored = found.first;
     if (DigestOf(text, &digest)) {
         *current = Encoded(digest);
-        if (memo) memo->Remember(source, digest);
+        if (memo) memo->Remember(key, digest);
     }
     if (*current != *stored) ReplaceStoredHash(item, found.all, found.first, *current);
 }
