@@ -20,8 +20,11 @@
 namespace {
 
 // The form of the hash text (plugin/store/item_hash.h) that memo hashes are
-// made of: a new name whenever that text is made differently.
-constexpr const char kHashTextForm[] = "hash text 1: BEGIN, properties but X-, children whole, END; SHA-1";
+// made of, and of the key: a new name whenever either is made differently,
+// or the open reads an item's text into a different tree (a memo made
+// before would give hashes that the text no longer makes).
+constexpr const char kHashTextForm[] =
+    "hash text 1: BEGIN, properties but X-, children whole, END; SHA-1; key 1: SHA-256 without own stamps";
 
 // The folders' memos, the most recently used first.
 constexpr size_t kFoldersKept = 4;
@@ -71,7 +74,10 @@ bool ItemRange(icalcomponent *item, const FileLines &lines, const FileLines::Com
 }  // namespace
 
 const std::string &wincal_HashMemoPass::MadeWith() {
-    static const std::string made_with = std::string("libical ") + ICAL_VERSION + " " +
+    // libical's headers name only its minor version; the file loaded names
+    // the whole of it (a library updated under the plug-in included).
+    static const std::string made_with = std::string("kavo_wincal ") + KAVO_PLUGIN_VERSION + "; libical " +
+                                         ICAL_VERSION + " " +
                                          kavo::platform::LoadedLibraryFileName(
                                              reinterpret_cast<const void *>(&icalproperty_as_ical_string)) +
                                          "; " + kHashTextForm;
