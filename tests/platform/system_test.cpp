@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <filesystem>
 #include <optional>
 
+#include "platform/loaded_library.h"
 #include "platform/system.h"
 #include "tests/support/registry_file.h"
 
@@ -114,3 +117,12 @@ TEST(Folders, CreatesMissingParents) {
 }
 
 }  // namespace
+
+TEST(LoadedLibrary, NamesTheResolvedFileOfTheLibraryHoldingTheAddress) {
+    // strlen lives in the C library, whose file name begins so, links
+    // resolved or not.
+    const std::string libc = LoadedLibraryFileName(reinterpret_cast<const void *>(&std::strlen));
+    EXPECT_EQ(libc.rfind("libc", 0), 0u) << libc;
+    EXPECT_EQ(libc.find('/'), std::string::npos) << libc;
+    EXPECT_EQ(LoadedLibraryFileName(nullptr), "");
+}
