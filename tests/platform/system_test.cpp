@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <filesystem>
 #include <optional>
@@ -119,10 +119,10 @@ TEST(Folders, CreatesMissingParents) {
 }  // namespace
 
 TEST(LoadedLibrary, NamesTheResolvedFileOfTheLibraryHoldingTheAddress) {
-    // strlen lives in the C library, whose file name begins so, links
-    // resolved or not.
-    const std::string libc = LoadedLibraryFileName(reinterpret_cast<const void *>(&std::strlen));
-    EXPECT_EQ(libc.rfind("libc", 0), 0u) << libc;
-    EXPECT_EQ(libc.find('/'), std::string::npos) << libc;
+    // The crypto library's file, whose name begins so, links resolved or
+    // not (no sanitizer stands in for this function).
+    const std::string crypto = LoadedLibraryFileName(reinterpret_cast<const void *>(&EVP_sha256));
+    EXPECT_EQ(crypto.rfind("libcrypto.so", 0), 0u) << crypto;
+    EXPECT_EQ(crypto.find('/'), std::string::npos) << crypto;
     EXPECT_EQ(LoadedLibraryFileName(nullptr), "");
 }
