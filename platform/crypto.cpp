@@ -14,30 +14,42 @@ bool Sha1_Available() {
     return sha1 != nullptr;
 }
 
-Sha1::Sha1() : context_(EVP_MD_CTX_new()) {
-    ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, EVP_sha1(), nullptr) == 1;
+Digest::Digest(const evp_md_st *algorithm) : context_(EVP_MD_CTX_new()) {
+    ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, algorithm, nullptr) == 1;
 }
 
-Sha1::~Sha1() { EVP_MD_CTX_free(context_); }
+Digest::~Digest() { EVP_MD_CTX_free(context_); }
 
-bool Sha1::Update(const void *data, size_t size) {
+bool Digest::Update(const void *data, size_t size) {
     if (!ready_) return false;
     if (EVP_DigestUpdate(context_, data, size) != 1) ready_ = false;
     return ready_;
 }
 
-bool Sha1::Final(uint8_t digest[kSha1DigestSize]) {
+bool Digest::FinalInto(uint8_t *digest, size_t expected) {
     if (!ready_) return false;
     unsigned int size = 0;
     ready_ = false;
-    return EVP_DigestFinal_ex(context_, digest, &size) == 1 && size == kSha1DigestSize;
+    // Written only where the algorithm's size is the one asked for: the
+    // library writes as many bytes as its digest has.
+    if (static_cast<size_t>(EVP_MD_CTX_get_size(context_)) != expected) return false;
+    return EVP_DigestFinal_ex(context_, digest, &size) == 1 && size == expected;
 }
 
-bool Sha1::Restart() {
+bool Digest::Restart() {
     // No digest named: the context's own is used again, without looking it
     // up in the library's providers once more.
     ready_ = context_ != nullptr && EVP_DigestInit_ex(context_, nullptr, nullptr) == 1;
     return ready_;
+}
+
+Sha1::Sha1() : Digest(EVP_sha1()) {}
+
+Sha256::Sha256() : Digest(EVP_sha256()) {}
+
+bool Sha256_Of(std::string_view bytes, Sha256Digest *digest) {
+    Sha256 sha256;
+    return sha256.Update(bytes.data(), bytes.size()) && sha256.Final(digest->data());
 }
 
 std::string Base64_EncodeNoPadding(const uint8_t *data, size_t size) {

@@ -51,8 +51,10 @@ public:
         // step onto its item, which the index answers without a lookup.
         std::vector<size_t> at;
         at.reserve(count);
-        for (icalcomponent *item = wincal_FirstItem(kAllKinds); item != nullptr;
-             item = wincal_NextItem(kAllKinds)) {
+        // The items as held: detection reads an item only when the memo
+        // does not know its text.
+        for (icalcomponent *item = wincal_FirstItemAsHeld(kAllKinds); item != nullptr;
+             item = wincal_NextItemAsHeld(kAllKinds)) {
             items_.push_back(item);
             const char *uid = wincal_IndexedUid(item);
             at.push_back(uid ? indexed_.size() : kNone);
@@ -134,13 +136,15 @@ uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
     // Detection needs the calendar; without one nothing is touched.
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
     try {
-        // Items read as an earlier detection with this folder read them
-        // take their hashes from its memo.
-        wincal_HashMemoPass memo(dir ? std::u16string_view(dir) : std::u16string_view());
+        // Items whose text an earlier detection with this folder met take
+        // their hashes from its memo.
+        wincal_HashMemoPass memo(store, dir);
         StoreView view;
         // Room at once for what the pass remembers of every item.
         memo.Expect(view.ItemCount());
-        return CL_OpenTracking(store, mask, dir, view);
+        const uint32_t result = CL_OpenTracking(store, mask, dir, view);
+        if (result == KAVO_OK) memo.Complete();
+        return result;
     } catch (const std::exception &) {
         return KAVO_ERR_CL_OPEN_FAILED;
     }

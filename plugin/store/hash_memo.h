@@ -1,17 +1,15 @@
 // Content hashes that change detection has computed, kept for the next
-// detection with the same tracking folder. A hash is remembered by the
-// digest of the text its item was read from (plugin/text/item_source.h): an item
-// read again from the same text has the same hash, so detection takes it
-// from here instead of serialising the item once more. That digest is the
-// process's keyed 64-bit hash (platform/keyed_hash.h), not SHA-1: it is
-// taken of every item at every detection, and under a key no other program
-// knows, no edit can be made to hash like the text it replaces. Only what one pass
-// met is kept for the next, so the memo never outgrows the calendar; the
-// memos of the last few folders are kept, for a host that synchronises with
-// several peers.
+// detection with the same tracking folder, in this process and in a file
+// of that folder (changelog/content_hash_file.h) for the next process. A
+// hash is remembered by the key of the text its item was read from
+// (plugin/text/item_text_key.h), a SHA-256 of the item's bytes: an item
+// whose bytes are the same has the same hash, so detection takes it from
+// here instead of serialising the item once more. Only what one pass met
+// is kept for the next, so the memo never outgrows the calendar; the memos
+// of the last few folders are kept in the process, for a host that
+// synchronises with several peers.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,18 +17,20 @@
 
 #include <libical/ical.h>
 
+#include "changelog/content_hash_file.h"
 #include "platform/crypto.h"
-#include "platform/keyed_hash.h"
 #include "plugin/text/line_memory.h"
 
-// The digest of the text an item was read from.
-using wincal_SourceDigest = uint64_t;
+// The key of an item's text.
+using wincal_TextKey = kavo::platform::Sha256Digest;
 
 // One detection pass with the memo of a tracking folder. While it lasts,
-// Active() names it; at its end the hashes it met become the folder's memo.
+// Active() names it. The memo comes from the process when it holds one for
+// the folder, else from the folder's file.
 class wincal_HashMemoPass {
 public:
-    explicit wincal_HashMemoPass(std::u16string_view folder);
+    // For the tracking folder dir of the store (which names the file).
+    wincal_HashMemoPass(uint32_t store, const char16_t *dir);
     ~wincal_HashMemoPass();
     wincal_HashMemoPass(const wincal_HashMemoPass &) = delete;
     wincal_HashMemoPass &operator=(const wincal_HashMemoPass &) = delete;
@@ -38,11 +38,13 @@ public:
     // The pass under way, or null.
     static wincal_HashMemoPass *Active();
 
-    // The digest of the text the item was read from (plugin/text/item_source.h)
-    // and the value of its first X-BT-COMP-HASH; false when the item has
-    // changed since it was read, or the calendar file no longer holds the
-    // text the open read (it is read once a pass, when first needed).
-    bool SourceOf(icalcomponent *item, const FileLines &lines, wincal_SourceDigest *source, std::string *stored);
+    // The key of the text the item was read from and the value of its first
+    // X-BT-COMP-HASH; false when the item has changed since it was read,
+    // or the calendar file no longer holds the text the open read (it is
+    // read once a pass, when first needed).
+    bool KeyOf(icalcomponent *item, const FileLines &lines, wincal_TextKey *key, std::string *stored);
+    // The key of an item's text (wincal_ItemTextKey), on the pass's context.
+    bool KeyOfText(std::string_view item_text, wincal_TextKey *key);
     // The SHA-1 of bytes, on the pass's own context.
     bool DigestOf(std::string_view bytes, kavo::platform::Sha1Digest *digest);
 
@@ -53,28 +55,33 @@ public:
     std::string &TextBuffer() { return text_; }
 
     // The hash remembered for the text, carried into this pass's memo.
-    bool Find(wincal_SourceDigest source, kavo::platform::Sha1Digest *hash);
-    void Remember(wincal_SourceDigest source, const kavo::platform::Sha1Digest &hash);
+    bool Find(const wincal_TextKey &key, kavo::platform::Sha1Digest *hash);
+    void Remember(const wincal_TextKey &key, const kavo::platform::Sha1Digest &hash);
 
-    // A hash by the digest of its item's text. A memo is a sorted list of
-    // them, one per text: flat, so that a pass allocates a block, not an
-    // entry per item among the tree's.
-    struct Remembered {
-        wincal_SourceDigest source;
-        kavo::platform::Sha1Digest hash;
-        bool operator<(const Remembered &other) const { return source < other.source; }
-    };
-    using Memo = std::vector<Remembered>;
+    // The detection went through: what this pass met is the folder's memo
+    // from now on, written to the folder's file when that holds something
+    // else (a failed write fails nothing). A pass that ends without this
+    // leaves the memo as it was.
+    void Complete();
+
+    // What the hashes of a memo are made with: the iCalendar library that
+    // serialises the properties and the form of the hash text. A memo made
+    // with anything else is not used.
+    static const std::string &MadeWith();
+
+    // A memo: hashes by the keys of their items' texts, sorted, one per
+    // text; flat, so that a pass allocates a block, not an entry per item.
+    using Memo = CL_ContentHashRecords;
 
 private:
     kavo::platform::Sha1 sha1_;
-    kavo::platform::KeyedHash source_hash_;  // of the items' records
-    std::string records_;  // the text of the item being looked at
-    std::string text_;     // its hash text
-    std::string source_;   // the calendar file's text
-    bool source_read_ = false;
-    std::u16string folder_;
-    Memo previous_;  // the folder's memo from the pass before, sorted
-    Memo met_;       // what this pass has met, in the order met
+    kavo::platform::Sha256 sha256_;
+    std::string text_;     // the hash text of the item being hashed
+    std::u16string path_;  // the memo's file; empty when it has none
+    Memo previous_;        // the folder's memo from the pass before, sorted
+    bool previous_on_file_ = false;  // the file holds previous_
+    Memo met_;             // what this pass has met, in the order met
+    bool complete_ = false;
+    bool met_on_file_ = false;  // the file holds met_ (after Complete)
     wincal_HashMemoPass *outer_;
 };

@@ -112,6 +112,24 @@ void ReplaceStoredHash(icalcomponent *item, const std::vector<icalproperty *> &o
     wincal_MarkChanged();
 }
 
+// The memo's hash of an item not read yet, by the key of its text, with
+// the stored hash the open took from its lines (kFound). kKeyed: *key is
+// the key, but the memo has no hash for it or the stored hash is not known
+// without reading the item. kNoKey: no key could be taken.
+enum class UnreadHash { kFound, kKeyed, kNoKey };
+UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wincal_TextKey *key,
+                              kavo::platform::Sha1Digest *digest, std::string *stored) {
+    const winCal_StoreState &state = wincal_Store();
+    const FileLines::UnreadItem *facts = state.lines.UnreadFacts(item);
+    const FileLines::Component *entry = state.lines.Find(item);
+    if (!facts || !entry || entry->end > state.text.size() || entry->begin >= entry->end) return UnreadHash::kNoKey;
+    const std::string_view text = std::string_view(state.text).substr(entry->begin, entry->end - entry->begin);
+    if (!memo->KeyOfText(text, key)) return UnreadHash::kNoKey;
+    if (!facts->stamp_known || !memo->Find(*key, digest)) return UnreadHash::kKeyed;
+    stored->assign(text.substr(facts->stamp_at, facts->stamp_length));
+    return UnreadHash::kFound;
+}
+
 }  // namespace
 
 void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
@@ -136,15 +154,30 @@ void wincal_StampHash(icalcomponent *item) {
 
 void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *stored) {
     current->clear();
-    wincal_ReadItem(item);
-    // An item read again from the text of an earlier detection has the hash
-    // that detection computed.
+    // An item whose text an earlier detection met has the hash that
+    // detection computed.
     wincal_HashMemoPass *const pass = wincal_Store().hash_provider ? wincal_HashMemoPass::Active() : nullptr;
     wincal_HashMemoPass *memo = pass;
-    wincal_SourceDigest source = 0;
+    wincal_TextKey key;
     kavo::platform::Sha1Digest digest;
-    if (memo && !memo->SourceOf(item, wincal_Store().lines, &source, stored)) memo = nullptr;
-    if (memo && memo->Find(source, &digest)) {
+    // An item the open left unread is not read for it: its text is the
+    // key, and the open took its stored hash from its lines.
+    const bool unread = memo && wincal_ItemIsUnread(item);
+    if (unread) {
+        const UnreadHash found = UnreadHashFromMemo(item, memo, &key, &digest, stored);
+        if (found == UnreadHash::kFound) {
+            *current = Encoded(digest);
+            if (*current != *stored) wincal_SetStoredHash(item, *current);
+            return;
+        }
+        if (found == UnreadHash::kNoKey) memo = nullptr;
+        wincal_ReadItem(item);
+        wincal_GetStoredHash(item, stored);
+    } else {
+        wincal_ReadItem(item);
+        if (memo && !memo->KeyOf(item, wincal_Store().lines, &key, stored)) memo = nullptr;
+    }
+    if (memo && memo->Find(key, &digest)) {
         *current = Encoded(digest);
         if (*current != *stored) wincal_SetStoredHash(item, *current);
         return;
@@ -162,7 +195,7 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     *stored = found.first;
     if (DigestOf(text, &digest)) {
         *current = Encoded(digest);
-        if (memo) memo->Remember(source, digest);
+        if (memo) memo->Remember(key, digest);
     }
     if (*current != *stored) ReplaceStoredHash(item, found.all, found.first, *current);
 }

@@ -146,7 +146,9 @@ TEST_F(KavoHost, SyncRemembersTheAnchorItReportedInTheTrackingFolder) {
         const std::string name = entry.path().filename().string();
         const bool plugin_log = name.find("wincal_") != std::string::npos && name.size() > 4 &&
                                 name.substr(name.size() - 4) == ".log";
-        EXPECT_TRUE(name == "kavo-host.anchor" || plugin_log || name == ".wincal_cal_change.log.lock") << name;
+        EXPECT_TRUE(name == "kavo-host.anchor" || plugin_log || name == ".wincal_cal_change.log.lock" ||
+                    name == "wincal_cal_content-hashes")
+            << name;
     }
 
     // A file that kavo-host did not write is refused, naming it; --all goes on.

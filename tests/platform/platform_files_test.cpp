@@ -185,6 +185,29 @@ TEST(TextMode, LineEndsBothWays) {
     EXPECT_EQ(Fs_ToTextMode("no end"), "no end");
 }
 
+TEST(Sha256, KnownDigestsOnAFreshAndARestartedContext) {
+    struct Case {
+        std::string text, base64;
+    };
+    const Case cases[] = {
+        {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0"},
+        {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU"},
+    };
+    Sha256 reused;
+    for (const Case &c : cases) {
+        Sha256Digest digest{};
+        ASSERT_TRUE(Sha256_Of(c.text, &digest));
+        EXPECT_EQ(Base64_EncodeNoPadding(digest.data(), digest.size()), c.base64);
+        ASSERT_TRUE(reused.Update("left over", 9));
+        ASSERT_TRUE(reused.Restart());
+        ASSERT_TRUE(reused.Update(c.text.data(), c.text.size()));
+        ASSERT_TRUE(reused.Final(digest.data()));
+        EXPECT_EQ(Base64_EncodeNoPadding(digest.data(), digest.size()), c.base64);
+        EXPECT_FALSE(reused.Final(digest.data()));  // one digest per computation
+        ASSERT_TRUE(reused.Restart());
+    }
+}
+
 TEST(Sha1Base64, KnownDigestsWithoutPadding) {
     ASSERT_TRUE(Sha1_Available());
     struct Case {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <optional>
 
+#include "platform/loaded_library.h"
 #include "platform/system.h"
 #include "tests/support/registry_file.h"
 
@@ -114,3 +117,12 @@ TEST(Folders, CreatesMissingParents) {
 }
 
 }  // namespace
+
+TEST(LoadedLibrary, NamesTheResolvedFileOfTheLibraryHoldingTheAddress) {
+    // The crypto library's file, whose name begins so, links resolved or
+    // not (no sanitizer stands in for this function).
+    const std::string crypto = LoadedLibraryFileName(reinterpret_cast<const void *>(&EVP_sha256));
+    EXPECT_EQ(crypto.rfind("libcrypto.so", 0), 0u) << crypto;
+    EXPECT_EQ(crypto.find('/'), std::string::npos) << crypto;
+    EXPECT_EQ(LoadedLibraryFileName(nullptr), "");
+}
