@@ -44,7 +44,10 @@ public:
         while (lines_.Next(&start, &length)) {
             const std::string_view raw = text_.substr(start, length);
             const std::string_view line = wincal_ParserLine(raw, true, &scratch);
-            const wincal_Boundary boundary = wincal_BoundaryOf(line);
+            // (Only a line whose name begins with B or E can be a boundary.)
+            const char first = line[0];
+            const bool maybe_boundary = first == 'B' || first == 'b' || first == 'E' || first == 'e';
+            const wincal_Boundary boundary = maybe_boundary ? wincal_BoundaryOf(line) : wincal_Boundary::kNone;
             if (boundary == wincal_Boundary::kNone) {
                 if (!PropertyLine(start, raw, line)) return false;
                 continue;

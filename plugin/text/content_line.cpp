@@ -48,17 +48,34 @@ wincal_ContentLines::wincal_ContentLines(std::string_view text) : text_(text) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
 }
 
-std::string wincal_Unfolded(std::string_view text) {
-    std::string line;
-    line.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') {
-            line.push_back(text[i]);
-        } else if (i + 1 < text.size() && wincal_IsFoldChar(text[i + 1])) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            ++i;  // a fold: the line goes on
+namespace {
+
+// The text with its folds taken out, into *line (its room reused): the runs
+// between line feeds are copied whole.
+void UnfoldInto(std::string_view text, std::string *line) {
+    line->clear();
+    line->reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos) {
+            line->append(text.substr(at));
+            break;
+        }
+        line->append(text.substr(at, feed - at));
+        at = feed + 1;
+        if (at < text.size() && wincal_IsFoldChar(text[at])) {
+            if (!line->empty() && line->back() == '\r') line->pop_back();
+            ++at;  // a fold: the line goes on
         }
     }
+}
+
+}  // namespace
+
+std::string wincal_Unfolded(std::string_view text) {
+    std::string line;
+    UnfoldInto(text, &line);
     return line;
 }
 
@@ -71,7 +88,7 @@ bool wincal_IsParserSpace(char c) {
 std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch) {
     std::string_view view = line;
     if (line.find('\n') != std::string_view::npos) {
-        *scratch = wincal_Unfolded(line);
+        UnfoldInto(line, scratch);
         view = *scratch;
     }
     if (line_feed_after && !view.empty() && view.back() == '\r') view.remove_suffix(1);

@@ -1,5 +1,6 @@
 #include "plugin/text/item_text_key.h"
 
+#include <optional>
 #include <string>
 
 #include "plugin/text/content_line.h"
@@ -54,8 +55,10 @@ private:
 
 bool wincal_ItemTextKey(std::string_view item_text, kavo::platform::Sha256Digest *key,
                         kavo::platform::Sha256 *context) {
-    kavo::platform::Sha256 own;
-    kavo::platform::Sha256 &sha = context ? *context : own;
+    // A context of its own only when none is given: making one costs more
+    // than digesting a small item.
+    std::optional<kavo::platform::Sha256> own;
+    kavo::platform::Sha256 &sha = context ? *context : own.emplace();
     if (context && !sha.Restart()) return false;
     NestedLines lines(item_text, 0);
     size_t start = 0, length = 0, hashed = 0;

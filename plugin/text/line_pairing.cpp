@@ -467,7 +467,7 @@ bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines 
     for (const wincal_ScannedItem &item : unread) {
         const LineCounts part = CountLines(text.substr(from, item.begin - from));
         counts.property_lines += part.property_lines;
-        counts.components += part.components + 1;
+        counts.components += part.components + 1 + item.alarms;
         from = item.end;
     }
     const LineCounts rest = CountLines(text.substr(std::min(from, text.size())));
