@@ -148,6 +148,11 @@ bool wincal_HashMemoPass::KeyOfText(std::string_view item_text, wincal_TextKey *
     return wincal_ItemTextKey(item_text, key, &sha256_);
 }
 
+bool wincal_HashMemoPass::KeyOfTextAround(std::string_view item_text, size_t stamp_at, size_t stamp_length,
+                                          wincal_TextKey *key) {
+    return wincal_ItemTextKeyAround(item_text, stamp_at, stamp_length, key, &sha256_);
+}
+
 bool wincal_HashMemoPass::DigestOf(std::string_view bytes, kavo::platform::Sha1Digest *digest) {
     return sha1_.Restart() && sha1_.Update(bytes.data(), bytes.size()) && sha1_.Final(digest->data());
 }

@@ -45,6 +45,9 @@ public:
     bool KeyOf(icalcomponent *item, const FileLines &lines, wincal_TextKey *key, std::string *stored);
     // The key of an item's text (wincal_ItemTextKey), on the pass's context.
     bool KeyOfText(std::string_view item_text, wincal_TextKey *key);
+    // The same, for an item whose own stamp lines are known
+    // (wincal_ItemTextKeyAround).
+    bool KeyOfTextAround(std::string_view item_text, size_t stamp_at, size_t stamp_length, wincal_TextKey *key);
     // The SHA-1 of bytes, on the pass's own context.
     bool DigestOf(std::string_view bytes, kavo::platform::Sha1Digest *digest);
 

@@ -124,7 +124,13 @@ UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wi
     const FileLines::Component *entry = state.lines.Find(item);
     if (!facts || !entry || entry->end > state.text.size() || entry->begin >= entry->end) return UnreadHash::kNoKey;
     const std::string_view text = std::string_view(state.text).substr(entry->begin, entry->end - entry->begin);
-    if (!memo->KeyOfText(text, key)) return UnreadHash::kNoKey;
+    // The open counted the item's own stamp lines: with at most one, the
+    // key needs no second look at its lines.
+    const bool keyed = facts->exact_stamps < 2
+                           ? memo->KeyOfTextAround(text, facts->exact_stamp_at,
+                                                   facts->exact_stamps ? facts->exact_stamp_length : 0, key)
+                           : memo->KeyOfText(text, key);
+    if (!keyed) return UnreadHash::kNoKey;
     if (!facts->stamp_known || !memo->Find(*key, digest)) return UnreadHash::kKeyed;
     stored->assign(text.substr(facts->stamp_at, facts->stamp_length));
     return UnreadHash::kFound;

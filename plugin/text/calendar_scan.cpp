@@ -33,17 +33,18 @@ icalcomponent_kind PlainBoundary(std::string_view line, std::string_view word) {
 
 class Scan {
 public:
-    explicit Scan(std::string_view text) : text_(text), lines_(text) {}
+    explicit Scan(std::string_view text) : text_(text) {}
 
     bool Run(wincal_CalendarScan *scan) {
         uids_ = &scan->uids;
-        size_t start = 0, length = 0;
         // The calendar's BEGIN line was checked by the caller.
-        if (!lines_.Next(&start, &length)) return false;
+        size_t start = 0, length = 0;
+        bool folded = false;
+        NextLine(&start, &length, &folded);
         std::string scratch;
-        while (lines_.Next(&start, &length)) {
+        while (NextLine(&start, &length, &folded)) {
             const std::string_view raw = text_.substr(start, length);
-            const std::string_view line = wincal_ParserLine(raw, true, &scratch);
+            const std::string_view line = folded ? wincal_ParserLine(raw, true, &scratch) : Trimmed(raw);
             // (Only a line whose name begins with B or E can be a boundary.)
             const char first = line[0];
             const bool maybe_boundary = first == 'B' || first == 'b' || first == 'E' || first == 'e';
@@ -63,6 +64,33 @@ public:
     }
 
 private:
+    // The next content line, cut as wincal_ContentLines cuts it (the text
+    // has no empty line), and whether a fold continues it.
+    bool NextLine(size_t *start, size_t *length, bool *folded) {
+        if (at_ >= text_.size()) return false;
+        *start = at_;
+        const size_t feed = text_.find('\n', at_);
+        size_t end = feed;
+        *folded = false;
+        if (feed == std::string_view::npos) {
+            end = text_.size();
+        } else if (feed + 1 < text_.size() && wincal_IsFoldChar(text_[feed + 1])) {
+            *folded = true;
+            end = wincal_FoldedLineEnd(text_, at_, feed);
+        }
+        *length = end - at_;
+        at_ = end + 1;
+        return true;
+    }
+
+    // A line without folds as the parser is given it: trailing white space
+    // off, but never its first character.
+    static std::string_view Trimmed(std::string_view line) {
+        while (line.size() > 1 && static_cast<unsigned char>(line.back()) <= ' ' && wincal_IsParserSpace(line.back()))
+            line.remove_suffix(1);
+        return line;
+    }
+
     bool Begin(icalcomponent_kind kind, size_t start) {
         switch (depth_) {
         case 1:
@@ -125,8 +153,9 @@ private:
                 uids_->append(uid_).push_back('\0');
                 item_.facts.has_uid = true;
             }
-        } else if ((first == 'X' || first == 'x') && !stamp_met_) {
-            if (NameEquals(wincal_LineName(line), kStoredHashName)) {
+        } else if (first == 'X' || first == 'x') {
+            ExactStamp(start, raw);
+            if (!stamp_met_ && NameEquals(wincal_LineName(line), kStoredHashName)) {
                 stamp_met_ = true;
                 const std::string_view value = raw == line ? wincal_StampLineValue(line) : std::string_view();
                 item_.facts.stamp_known = !value.empty();
@@ -138,8 +167,17 @@ private:
         return true;
     }
 
+    // Counts the item's own lines in the stamp's exact form.
+    void ExactStamp(size_t start, std::string_view raw) {
+        if (item_.facts.exact_stamps == 2 || wincal_StampLineValue(raw).empty()) return;
+        if (item_.facts.exact_stamps++ == 0) {
+            item_.facts.exact_stamp_at = static_cast<uint32_t>(start - item_.begin);
+            item_.facts.exact_stamp_length = static_cast<uint16_t>(raw.size() + 1);  // with its line feed
+        }
+    }
+
     std::string_view text_;
-    wincal_ContentLines lines_;
+    size_t at_ = 0;
     int depth_ = 1;  // inside the calendar
     icalcomponent_kind open_[3] = {ICAL_VCALENDAR_COMPONENT, ICAL_NO_COMPONENT, ICAL_NO_COMPONENT};
     wincal_ScannedItem item_;
@@ -150,20 +188,14 @@ private:
     bool done_ = false;
 };
 
-// How many lines of the text begin with "BEGIN:V": room for the items.
-size_t ComponentLines(std::string_view text) {
-    size_t count = 0;
-    for (size_t at = text.find("\nBEGIN:V"); at != std::string_view::npos; at = text.find("\nBEGIN:V", at + 1)) ++count;
-    return count;
-}
-
 }  // namespace
 
 std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text) {
     if (text.size() >= UINT32_MAX || !text.starts_with(kCalendarBegin) || !text.ends_with(kCalendarEnd)) return {};
     if (text.find('\r') != std::string_view::npos || text.find("\n\n") != std::string_view::npos) return {};
     wincal_CalendarScan scan;
-    scan.items.reserve(ComponentLines(text));
+    // Room for items of about 400 bytes each at once; more as they come.
+    scan.items.reserve(text.size() / 400 + 16);
     if (!Scan(text).Run(&scan)) return {};
     return scan;
 }

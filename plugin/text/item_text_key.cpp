@@ -73,6 +73,18 @@ bool wincal_ItemTextKey(std::string_view item_text, kavo::platform::Sha256Digest
     return sha.Update(item_text.data() + hashed, item_text.size() - hashed) && sha.Final(key->data());
 }
 
+bool wincal_ItemTextKeyAround(std::string_view item_text, size_t stamp_at, size_t stamp_length,
+                              kavo::platform::Sha256Digest *key, kavo::platform::Sha256 *context) {
+    if (stamp_length > 0 && (stamp_at > item_text.size() || stamp_length > item_text.size() - stamp_at)) return false;
+    std::optional<kavo::platform::Sha256> own;
+    kavo::platform::Sha256 &sha = context ? *context : own.emplace();
+    if (context && !sha.Restart()) return false;
+    if (stamp_length == 0) return sha.Update(item_text.data(), item_text.size()) && sha.Final(key->data());
+    const size_t after = stamp_at + stamp_length;
+    return sha.Update(item_text.data(), stamp_at) && sha.Update(item_text.data() + after, item_text.size() - after) &&
+           sha.Final(key->data());
+}
+
 size_t wincal_ComponentTextEnd(std::string_view text, size_t begin) {
     if (begin >= text.size()) return std::string_view::npos;
     NestedLines lines(text, begin);

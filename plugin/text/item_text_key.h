@@ -27,6 +27,12 @@
 bool wincal_ItemTextKey(std::string_view item_text, kavo::platform::Sha256Digest *key,
                         kavo::platform::Sha256 *context = nullptr);
 
+// The same key of an item's text whose own lines in the stamp's form are
+// known: none when stamp_length is 0, else exactly the one from stamp_at
+// (an offset in item_text) of stamp_length bytes, its line feed included.
+bool wincal_ItemTextKeyAround(std::string_view item_text, size_t stamp_at, size_t stamp_length,
+                              kavo::platform::Sha256Digest *key, kavo::platform::Sha256 *context = nullptr);
+
 // Where the component whose BEGIN line starts at `begin` in text ends: just
 // past the line feed of the END line that closes it, as the parser pairs
 // BEGIN and END lines (by their nesting, names aside), or text.size() when

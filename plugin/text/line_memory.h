@@ -99,6 +99,13 @@ public:
         bool stamp_known = true;
         uint16_t stamp_length = 0;
         uint32_t stamp_at = 0;
+        // Its own lines in the stamp's exact form (plugin/text/stamp_line.h),
+        // which the key of its text leaves out: how many (2 for two or
+        // more), and where the first begins, counted from the item's BEGIN
+        // line, with its length and line feed.
+        uint8_t exact_stamps = 0;
+        uint16_t exact_stamp_length = 0;
+        uint32_t exact_stamp_at = 0;
     };
 
     // ---- Building (the open) ----------------------------------------------

@@ -3,10 +3,12 @@
 // from the text alone.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/crypto.h"
+#include "plugin/text/calendar_scan.h"
 #include "plugin/text/item_text_key.h"
 
 namespace {
@@ -99,6 +101,34 @@ TEST(ComponentTextEnd, FindsTheEndLineThatClosesTheComponent) {
     EXPECT_EQ(wincal_ComponentTextEnd("BEGIN:VEVENT\nBEGIN:VALARM\nEND:VALARM\n", 0), std::string_view::npos);
     EXPECT_EQ(wincal_ComponentTextEnd(text, before.size() + 1), std::string_view::npos);
     EXPECT_EQ(wincal_ComponentTextEnd(text, text.size()), std::string_view::npos);
+}
+
+
+// The open counts each unread item's own stamp lines as it scans the file;
+// the key it then takes around the one it found is the key of the text.
+TEST(ItemTextKey, TheKeyAroundTheStampTheScanFoundIsTheSame) {
+    const std::string items[] = {
+        Item(""),
+        Item(kStamp),
+        "BEGIN:VEVENT\n" + kStamp + "UID:a\nSUMMARY:s\n" + kStamp + "END:VEVENT\n",
+        Item(kStamp + kAlarm),
+        "BEGIN:VEVENT\nUID:a\nSUMMARY:s\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n" + kStamp + "END:VALARM\nEND:VEVENT\n",
+        Item("X-BT-COMP-HASH:2jmj7l5rSw0yVb\n /vlWAYkK/YBwk\n"),
+    };
+    for (const std::string &item : items) {
+        SCOPED_TRACE(item);
+        const std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\n" + item + "END:VCALENDAR\n";
+        const std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text);
+        ASSERT_TRUE(scan && scan->items.size() == 1);
+        const wincal_ScannedItem &scanned = scan->items[0];
+        const std::string_view item_text = std::string_view(text).substr(scanned.begin, scanned.end - scanned.begin);
+        ASSERT_EQ(item_text, item);
+        if (scanned.facts.exact_stamps == 2) continue;  // the open takes the key the long way then
+        Sha256Digest around{};
+        ASSERT_TRUE(wincal_ItemTextKeyAround(item_text, scanned.facts.exact_stamp_at,
+                                             scanned.facts.exact_stamps ? scanned.facts.exact_stamp_length : 0, &around));
+        EXPECT_EQ(around, Key(item_text));
+    }
 }
 
 }  // namespace
