@@ -1,10 +1,13 @@
 // Text-mode streams over stdio in binary mode, translating line ends.
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,10 @@ struct TextFile {
     bool append = false;  // opened in an append mode: every write goes to the end
     // Where a line whose write could not be undone began; -1 when none.
     off_t cut_pending = -1;
+    // Room getdelim reads whole lines into, kept from one line to the next.
+    char *line_room = nullptr;
+    size_t line_room_size = 0;
+    ~TextFile() { std::free(line_room); }
 };
 
 namespace {
@@ -197,25 +204,19 @@ bool TextFile_ReadWholeLine(TextFile *file, std::string *line, size_t keep) {
     if (!file || !line) return false;
     file->at_end = false;
     line->clear();
-    bool read_any = false;
-    for (;;) {
-        int c = getc_unlocked(file->stream);
-        if (c == EOF) break;
-        read_any = true;
-        if (c == '\r') {
-            int next = getc_unlocked(file->stream);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
-                ungetc(next, file->stream);
-        }
-        if (c == '\n') {
-            line->push_back('\n');
-            break;
-        }
-        if (line->size() < keep) line->push_back(static_cast<char>(c));
+    // A line up to its LF at once; a CR just before the LF is the line end
+    // with it, any other CR a character of the line.
+    const ssize_t got = getdelim(&file->line_room, &file->line_room_size, '\n', file->stream);
+    if (got <= 0) return false;
+    std::string_view read(file->line_room, static_cast<size_t>(got));
+    const bool ended = read.back() == '\n';
+    if (ended) {
+        read.remove_suffix(1);
+        if (!read.empty() && read.back() == '\r') read.remove_suffix(1);
     }
-    return read_any;
+    line->assign(read.substr(0, std::min(read.size(), keep)));
+    if (ended) line->push_back('\n');
+    return true;
 }
 
 bool TextFile_DropPartialLastLine(TextFile *file) {

@@ -157,13 +157,42 @@ bool wincal_HashMemoPass::DigestOf(std::string_view bytes, kavo::platform::Sha1D
     return sha1_.Restart() && sha1_.Update(bytes.data(), bytes.size()) && sha1_.Final(digest->data());
 }
 
+namespace {
+
+// Where a key's search for its slot begins: its first bytes, which a
+// SHA-256 spreads evenly.
+size_t SlotOf(const wincal_TextKey &key, size_t mask) {
+    uint64_t head = 0;
+    std::memcpy(&head, key.data(), sizeof head);
+    return static_cast<size_t>(head) & mask;
+}
+
+}  // namespace
+
 bool wincal_HashMemoPass::Find(const wincal_TextKey &key, kavo::platform::Sha1Digest *hash) {
-    const CL_ContentHashRecord wanted{key, {}};
-    auto found = std::lower_bound(previous_.begin(), previous_.end(), wanted);
-    if (found == previous_.end() || found->key != key) return false;
-    *hash = found->hash;
-    met_.push_back(*found);
-    return true;
+    if (previous_.empty()) return false;
+    // The memo's records by their keys' first bytes, made at the first
+    // look-up: each key is then found in a slot or two, where a search of
+    // the sorted list would take a dozen steps through memory.
+    if (slots_.empty()) {
+        size_t size = 2;
+        while (size < 2 * previous_.size()) size *= 2;
+        slots_.assign(size, 0);
+        for (size_t i = 0; i < previous_.size(); ++i) {
+            size_t slot = SlotOf(previous_[i].key, size - 1);
+            while (slots_[slot] != 0) slot = (slot + 1) & (size - 1);
+            slots_[slot] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = SlotOf(key, mask); slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const CL_ContentHashRecord &record = previous_[slots_[slot] - 1];
+        if (record.key != key) continue;
+        *hash = record.hash;
+        met_.push_back(record);
+        return true;
+    }
+    return false;
 }
 
 void wincal_HashMemoPass::Remember(const wincal_TextKey &key, const kavo::platform::Sha1Digest &hash) {

@@ -82,6 +82,7 @@ private:
     std::string text_;     // the hash text of the item being hashed
     std::u16string path_;  // the memo's file; empty when it has none
     Memo previous_;        // the folder's memo from the pass before, sorted
+    std::vector<uint32_t> slots_;  // 1 + the index of each record of previous_, by key; 0 for none
     bool previous_on_file_ = false;  // the file holds previous_
     Memo met_;             // what this pass has met, in the order met
     bool complete_ = false;

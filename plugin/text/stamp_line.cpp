@@ -1,5 +1,6 @@
 #include "plugin/text/stamp_line.h"
 
+#include <array>
 #include <string>
 
 #include <strings.h>
@@ -8,9 +9,15 @@ namespace {
 
 constexpr size_t kMaxStampLength = 27;  // a SHA-1 in Base64 without padding
 
-bool IsBase64Letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
+// Base64's letters, by byte: every stamp line of a calendar is checked.
+constexpr auto kBase64Letters = [] {
+    std::array<bool, 256> letters{};
+    for (int c = 0; c < 256; ++c)
+        letters[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    return letters;
+}();
+
+bool IsBase64Letter(char c) { return kBase64Letters[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
