@@ -75,7 +75,10 @@ icalcomponent *FindByCutSummary(icalcomponent_kind kind, std::string_view summar
 
 void wincal_FillRecordFromItem(icalcomponent *item, tKAVO_Object *rec)
 {
-    const char *uid = wincal_GetUid(item);
+    // The index knows the identifier of an item of the calendar without a
+    // walk over its properties.
+    const char *uid = wincal_IndexedUid(item);
+    if (!uid) uid = wincal_GetUid(item);
     if (icalcomponent_isa(item) == ICAL_VEVENT_COMPONENT)
         wincal_FillVCalendarEvent(item, rec, uid);
     else
