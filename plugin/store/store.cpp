@@ -134,9 +134,31 @@ icalcomponent *wincal_NextItemAsHeld(uint8_t mask) {
     return nullptr;
 }
 
-icalcomponent *wincal_FirstItem(uint8_t mask) { return wincal_ReadItem(wincal_FirstItemAsHeld(mask)); }
+namespace {
 
-icalcomponent *wincal_NextItem(uint8_t mask) { return wincal_ReadItem(wincal_NextItemAsHeld(mask)); }
+// How many items a walk reads at once when it meets one not read yet.
+constexpr int kItemsReadTogether = 64;
+
+// Reads the item and, when it was not read yet, the unread children after
+// it, up to kItemsReadTogether in all: a walk over the items goes on to
+// them, and read together their trees lie together in memory.
+icalcomponent *ReadWithTheNext(icalcomponent *item) {
+    if (!wincal_ItemIsUnread(item)) return item;
+    wincal_ReadItem(item);
+    icalcompiter next = g_index.PositionOf(item);  // a copy: the shared position stays
+    for (int read = 1; read < kItemsReadTogether && g_store.lines.UnreadCount() != 0; ++read) {
+        icalcomponent *child = icalcompiter_next(&next);
+        if (!child) break;
+        wincal_ReadItem(child);
+    }
+    return item;
+}
+
+}  // namespace
+
+icalcomponent *wincal_FirstItem(uint8_t mask) { return ReadWithTheNext(wincal_FirstItemAsHeld(mask)); }
+
+icalcomponent *wincal_NextItem(uint8_t mask) { return ReadWithTheNext(wincal_NextItemAsHeld(mask)); }
 
 const char *wincal_IndexedUid(icalcomponent *item) {
     if (!IndexedCalendar()) return nullptr;

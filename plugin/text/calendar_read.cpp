@@ -227,7 +227,10 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
             root = ParseLeavingItems(text, lines, scan->items, &complete);
             if (root) lines->SetUnreadUids(std::move(scan->uids));
             if (complete) {
-                if (root) lines->SetSource(source);
+                if (root) {
+                    lines->SetSource(source);
+                    lines->ShrinkToFit();
+                }
                 *text_out = std::move(text);
                 return root;
             }
@@ -239,7 +242,10 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
         wincal_FreeComponentTree(root);
         root = ParseTree(text, path, lines, /*withhold_stamps=*/false, &complete);
     }
-    if (root) lines->SetSource(source);
+    if (root) {
+        lines->SetSource(source);
+        lines->ShrinkToFit();
+    }
     if (root && text_out) *text_out = std::move(text);
     return root;
 }

@@ -122,10 +122,13 @@ void FileLines::SetSource(uint64_t file_digest) {
     has_source_ = true;
 }
 
-void FileLines::Done() {
+void FileLines::ShrinkToFit() {
     // The property lines were given their room at once (Reserve).
     kept_.shrink_to_fit();
     components_.shrink_to_fit();
+}
+
+void FileLines::Done() {
     lookup_.clear();
     lookup_.reserve(components_.size());
     for (uint32_t i = 0; i < components_.size(); ++i) lookup_.push_back({components_[i].component, i});

@@ -143,6 +143,9 @@ public:
     // The file the places were taken from: the FileDigest of its bytes.
     void SetSource(uint64_t file_digest);
     void Done();
+    // Gives back room taken but not used (a memory kept while the calendar
+    // is open; one read again and again keeps its room).
+    void ShrinkToFit();
 
     // ---- Reading (the writers) --------------------------------------------
     // The component's entry, or null when it was not read from the file (or
