@@ -69,7 +69,8 @@ int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
     CL_EntryBatch batch(log, running, stamp);
     std::string line;
     while (FILE_ReadWholeLine(&line, object_log) == 0) {
-        if (escaped) line = CL_UnescapeText(line, true, std::string::npos);
+        // (A line without a backslash has nothing to unescape.)
+        if (escaped && line.find('\\') != std::string::npos) line = CL_UnescapeText(line, true, std::string::npos);
         auto found = by_uid.find(line);
         if (found != by_uid.end() && found->second.taken < found->second.listed) {
             ++found->second.taken;

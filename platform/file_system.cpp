@@ -168,15 +168,18 @@ std::string Fs_FromTextModeInPlace(std::string &&bytes) {
 }
 
 void Fs_FromTextModeFrom(std::string &bytes, size_t start) {
-    size_t to = bytes.find("\r\n", start);
-    if (to == std::string::npos) return;
-    size_t from = to;
-    while (from < bytes.size()) {  // a CR LF at from
-        bytes[to++] = '\n';
-        from += 2;
-        size_t next = bytes.find("\r\n", from);
-        if (next == std::string::npos) next = bytes.size();
-        std::memmove(bytes.data() + to, bytes.data() + from, next - from);
+    // Each run up to the next CR moves down over the CRs taken out; a CR
+    // not followed by a LF stays.
+    char *const data = bytes.data();
+    const size_t size = bytes.size();
+    const void *first = start < size ? std::memchr(data + start, '\r', size - start) : nullptr;
+    if (!first) return;
+    size_t from = static_cast<size_t>(static_cast<const char *>(first) - data), to = from;
+    while (from < size) {  // a CR at from
+        if (from + 1 < size && data[from + 1] == '\n') ++from;  // the CR of a CR LF goes
+        const void *cr = from + 1 < size ? std::memchr(data + from + 1, '\r', size - from - 1) : nullptr;
+        const size_t next = cr ? static_cast<size_t>(static_cast<const char *>(cr) - data) : size;
+        if (to != from) std::memmove(data + to, data + from, next - from);
         to += next - from;
         from = next;
     }

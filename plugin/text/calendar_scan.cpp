@@ -17,6 +17,12 @@ bool NameEquals(std::string_view name, std::string_view wanted) {
     return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
 }
 
+// Whether the line begins with the name (letter case aside): else its name
+// cannot be that one, and it need not be taken out.
+bool NamedMaybe(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0;
+}
+
 // The kind of a component line in the writer's form ("BEGIN:VEVENT"), for
 // the names the plain layout takes; ICAL_NO_COMPONENT for any other.
 icalcomponent_kind PlainBoundary(std::string_view line, std::string_view word) {
@@ -147,7 +153,7 @@ private:
         if (children_met_) item_.verbatim = false;
         const char first = line[0];
         if ((first == 'U' || first == 'u') && !item_.facts.has_uid) {
-            if (NameEquals(wincal_LineName(line), "UID")) {
+            if (NamedMaybe(line, "UID") && NameEquals(wincal_LineName(line), "UID")) {
                 if (!wincal_CleanTextValue(line, &uid_) || uids_->size() >= UINT32_MAX - uid_.size() - 1) return false;
                 item_.facts.uid_at = static_cast<uint32_t>(uids_->size());
                 uids_->append(uid_).push_back('\0');
@@ -155,7 +161,7 @@ private:
             }
         } else if (first == 'X' || first == 'x') {
             ExactStamp(start, raw);
-            if (!stamp_met_ && NameEquals(wincal_LineName(line), kStoredHashName)) {
+            if (!stamp_met_ && NamedMaybe(line, kStoredHashName) && NameEquals(wincal_LineName(line), kStoredHashName)) {
                 stamp_met_ = true;
                 const std::string_view value = raw == line ? wincal_StampLineValue(line) : std::string_view();
                 item_.facts.stamp_known = !value.empty();

@@ -131,7 +131,8 @@ void FileLines::ShrinkToFit() {
 void FileLines::Done() {
     lookup_.clear();
     lookup_.reserve(components_.size());
-    for (uint32_t i = 0; i < components_.size(); ++i) lookup_.push_back({components_[i].component, i});
+    for (uint32_t i = 0; i < components_.size(); ++i)
+        if (components_[i].component) lookup_.push_back({components_[i].component, i});  // not the ones kept empty
     std::sort(lookup_.begin(), lookup_.end());
 }
 

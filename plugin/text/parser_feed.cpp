@@ -13,7 +13,8 @@ constexpr size_t kReaderPiece = 79;
 
 }  // namespace
 
-wincal_ParserLines::wincal_ParserLines(std::string_view text) : text_(text) {
+wincal_ParserLines::wincal_ParserLines(std::string_view text, std::span<const wincal_TextPart> skipped)
+    : text_(text), skipped_(skipped) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
     const size_t last_feed = text_.rfind('\n');
     tail_ = last_feed == std::string_view::npos ? 0 : last_feed + 1;
@@ -22,6 +23,7 @@ wincal_ParserLines::wincal_ParserLines(std::string_view text) : text_(text) {
 
 std::string_view wincal_ParserLines::Physical(bool *cr_as_lf) {
     *cr_as_lf = false;
+    while (next_skipped_ < skipped_.size() && at_ == skipped_[next_skipped_].begin) at_ = skipped_[next_skipped_++].end;
     if (at_ >= text_.size()) return {};
     const size_t start = at_;
     size_t end;
@@ -92,11 +94,6 @@ char *wincal_ParserLines::Next() {
     return line_.data();
 }
 
-void wincal_ParserLines::SkipTo(size_t offset) {
-    at_ = offset;
-    has_pending_ = false;
-}
-
 bool wincal_ParserLines::LineIsVerbatim() const {
     const size_t end = line_start_ + line_.size();
     return end < text_.size() && text_[end] == '\n' && text_.compare(line_start_, line_.size(), line_) == 0;
@@ -116,13 +113,12 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
     icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
     if (text.size() >= UINT32_MAX) withheld = nullptr;  // offsets would not fit
     icalcomponent *root = nullptr;
-    wincal_ParserLines lines(text);
+    wincal_ParserLines lines(text, skipped);
     // A stamp line read ahead: withheld when a boundary follows it, else
     // given to the parser before the line after it.
     std::string held;
     uint32_t held_at = 0;
     bool holding = false;
-    size_t next_skipped = 0;
     for (char *line = lines.Next(); line; line = lines.Next()) {
         if (holding) {
             holding = false;
@@ -130,10 +126,6 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
                 withheld->push_back(held_at);
             else
                 icalparser_add_line(parser, held.data());  // a property line: the parser returns nothing
-        }
-        if (next_skipped < skipped.size() && lines.LineStart() == skipped[next_skipped].begin) {
-            lines.SkipTo(skipped[next_skipped++].end);
-            continue;
         }
         // (The first letter first: most lines are told apart by it alone.)
         if (withheld && line[0] == kStoredHashName[0] && !wincal_StampLineValue(line).empty() &&

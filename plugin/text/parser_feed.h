@@ -22,19 +22,23 @@
 
 #include <libical/ical.h>
 
+// A part of a text, from the first byte of a line to just past a line feed.
+struct wincal_TextPart {
+    uint32_t begin, end;
+};
+
 class wincal_ParserLines {
 public:
-    // text holds no NUL byte (the parser would stop there).
-    explicit wincal_ParserLines(std::string_view text);
+    // text holds no NUL byte (the parser would stop there). The lines of the
+    // skipped parts (in text order) are passed over as if the text did not
+    // hold them.
+    explicit wincal_ParserLines(std::string_view text, std::span<const wincal_TextPart> skipped = {});
 
     // The next line, zero-terminated in a buffer of this reader's that the
     // next call reuses; null at the end of the text.
     char *Next();
     // Where the line Next() last gave begins in the text.
     size_t LineStart() const { return line_start_; }
-    // Goes on at the offset, which is the first byte of a line that no fold
-    // continues from the line before it: the lines in between are not given.
-    void SkipTo(size_t offset);
     // Whether that line stands in the text exactly as given, ended by an LF
     // (no fold, no CR, nothing trimmed).
     bool LineIsVerbatim() const;
@@ -46,6 +50,8 @@ private:
     std::string_view Physical(bool *cr_as_lf);
 
     std::string_view text_;
+    std::span<const wincal_TextPart> skipped_;
+    size_t next_skipped_ = 0;
     size_t at_ = 0;
     size_t tail_ = 0;  // where the text after its last LF begins
     std::string pending_;  // the line read ahead, as handed over
@@ -65,11 +71,7 @@ private:
 // text order, and the reader of the file's lines gives the property back
 // to its component (plugin/text/line_pairing.h) or has the text parsed again.
 //
-// The lines of the `skipped` parts of the text (each from the first byte of
-// a line to just past a line feed, in text order) are not given to the
-// parser at all: the items the open reads later.
-struct wincal_TextPart {
-    uint32_t begin, end;
-};
+// The lines of the `skipped` parts of the text are not given to the parser
+// at all: the items the open reads later.
 icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *withheld = nullptr,
                                 std::span<const wincal_TextPart> skipped = {});
