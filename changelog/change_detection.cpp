@@ -62,15 +62,28 @@ int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
         size_t listed = 0;
         size_t taken = 0;
     };
-    std::unordered_map<std::string_view, Occurrences> by_uid;
-    by_uid.reserve(current.size());
-    for (std::string_view uid : current) ++by_uid[uid].listed;
-
     CL_EntryBatch batch(log, running, stamp);
     std::string line;
-    while (FILE_ReadWholeLine(&line, object_log) == 0) {
+    auto read_line = [&] {
+        if (FILE_ReadWholeLine(&line, object_log) != 0) return false;
         // (A line without a backslash has nothing to unescape.)
         if (escaped && line.find('\\') != std::string::npos) line = CL_UnescapeText(line, true, std::string::npos);
+        return true;
+    };
+    // The log lists the items of the last detection in calendar order: while
+    // its lines are the list's identifiers one by one, each takes away the
+    // first occurrence still in the list, the one it stands beside. The
+    // counting starts at the first line that is not.
+    size_t matched = 0;
+    bool more = read_line();
+    while (more && matched < current.size() && line == current[matched]) {
+        ++matched;
+        more = read_line();
+    }
+    std::unordered_map<std::string_view, Occurrences> by_uid;
+    by_uid.reserve(current.size() - matched);
+    for (size_t i = matched; i < current.size(); ++i) ++by_uid[current[i]].listed;
+    for (; more; more = read_line()) {
         auto found = by_uid.find(line);
         if (found != by_uid.end() && found->second.taken < found->second.listed) {
             ++found->second.taken;
@@ -79,13 +92,13 @@ int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
         batch.Add('H', line);
         if (batch.Full() && !batch.Write()) return 1;
     }
-    for (std::string_view uid : current) {
-        Occurrences &occurrences = by_uid.find(uid)->second;
+    for (size_t i = matched; i < current.size(); ++i) {
+        Occurrences &occurrences = by_uid.find(current[i])->second;
         if (occurrences.taken > 0) {
             --occurrences.taken;
             continue;
         }
-        batch.Add('M', uid);
+        batch.Add('M', current[i]);
         if (batch.Full() && !batch.Write()) return 1;
     }
     return batch.Write() ? 0 : 1;
