@@ -29,11 +29,19 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
     if (!state.root) return 1;
     if (!state.changed) return 0;
 
-    // The file's text as the line memory's places know it, when it still
-    // holds it: the lines that stand as read are written from it.
+    // The file's text as the line memory's places know it, when the file
+    // still holds it: the lines that stand as read are written from it. The
+    // store holds that text; the bytes just read show the file holds it.
     const bool read = guard && guard->bytes_read;
-    const std::string source = wincal_FileSourceText(state.path, state.lines, read ? &*guard->bytes_read : nullptr,
-                                                     read ? std::optional(guard->bytes_read_digest) : std::nullopt);
+    std::string reread;
+    std::string_view source;
+    if (read && !state.text.empty() && state.lines.IsSource(guard->bytes_read_digest)) {
+        source = state.text;
+    } else {
+        reread = wincal_FileSourceText(state.path, state.lines, read ? &*guard->bytes_read : nullptr,
+                                       read ? std::optional(guard->bytes_read_digest) : std::nullopt);
+        source = reread;
+    }
     if (guard) guard->bytes_read.reset();
     // Without the file's text the items the open left unread could not be
     // copied from it: they are read now, and written as every other item.
@@ -42,10 +50,10 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
     // The new text goes to a temporary file that replaces the calendar only
     // once it is complete and on disk; any failure leaves the old file. It
     // is written as it is made, a piece at a time, each piece given its line
-    // ends on its own, so that neither the text nor the file's bytes are
-    // ever held whole. What is written is digested on the way: the line
-    // memory knows its new source by it, and the caller gets the new file's
-    // fingerprint.
+    // ends on its own, so that the file's bytes are never held whole; the
+    // text is, as the store's next text. What is written is digested on the
+    // way: the line memory knows its new source by it, and the caller gets
+    // the new file's fingerprint.
     kavo::platform::AtomicRewrite file;
     kavo::platform::FileDigest digest;
     // The text written becomes the one the line memory's places point into.
@@ -70,7 +78,8 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
         !write(body))
         return ReportFailure(state.path, "write", file.Error());
     if (!write(kCalendarFileFooter)) return ReportFailure(state.path, "write Footer", file.Error());
-    if (text.size() < UINT32_MAX) {
+    const bool places_kept = text.size() < UINT32_MAX;
+    if (places_kept) {
         // The writer's offsets count from the start of the body.
         const uint32_t header = static_cast<uint32_t>(std::strlen(kCalendarFileHeader));
         for (FileLines::Moved &m : moved) m.offset += header;
@@ -89,6 +98,9 @@ int wincal_WriteCalendarFile(winCal_StoreState &state, wincal_CommitGuard *guard
         kavo::platform::Fs_NoteRecency(&written);
         guard->written = written;
     }
+    // Places too far into the text for the line memory are forgotten: the
+    // items not read yet are read from the old text first.
+    if (!places_kept) wincal_ReadAllItems();
     state.lines.Repoint(moved, copied, written.digest);
     state.text = std::move(text);
     state.changed = false;

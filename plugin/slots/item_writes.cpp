@@ -15,13 +15,9 @@
 #include "plugin/store/identity.h"
 #include "plugin/store/item_hash.h"
 #include "plugin/store/store.h"
+#include "plugin/text/tree_free.h"
 
 namespace {
-
-struct ComponentFree {
-    void operator()(icalcomponent *component) const { icalcomponent_free(component); }
-};
-using OwnedComponent = std::unique_ptr<icalcomponent, ComponentFree>;
 
 uint8_t MaskOfKind(icalcomponent_kind kind) {
     return kind == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
@@ -42,7 +38,7 @@ uint32_t ForgetHashUnlessLogged(icalcomponent *item, uint32_t recorded) {
 }
 
 uint32_t AddObject(tKAVO_Object *rec, char *id, tKAVO_Anchor *anchor) {
-    OwnedComponent item(wincal_NewItemFromRecord(rec));
+    wincal_OwnedComponent item(wincal_NewItemFromRecord(rec));
     if (!item) return KAVO_ERR_BAD_OBJECT;
 
     const char *made_uid = wincal_GetUid(item.get());
@@ -68,7 +64,7 @@ uint32_t ModifyObject(const char *id, tKAVO_Object *rec, tKAVO_Anchor *anchor) {
     icalcomponent *old_item = wincal_FindItemByUid(id, MaskOfKind(kind));
     if (old_item == nullptr) return KAVO_ERR_OBJECT_NOT_FOUND;
 
-    OwnedComponent item(wincal_NewItemFromRecord(rec));
+    wincal_OwnedComponent item(wincal_NewItemFromRecord(rec));
     if (!item) return KAVO_ERR_FAILED;
     icalcomponent_add_property(item.get(), icalproperty_new_uid(id));  // exactly as the host wrote it
     // A modified item is a new version: its DTSTAMP is now, as an added one's.
@@ -96,7 +92,7 @@ uint32_t DeleteObject(const char *id, tKAVO_Anchor *anchor) {
 icalcomponent *wincal_NewItemFromRecord(const tKAVO_Object *rec) {
     const icalcomponent_kind kind = wincal_ItemKindOfRecord(rec);
     if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT) return nullptr;
-    OwnedComponent item(icalcomponent_new(kind));
+    wincal_OwnedComponent item(icalcomponent_new(kind));
     if (!item) return nullptr;
     if (kind == ICAL_VEVENT_COMPONENT)
         wincal_FilliCalendarEvent(rec, item.get());

@@ -38,10 +38,9 @@ public:
     // The pass under way, or null.
     static wincal_HashMemoPass *Active();
 
-    // The key of the text the item was read from and the value of its first
-    // X-BT-COMP-HASH; false when the item has changed since it was read,
-    // or the calendar file no longer holds the text the open read (it is
-    // read once a pass, when first needed).
+    // The key of the text the item was read from (in the text the store
+    // holds) and the value of its first X-BT-COMP-HASH; false when the item
+    // has changed since it was read, or its text cannot be told for sure.
     bool KeyOf(icalcomponent *item, const FileLines &lines, wincal_TextKey *key, std::string *stored);
     // The key of an item's text (wincal_ItemTextKey), on the pass's context.
     bool KeyOfText(std::string_view item_text, wincal_TextKey *key);

@@ -7,7 +7,9 @@
 
 const char *wincal_GetUid(icalcomponent *item) {
     if (!item) return nullptr;
-    wincal_ReadItem(item);
+    // An item whose text could not be read is given no UID in place of the
+    // one its lines hold.
+    if (wincal_ItemIsUnread(wincal_ReadItem(item))) return wincal_IndexedUid(item);
     if (icalproperty *uid = icalcomponent_get_first_property(item, ICAL_UID_PROPERTY)) {
         const char *text = icalproperty_get_uid(uid);
         return text ? text : "";

@@ -215,9 +215,14 @@ ItemIndex::ItemList *ItemIndex::SummaryGroup::ListFor(const std::optional<wincal
     return start ? &by_start[*start] : &startless;
 }
 
-bool ItemIndex::Earlier(icalcomponent *a, icalcomponent *b) const {
-    return *children_.Find(a) < *children_.Find(b);
+// The order of a child of the calendar; a child the index does not know
+// comes after all it knows.
+int64_t ItemIndex::OrderOf(icalcomponent *child) const {
+    const int64_t *order = children_.Find(child);
+    return order ? *order : INT64_MAX;
 }
+
+bool ItemIndex::Earlier(icalcomponent *a, icalcomponent *b) const { return OrderOf(a) < OrderOf(b); }
 
 // An item with a start stands in the list of each of its start keys.
 void ItemIndex::TakeSummary(icalcomponent *item) {
@@ -276,11 +281,9 @@ bool ItemIndex::NoteAdded(icalcomponent *child) {
 }
 
 void ItemIndex::InsertInOrder(ItemList *list, icalcomponent *item) {
-    const int64_t order = *children_.Find(item);
+    const int64_t order = OrderOf(item);
     auto place = std::upper_bound(list->begin(), list->end(), order,
-                                  [this](int64_t wanted, icalcomponent *other) {
-                                      return wanted < *children_.Find(other);
-                                  });
+                                  [this](int64_t wanted, icalcomponent *other) { return wanted < OrderOf(other); });
     list->insert(place, item);
 }
 

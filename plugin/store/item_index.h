@@ -142,6 +142,7 @@ private:
     void Unkey(int64_t order);
     void TakeSummary(icalcomponent *item);
     void ForgetSummary(icalcomponent *item);
+    int64_t OrderOf(icalcomponent *child) const;
     bool Earlier(icalcomponent *a, icalcomponent *b) const;
     void IndexSummaries();
     void InsertInOrder(ItemList *list, icalcomponent *item);

@@ -1,7 +1,7 @@
 // A map from a key (a child's address, a UID's hash) to a place in calendar
-// order, for the item index. What is indexed at once (the open's children,
-// often tens of thousands) is kept in one sorted block, sixteen bytes each;
-// what is taken in one at a time afterwards, little, in a hash map beside it.
+// order, for the item index. What is indexed at once (the open's children)
+// is kept in one sorted block, a pair each; what is taken in one at a time
+// afterwards, in a hash map beside it.
 #pragma once
 
 #include <algorithm>

@@ -19,11 +19,6 @@
 #include "plugin/text/line_memory.h"
 #include "plugin/text/tree_free.h"
 
-struct wincal_ComponentFree {
-    void operator()(icalcomponent *component) const { wincal_FreeComponentTree(component); }
-};
-using wincal_OwnedComponent = std::unique_ptr<icalcomponent, wincal_ComponentFree>;
-
 struct wincal_JournalEntry {
     enum class Change {
         kAppended,    // an item added (by the host, or as the new form of a modified one)

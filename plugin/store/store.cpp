@@ -88,7 +88,7 @@ icalcomponent *NextChildAsHeld() {
 icalcomponent *wincal_ReadItem(icalcomponent *item) {
     if (!item || g_store.lines.UnreadCount() == 0) return item;
     if (!wincal_ReadUnreadItem(item, g_store.text, &g_store.lines, &g_store.item_lines) && TRACE_Errors())
-        TRACE_Printf(0, "KAVO:  calendar file %s: an item cannot be read from the text read at the open",
+        TRACE_Printf(0, "KAVO:  calendar file %s: an item cannot be read from the calendar's text",
                      g_store.path.c_str());
     return item;
 }

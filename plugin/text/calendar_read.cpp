@@ -225,12 +225,10 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     if (text_out && g_reading == wincal_OpenReading::kLazy)
         if (std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text)) {
             root = ParseLeavingItems(text, lines, scan->items, &complete);
-            if (root) lines->SetUnreadUids(std::move(scan->uids));
-            if (complete) {
-                if (root) {
-                    lines->SetSource(source);
-                    lines->ShrinkToFit();
-                }
+            if (complete) {  // and read
+                lines->SetUnreadUids(std::move(scan->uids));
+                lines->SetSource(source);
+                lines->ShrinkToFit();
                 *text_out = std::move(text);
                 return root;
             }

@@ -39,18 +39,18 @@ icalcomponent_kind PlainBoundary(std::string_view line, std::string_view word) {
 
 class Scan {
 public:
-    explicit Scan(std::string_view text) : text_(text) {}
+    explicit Scan(std::string_view text) : text_(text), lines_(text) {}
 
     bool Run(wincal_CalendarScan *scan) {
         uids_ = &scan->uids;
         // The calendar's BEGIN line was checked by the caller.
         size_t start = 0, length = 0;
         bool folded = false;
-        NextLine(&start, &length, &folded);
+        lines_.Next(&start, &length);
         std::string scratch;
-        while (NextLine(&start, &length, &folded)) {
+        while (lines_.Next(&start, &length, &folded)) {
             const std::string_view raw = text_.substr(start, length);
-            const std::string_view line = folded ? wincal_ParserLine(raw, true, &scratch) : Trimmed(raw);
+            const std::string_view line = wincal_ParserLine(raw, true, &scratch, folded);
             // (Only a line whose name begins with B or E can be a boundary.)
             const char first = line[0];
             const bool maybe_boundary = first == 'B' || first == 'b' || first == 'E' || first == 'e';
@@ -70,33 +70,6 @@ public:
     }
 
 private:
-    // The next content line, cut as wincal_ContentLines cuts it (the text
-    // has no empty line), and whether a fold continues it.
-    bool NextLine(size_t *start, size_t *length, bool *folded) {
-        if (at_ >= text_.size()) return false;
-        *start = at_;
-        const size_t feed = text_.find('\n', at_);
-        size_t end = feed;
-        *folded = false;
-        if (feed == std::string_view::npos) {
-            end = text_.size();
-        } else if (feed + 1 < text_.size() && wincal_IsFoldChar(text_[feed + 1])) {
-            *folded = true;
-            end = wincal_FoldedLineEnd(text_, at_, feed);
-        }
-        *length = end - at_;
-        at_ = end + 1;
-        return true;
-    }
-
-    // A line without folds as the parser is given it: trailing white space
-    // off, but never its first character.
-    static std::string_view Trimmed(std::string_view line) {
-        while (line.size() > 1 && static_cast<unsigned char>(line.back()) <= ' ' && wincal_IsParserSpace(line.back()))
-            line.remove_suffix(1);
-        return line;
-    }
-
     bool Begin(icalcomponent_kind kind, size_t start) {
         switch (depth_) {
         case 1:
@@ -183,7 +156,7 @@ private:
     }
 
     std::string_view text_;
-    size_t at_ = 0;
+    wincal_ContentLines lines_;
     int depth_ = 1;  // inside the calendar
     icalcomponent_kind open_[3] = {ICAL_VCALENDAR_COMPONENT, ICAL_NO_COMPONENT, ICAL_NO_COMPONENT};
     wincal_ScannedItem item_;

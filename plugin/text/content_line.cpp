@@ -86,8 +86,12 @@ bool wincal_IsParserSpace(char c) {
 }
 
 std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch) {
+    return wincal_ParserLine(line, line_feed_after, scratch, line.find('\n') != std::string_view::npos);
+}
+
+std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch, bool folded) {
     std::string_view view = line;
-    if (line.find('\n') != std::string_view::npos) {
+    if (folded) {
         UnfoldInto(line, scratch);
         view = *scratch;
     }

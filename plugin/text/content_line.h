@@ -29,12 +29,15 @@ constexpr bool wincal_IsFoldChar(char c) { return c == ' ' || c == '\t'; }
 // fold takes out its line feed, one CR just before it and the space or tab,
 // and a line that is empty so far is never continued.
 // (The part for a line whose first line feed, at `feed`, a fold follows.)
+// With folded, whether a fold continues the line is put there.
 size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed);
-inline size_t wincal_ContentLineEnd(std::string_view text, size_t start) {
+inline size_t wincal_ContentLineEnd(std::string_view text, size_t start, bool *folded = nullptr) {
+    if (folded) *folded = false;
     // Most lines: no fold follows their line feed.
     const size_t feed = text.find('\n', start);
     if (feed == std::string_view::npos) return text.size();
     if (feed == start || feed + 1 >= text.size() || !wincal_IsFoldChar(text[feed + 1])) return feed;
+    if (folded) *folded = true;
     return wincal_FoldedLineEnd(text, start, feed);
 }
 
@@ -45,10 +48,11 @@ inline size_t wincal_ContentLineEnd(std::string_view text, size_t start) {
 class wincal_ContentLines {
 public:
     explicit wincal_ContentLines(std::string_view text);
-    // The next line's place in the text; false at the end.
-    bool Next(size_t *start, size_t *length) {
+    // The next line's place in the text (and with folded, whether a fold
+    // continues it); false at the end.
+    bool Next(size_t *start, size_t *length, bool *folded = nullptr) {
         while (at_ < text_.size()) {
-            const size_t from = at_, end = wincal_ContentLineEnd(text_, from);
+            const size_t from = at_, end = wincal_ContentLineEnd(text_, from, folded);
             at_ = end + 1;
             if (end == from) continue;  // an empty line
             *start = from;
@@ -77,6 +81,8 @@ std::string wincal_Unfolded(std::string_view text);
 // but never its first character. A view of the line itself when nothing is
 // taken out, else of *scratch.
 std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch);
+// The same, for a line known to hold a fold or not (as the cut told).
+std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch, bool folded);
 
 // Whether the parser takes a line it is given for nothing (blanks, tabs
 // and line feeds only, or empty).

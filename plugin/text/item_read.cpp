@@ -1,19 +1,8 @@
 #include "plugin/text/item_read.h"
 
-#include <memory>
-
 #include "plugin/text/line_pairing.h"
 #include "plugin/text/parser_feed.h"
 #include "plugin/text/tree_free.h"
-
-namespace {
-
-struct TreeFree {
-    void operator()(icalcomponent *component) const { wincal_FreeComponentTree(component); }
-};
-using OwnedTree = std::unique_ptr<icalcomponent, TreeFree>;
-
-}  // namespace
 
 bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines *lines, FileLines *scratch) {
     const FileLines::Component *entry = lines->Find(item);
@@ -23,7 +12,7 @@ bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines
 
     // Read under a root of its own, as the open reads a whole file's
     // components under the calendar.
-    OwnedTree root(icalcomponent_new(ICAL_XROOT_COMPONENT));
+    wincal_OwnedComponent root(icalcomponent_new(ICAL_XROOT_COMPONENT));
     icalcomponent *parsed = wincal_ParseText(item_text);
     if (!root || !parsed) {
         wincal_FreeComponentTree(parsed);

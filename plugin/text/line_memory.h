@@ -10,9 +10,13 @@
 //
 // Nothing of this is in the tree, so nothing that comes from the file can be
 // taken for a mark of ours. Places are offsets into the file text with LF
-// line ends; the text itself is not held: the commit reads the file again
-// and uses the places only when the file holds the bytes they were taken
-// from, which it knows by their digest (platform/file_fingerprint.h).
+// line ends, which the store holds; the commit writes from it only when the
+// file still holds the bytes the places were taken from, which it knows by
+// their digest (platform/file_fingerprint.h).
+//
+// An item the open left unread (plugin/text/calendar_scan.h) has an entry
+// of its own with no property lines, after one kept empty for each
+// component inside it; reading it (plugin/text/item_read.h) fills them.
 #pragma once
 
 #include <cstddef>

@@ -460,6 +460,7 @@ bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines 
                           std::span<icalcomponent *const> stand_ins) {
     lines->Empty();
     if (!root || text.size() >= std::numeric_limits<uint32_t>::max()) return withheld.empty() && unread.empty();
+    if (stand_ins.size() != unread.size()) return false;
     // The lines of the unread items are not read: room for the rest only,
     // and an entry for each item.
     LineCounts counts;
@@ -474,7 +475,6 @@ bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines 
     counts.property_lines += rest.property_lines;
     counts.components += rest.components;
     lines->Reserve(counts.property_lines, counts.components + 1);  // and the root
-    if (stand_ins.size() != unread.size()) return false;
     const bool read = Reader(text, lines, withheld, unread, stand_ins).Read(root);
     lines->Done();
     return read;
