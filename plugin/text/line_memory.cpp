@@ -138,9 +138,13 @@ void FileLines::Done() {
 
 FileLines::Component *FileLines::Entry(icalcomponent *component) {
     if (!component) return nullptr;
-    // The same component is asked for several times in a row.
-    if (last_found_ < components_.size() && components_[last_found_].component == component)
-        return &components_[last_found_];
+    // The same component is asked for several times in a row, and a walk
+    // over the calendar's children asks for the next few entries on.
+    for (size_t at = last_found_; at < components_.size() && at <= size_t{last_found_} + 4; ++at)
+        if (components_[at].component == component) {
+            last_found_ = static_cast<uint32_t>(at);
+            return &components_[at];
+        }
     auto found = std::lower_bound(lookup_.begin(), lookup_.end(), Lookup{component, 0});
     for (; found != lookup_.end() && found->component == component; ++found) {
         Component &entry = components_[found->entry];
