@@ -12,6 +12,7 @@ struct CharsetRow {
     uint32_t code_page;
 };
 
+// clang-format off
 constexpr CharsetRow kCharsets[] = {
     {"UTF-8", 65001},        {"US-ASCII", 1252},      {"SHIFT-JIS", 932},
     {"SHIFT_JIS", 932},      {"SJIS", 932},           {"BIG5", 950},
@@ -30,6 +31,7 @@ constexpr CharsetRow kCharsets[] = {
     {"WINDOWS-1257", 1257},  {"WINDOWS-1258", 1258},  {"WINDOWS-874", 874},
     {"X-EUC", 51932},        {"EUC-JP", 51932},
 };
+// clang-format on
 static_assert(sizeof kCharsets / sizeof kCharsets[0] == 47);
 
 }  // namespace

@@ -129,6 +129,7 @@ size_t TRACE_FormatLine(char *out, size_t out_size, const char *format, va_list 
         }
         const char *length_start = p;
         Length length = Length::None;
+        // clang-format off
         if (p[0] == 'h' && p[1] == 'h') { length = Length::hh; p += 2; }
         else if (p[0] == 'l' && p[1] == 'l') { length = Length::ll; p += 2; }
         else if (*p == 'h') { length = Length::h; ++p; }
@@ -138,6 +139,7 @@ size_t TRACE_FormatLine(char *out, size_t out_size, const char *format, va_list 
         else if (*p == 'j') { length = Length::j; ++p; }
         else if (*p == 'z') { length = Length::z; ++p; }
         else if (*p == 't') { length = Length::t; ++p; }
+        // clang-format on
         const char conversion = *p;
         if (!conversion) {  // a dangling '%...' at the end is written as it stands
             line.Put(start, static_cast<size_t>(p - start));
@@ -155,6 +157,7 @@ size_t TRACE_FormatLine(char *out, size_t out_size, const char *format, va_list 
         directive[directive_length] = '\0';
 
         int written = 0;
+        // clang-format off
         switch (conversion) {
             case 'd': case 'i':
                 switch (length) {
@@ -222,6 +225,7 @@ size_t TRACE_FormatLine(char *out, size_t out_size, const char *format, va_list 
                 line.Put(start, directive_length);
                 break;
         }
+        // clang-format on
         line.Advance(written);
     }
     return line.used;

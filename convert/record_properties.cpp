@@ -233,8 +233,10 @@ void wincal_AppendAttendee(tKAVO_Object *rec, int slot, icalproperty *attendee)
 void wincal_AddClassProperty(icalcomponent *comp, tKAVO_PropNode *node)
 {
     std::string text = WithoutEndBlanks(PROP_GetValueUtf8(node, 0));
+    // clang-format off
     static const struct { const char *word; icalproperty_class value; } kClasses[] = {
         {"PUBLIC", ICAL_CLASS_PUBLIC}, {"PRIVATE", ICAL_CLASS_PRIVATE}, {"CONFIDENTIAL", ICAL_CLASS_CONFIDENTIAL}};
+    // clang-format on
     for (const auto &c : kClasses) {
         if (strcasecmp(text.c_str(), c.word) == 0) {
             icalcomponent_add_property(comp, icalproperty_new_class(c.value));

@@ -21,6 +21,7 @@ struct CodePageName {
 };
 
 // Every code page of the character-set table, plus the usual ANSI pages.
+// clang-format off
 constexpr CodePageName kCodePages[] = {
     {65001, "UTF-8"},        {65000, "UTF-7"},         {1250, "CP1250"},
     {1251, "CP1251"},        {1252, "CP1252"},         {1253, "CP1253"},
@@ -37,6 +38,7 @@ constexpr CodePageName kCodePages[] = {
     {50221, "CSISO2022JP"},  {50222, "ISO-2022-JP"},   {50225, "ISO-2022-KR"},
     {51932, "EUC-JP"},       {51949, "EUC-KR"},        {52936, "HZ-GB-2312"},
 };
+// clang-format on
 
 // What is known of each row's page, found on first use: whether it converts
 // both ways, and for each direction whether iconv gives every ASCII

@@ -6,6 +6,7 @@ namespace kavo::bench {
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, 24> kEventTitles = {
     "Team meeting", "Standup", "Dentist", "Lunch with Anna", "Réunion d'équipe",
     "Besprechung Büro", "Zahnarzt – Kontrolle", "Yoga", "Parents' evening",
@@ -13,18 +14,23 @@ constexpr std::array<std::string_view, 24> kEventTitles = {
     "Piano lesson", "Football training", "Quarterly planning, all hands",
     "Doctor appointment", "Cumpleaños de Íñigo", "Elternabend", "Code review",
     "Birthday party", "Встреча с клиентом", "Übergabe Projekt Ærø"};
+// clang-format on
 
+// clang-format off
 constexpr std::array<std::string_view, 16> kTaskTitles = {
     "Pay the electricity bill", "Renew passport", "Steuererklärung abgeben",
     "Buy présents", "Call the plumber", "Send report to Jürgen", "Book holiday",
     "資料を準備する", "Water the plants", "Return library books",
     "Prepare slides, draft 2", "Order new glasses", "Rückruf Versicherung",
     "Clean the garage", "Write thank-you cards", "Update CV"};
+// clang-format on
 
+// clang-format off
 constexpr std::array<std::string_view, 12> kPlaces = {
     "Conference room 3", "Salle Étoile", "Büro 2.14", "東京本社 5F", "Home",
     "Online", "Café Müller, Hauptstraße 5", "Room 101; building B",
     "Dr. Núñez practice", "Gym", "Town hall", "Kraków office"};
+// clang-format on
 
 constexpr std::array<std::string_view, 14> kSentences = {
     "Please bring the printed agenda and last week's minutes.",

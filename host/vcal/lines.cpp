@@ -29,6 +29,7 @@ std::string LeadingName(std::string_view text) {
 }
 
 bool IsVCalendarPropertyName(std::string_view upper_name) {
+    // clang-format off
     static constexpr std::string_view kNames[] = {
         "AALARM",   "ATTACH",  "ATTENDEE", "BEGIN",       "CATEGORIES",    "CLASS",    "COMPLETED",
         "DALARM",   "DAYLIGHT", "DCREATED", "DESCRIPTION", "DTEND",         "DTSTART",  "DUE",
@@ -36,6 +37,7 @@ bool IsVCalendarPropertyName(std::string_view upper_name) {
         "PALARM",   "PRIORITY", "PRODID",  "RDATE",       "RELATED-TO",    "RESOURCES", "RNUM",
         "RRULE",    "SEQUENCE", "STATUS",  "SUMMARY",     "TRANSP",        "TZ",       "UID",
         "URL",      "VERSION"};
+    // clang-format on
     if (upper_name.substr(0, 2) == "X-") return true;
     for (std::string_view name : kNames)
         if (name == upper_name) return true;

@@ -9,15 +9,19 @@ namespace {
 
 using SlotNames = std::array<std::string_view, KAVO_FIELD_SLOTS>;
 
+// clang-format off
 constexpr SlotNames kEventSlots = {
     "CATEGORIES", "",        "DESCRIPTION", "",         "DTEND",  "PRIORITY",
     "DTSTART",    "STATUS",  "SUMMARY",     "CLASS",    "LOCATION", "AALARM",
     "DALARM",     "RRULE",   "EXDATE",      "ATTENDEE", "ATTACH", ""};
+// clang-format on
 
+// clang-format off
 constexpr SlotNames kTaskSlots = {
     "CATEGORIES", "COMPLETED", "DESCRIPTION", "DUE",    "DTEND",    "PRIORITY",
     "DTSTART",    "STATUS",    "SUMMARY",     "CLASS",  "AALARM",   "DALARM",
     "RRULE",      "EXDATE",    "ATTENDEE",    "ATTACH", "",         ""};
+// clang-format on
 
 const SlotNames *SlotsOf(uint8_t item_kind) {
     if (item_kind == KAVO_ITEM_EVENT) return &kEventSlots;

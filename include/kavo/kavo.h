@@ -20,6 +20,7 @@ extern "C" {
 #include <uchar.h>
 #endif
 
+/* clang-format off */
 /* ---- Result codes ---------------------------------------------------- */
 
 typedef uint32_t tKAVO_RESULT;
@@ -143,6 +144,7 @@ typedef struct tKAVO_StoreInterface {
     /* 18 */ uint32_t (*CL_GetNextEntry)(uint32_t store, tKAVO_ClEntry *entry);
     /* 19 */ uint32_t (*CL_GetDatabaseId)(uint32_t store, char *database_id);
 } tKAVO_StoreInterface;
+/* clang-format on */
 
 #define KAVO_INTERFACE_SLOTS 20
 

@@ -60,8 +60,10 @@ TEST(Table, NullTableIsRefused) {
 
 TEST(Table, OnlyTheCalendarStoreIsSupported) {
     EXPECT_EQ(0, WithPlugin(kQuiet, [](const tKAVO_StoreInterface &t, PluginLoader &) {
+        // clang-format off
         const struct { uint32_t store; uint8_t supported; } cases[] = {
             {0, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {0xFFFFFFFFu, 0}};
+        // clang-format on
         int row = 1;
         for (const auto &c : cases) {
             if (t.IsSupported(c.store) != c.supported) return row;
@@ -72,6 +74,7 @@ TEST(Table, OnlyTheCalendarStoreIsSupported) {
 }
 
 TEST(Table, PresenceNeedsVersionSixAndTheKey) {
+    // clang-format off
     const struct { const char *what; std::string registry; int present; } cases[] = {
         {"default version 6.0 with the key", kPresenceKey, 1},
         {"version 6.1 with the key", VersionLines("6.1") + kPresenceKey, 1},
@@ -82,6 +85,7 @@ TEST(Table, PresenceNeedsVersionSixAndTheKey) {
         {"only the parent key", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Calendar]\n", 0},
         {"key in other letter case", "[HKEY_LOCAL_MACHINE\\software\\clients\\calendar\\windows calendar]\n", 1},
     };
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_EQ(c.present, WithPlugin(kQuiet + c.registry, [](const tKAVO_StoreInterface &t, PluginLoader &) {
             return static_cast<int>(t.IsPresent());

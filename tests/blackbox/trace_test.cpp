@@ -57,6 +57,7 @@ TEST(PluginTrace, DefaultLevelSendsEntryLinesWithTheirHeader) {
 }
 
 TEST(PluginTrace, LevelDecidesWhichEntryLinesArrive) {
+    // clang-format off
     const struct { const char *what; std::string level; bool entries; } cases[] = {
         {"no OPP value", "", true},
         {"OPP 9", TraceLevelLines(9), true},
@@ -65,6 +66,7 @@ TEST(PluginTrace, LevelDecidesWhichEntryLinesArrive) {
         {"OPP 0", TraceLevelLines(0), false},
         {"OPP 0x100 keeps its low byte 0", TraceLevelLines(0x100), false},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         UdpListener listener;
@@ -92,11 +94,13 @@ int OpenWithMissingTrackingFolder(const std::string &registry) {
 }
 
 TEST(PluginTrace, LevelDecidesErrorAndEntryLines) {
+    // clang-format off
     const struct { const char *what; std::string level; bool errors, entries; } cases[] = {
         {"no OPP value", "", true, true},
         {"OPP 3", TraceLevelLines(3), true, false},
         {"OPP 0", TraceLevelLines(0), false, false},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         UdpListener listener;
@@ -116,11 +120,13 @@ TEST(PluginTrace, LevelDecidesErrorAndEntryLines) {
 TEST(PluginTrace, NoStationMeansNoSocketAndNoFailure) {
     UdpListener listener;  // catches the lines of the case with a station
     ASSERT_TRUE(listener.ok());
+    // clang-format off
     const struct { const char *what; std::string registry; int sockets_added; } cases[] = {
         {"no LogIPAddr", "", 0},
         {"LogIPAddr 0", TraceStationLines(0), 0},
         {"LogIPAddr set", TraceStationLines(listener.station()), 1},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         int added = RunInChild([&] {

@@ -93,10 +93,12 @@ TEST(FormatEntry, IdentifierOf512ReadsBackWith511) {
 // Every identifier reads back as written, whatever it holds, and its line
 // never holds a CR or LF, nor a ':' past the three that end the fields.
 TEST(FormatEntry, IdentifiersReadBackAsWritten) {
+    // clang-format off
     const std::string ids[] = {
         "line1\nline2", "cr\rlf\r\n", "\n", "back\\;slash", "trailing\\", "\\\\", "a;b\\\\;c",
         "\\n not a break", "plain-6f1c2a90", "\xE5\x90\x89\xE7\x94\xB0", std::string(500, '\\') + "\n" + "x",
         std::string(510, 'n') + "\n", "urn:uuid:aaa", ":", "a:\nb", "back\\:c\\", std::string(300, ':')};
+    // clang-format on
     for (const std::string &id : ids) {
         SCOPED_TRACE(id);
         tKAVO_ClEntry entry{};

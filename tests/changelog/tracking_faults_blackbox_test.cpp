@@ -66,6 +66,7 @@ TEST(TrackingFaults, IdentifiersThatWouldBreakALineReadBackAsWritten) {
         const char *file_text;  // as the calendar file writes the UID
         const char *uid;        // as libical and the host see it
     };
+    // clang-format off
     const Case cases[] = {
         {"line1\\nline2", "line1\nline2"},  // the example
         {"two\\nbreaks\\n", "two\nbreaks\n"},
@@ -73,6 +74,7 @@ TEST(TrackingFaults, IdentifiersThatWouldBreakALineReadBackAsWritten) {
         {"double\\\\\\\\back", "double\\\\back"},
         {"plain-uid", "plain-uid"},
     };
+    // clang-format on
     HostSession host;
     ASSERT_TRUE(host.loaded());
     std::string items;

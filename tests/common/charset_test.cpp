@@ -34,6 +34,7 @@ TEST_F(CharsetTest, DefaultsWithoutTheGeneralKey) {
 }
 
 TEST_F(CharsetTest, OutputSettingsGiveTheirCodePageAndName) {
+    // clang-format off
     struct Case {
         const char *setting;
         uint32_t code_page;
@@ -45,6 +46,7 @@ TEST_F(CharsetTest, OutputSettingsGiveTheirCodePageAndName) {
         {"WINDOWS-1252", 1252, nullptr},  {"ISO-8859-15", 28605, "ISO-8859-15"},
         {"utf-8", 65001, "UTF-8"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         UseRegistry(GeneralKey(std::string("\"DefaultOutputCharset\"=\"") + c.setting + "\""));
         EXPECT_EQ(CHARSET_OutputCodePage(), c.code_page) << c.setting;

@@ -23,22 +23,26 @@ using kavo::platform::CodePageErrors;
 
 // Values in UTF-16: plain, Latin, Cyrillic, Japanese, Korean, Chinese, a
 // surrogate pair, an unpaired surrogate, text that ends in a shifted set.
+// clang-format off
 const std::u16string kWideTexts[] = {
     u"Team meeting 10:00",  u"caf\u00E9 \u20AC5",     u"\u0416\u0443\u0440",
     u"\u3042\u3044 abc",    u"\uAC00\uAC01 x",        u"\u4E2D\u6587",
     u"a\U0001F600b",        u"x\xD800y",              u"abc \u3042",
     u"\uAC00",              u"~{ +- \\ @[]",
 };
+// clang-format on
 
 // Values in bytes: plain, 8-bit, a Shift_JIS pair, a lead byte cut short,
 // ISO-2022-JP left in JIS X 0208, ISO-2022-KR left after SO, a lone SO, an
 // open UTF-7 run, a UTF-8 sequence cut short, HZ left in GB mode.
+// clang-format off
 const std::string kByteTexts[] = {
     "Team meeting 10:00",        "caf\xE9 \x80",    "\x82\xA0\x82\xA2",
     "ab\x82",                    "\x1B$B$\"$$",     "\x1B$)C\x0E\x30\x21",
     "\x0E",                      "+AOk",            "\xE3\x81",
     "~{<:",                      "\x1B(B plain",
 };
+// clang-format on
 
 constexpr CodePageErrors kModes[] = {CodePageErrors::Replace, CodePageErrors::Reject};
 

@@ -36,6 +36,7 @@ protected:
 };
 
 TEST(DateOle, KnownValuesAndNegativeDates) {
+    // clang-format off
     struct Case {
         DATE_Parts parts;
         double date;
@@ -49,6 +50,7 @@ TEST(DateOle, KnownValuesAndNegativeDates) {
         {Parts(100, 1, 1), -657434.0},
         {Parts(9999, 12, 31, 23, 59, 59), 2958465.0 + 86399.0 / 86400},
     };
+    // clang-format on
     for (const auto &c : cases) {
         DATE_Value v = DATE_FromParts(c.parts);
         EXPECT_EQ(v.status, DATE_Status::Valid) << c.date;

@@ -67,6 +67,7 @@ TEST_F(PropTest, AddNodeAppendsZeroedNodes) {
 }
 
 TEST_F(PropTest, SetterCasesStoreTheEncodedForm) {
+    // clang-format off
     struct Case {
         const char *name;
         void (*set)(const char *, tKAVO_PropNode *, uint32_t, uint32_t);
@@ -88,6 +89,7 @@ TEST_F(PropTest, SetterCasesStoreTheEncodedForm) {
         {"empty", PROP_SetValueUtf8, "", 1, {}, {}, 0, 0},
         {"none", PROP_SetValueUtf8, nullptr, 1, {}, {}, 0, 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         tKAVO_PropNode *node = Node();
@@ -142,6 +144,7 @@ TEST_F(PropTest, OutputCharsetSettingsShapeTheParameters) {
 }
 
 TEST_F(PropTest, GetterCases) {
+    // clang-format off
     struct Case {
         const char *name;
         const char *stored;
@@ -172,6 +175,7 @@ TEST_F(PropTest, GetterCases) {
         {"unknown charset", "\xE9", PROP_CHARSET, {"CHARSET=klingon"}, "\xC3\xA9", 1252},
         {"empty after decoding", "", PROP_QUOTED_PRINTABLE, {}, "", 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         tKAVO_PropNode *node = NodeWith(c.stored, c.flags, c.params);
@@ -245,6 +249,7 @@ TEST_F(PropTest, ParametersFindAndValue) {
     PROP_AddParam(nullptr, "x");
     EXPECT_EQ(Texts(node->params).size(), 2u);
 
+    // clang-format off
     struct Case {
         const char *param;
         size_t max;
@@ -254,6 +259,7 @@ TEST_F(PropTest, ParametersFindAndValue) {
         {"CHARSET", 260, ""},                {"CHARSET=\"UTF-8", 260, "UTF-8"},
         {"CHARSET=UTF-8", 3, "UTF"},         {"CHARSET=", 260, ""},
     };
+    // clang-format on
     for (const auto &c : cases) {
         char out[261];
         std::memset(out, 'x', sizeof out);

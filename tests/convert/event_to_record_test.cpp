@@ -34,6 +34,7 @@ void ExpectSlots(const tKAVO_Object *rec, const Slots &expected, const char *nam
     }
 }
 
+// clang-format off
 const EventCase kEventCases[] = {
     {"all-day with DTEND", "DTSTART;VALUE=DATE:20080315\nDTEND;VALUE=DATE:20080316\n",
      {{EVENT_DTSTART, {"20080315"}}, {EVENT_DTEND, {"20080316"}}}, 1},
@@ -80,6 +81,7 @@ const EventCase kEventCases[] = {
     {"not carried", "RDATE:20080402T093000\nORGANIZER:mailto:x@example.org\n"
                     "X-BT-COMP-HASH:abc\nURL:http://example.org/\nTRANSP:OPAQUE\nSEQUENCE:2\n", {}, 0},
 };
+// clang-format on
 
 TEST(EventToRecord, PropertyTable)
 {

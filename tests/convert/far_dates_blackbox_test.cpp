@@ -26,6 +26,7 @@ struct Case {
     const char *back;
 };
 
+// clang-format off
 const Case kCases[] = {
     {"unreadable event start", KAVO_ITEM_EVENT, 7, "garbage", "DTSTART:45010101T000000", 7, "45010101T000000"},
     {"event start of 4501", KAVO_ITEM_EVENT, 7, "45010101T000000", "DTSTART:45010101T000000", 7,
@@ -39,6 +40,7 @@ const Case kCases[] = {
     {"task reminder in 4501", KAVO_ITEM_TASK, 11, "45010101T000000Z", "TRIGGER;VALUE=DATE-TIME:45010101T000000Z",
      0, ""},
 };
+// clang-format on
 
 TEST(FarDates, RecordToFileToRecord) {
     for (const Case &c : kCases) {

@@ -25,11 +25,13 @@ constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
 constexpr uint8_t kEvent = KAVO_ITEM_EVENT, kTask = KAVO_ITEM_TASK;
 
 // Event and task slots (1-based).
+// clang-format off
 enum : int {
     CATEGORIES = 1, DESCRIPTION = 3, DTEND = 5, DTSTART = 7, SUMMARY = 9, LOCATION = 11, AALARM = 12,
     DALARM = 13, RRULE = 14, EXDATE = 15, ATTENDEE = 16,
     TASK_DTSTART = 7, TASK_AALARM = 11, TASK_RRULE = 13, TASK_EXDATE = 14, TASK_ATTENDEE = 15,
 };
+// clang-format on
 
 // One node of a record: its slot, its parameters and its one value as the
 // host stores it (raw: quoted-printable, Base64 and escapes as written).
@@ -71,6 +73,7 @@ struct RecordRow {
     SlotsBack back;                       // nodes of the record read back (slots not named: any)
 };
 
+// clang-format off
 const RecordRow kRecordRows[] = {
     // Every node of a slot that can hold several.
     {"categories of every node and list", kEvent, 0,
@@ -172,6 +175,7 @@ const RecordRow kRecordRows[] = {
      {"ACTION:AUDIO", "TRIGGER;VALUE=DATE-TIME:19991101T090000Z", "ACTION:DISPLAY",
       "TRIGGER;VALUE=DATE-TIME:19991101T100000Z"}, {}, 2, {}},
 };
+// clang-format on
 
 // The lines of the item with that UID in a calendar text, unfolded.
 std::vector<std::string> ItemLines(const std::string &folded, const std::string &uid)
@@ -290,6 +294,7 @@ struct FileRow {
     SlotsBack record;
 };
 
+// clang-format off
 const FileRow kFileRows[] = {
     {"categories of every property", "VEVENT\nCATEGORIES:A,B\nCATEGORIES:C\n", 0,
      {{CATEGORIES, {":A", ":B", ":C"}}}},
@@ -335,6 +340,7 @@ const FileRow kFileRows[] = {
      "VEVENT\nDTSTART:20260110T100000\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:PT30M\nEND:VALARM\n", 0,
      {{AALARM, {":20260110T103000"}}, {DALARM, {":20260110T103000"}}}},
 };
+// clang-format on
 
 TEST_F(PhoneItems, FileItemsReachTheHostMeaningTheSame)
 {

@@ -33,6 +33,7 @@ const Lines kAlarm15 = {"BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder"
 
 const std::vector<EventCase> &Cases()
 {
+    // clang-format off
     static const std::vector<EventCase> cases = {
         {"all-day date", {{EVENT_DTSTART, "20080315"}, {EVENT_DTEND, "20080320"}}, 1,
          {"DTSTART;VALUE=DATE:20080315", "DTEND;VALUE=DATE:20080320"}},
@@ -121,6 +122,7 @@ const std::vector<EventCase> &Cases()
          {"ATTACH;VALUE=BINARY;ENCODING=BASE64:aGVsbG8="}},
         {"ignored slots", {{2, "x"}, {4, "y"}, {18, "z"}}, 0, {}},
     };
+    // clang-format on
     return cases;
 }
 

@@ -34,6 +34,7 @@ Lines Alarm(const char *trigger)
 TEST(RecordToTodo, SlotTable)
 {
     kavo::test::ScopedTimeZone berlin("Europe/Berlin");
+    // clang-format off
     const std::vector<TodoCase> cases = {
         {"due date", {{TASK_DUE, "20080320"}}, {"DUE;VALUE=DATE:20080320"}},
         {"due UTC", {{TASK_DUE, "20080320T170000Z"}}, {"DUE:20080320T170000Z"}},
@@ -65,6 +66,7 @@ TEST(RecordToTodo, SlotTable)
         {"attachment", {{TASK_ATTACH, "aGVsbG8="}}, {"ATTACH;VALUE=BINARY;ENCODING=BASE64:aGVsbG8="}},
         {"unreadable recurrence", {{TASK_RRULE, "#?"}}, {}},
     };
+    // clang-format on
     for (const TodoCase &c : cases) {
         OwnedRecord rec;
         rec->item_kind = KAVO_ITEM_TASK;

@@ -22,6 +22,7 @@ struct TodoCase {
     Slots slots;
 };
 
+// clang-format off
 const TodoCase kTodoCases[] = {
     {"completed", "COMPLETED:20080315T100000Z\n",
      {{TASK_COMPLETED, {"20080315T100000Z"}}, {TASK_STATUS, {"COMPLETED"}}}},
@@ -44,6 +45,7 @@ const TodoCase kTodoCases[] = {
     {"recurrence into slot 13", "DTSTART:20080615T093000\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE\n",
      {{TASK_DTSTART, {"20080615T093000"}}, {TASK_RRULE, {"W1 MO WE #0"}}}},
 };
+// clang-format on
 
 TEST(TodoToRecord, PropertyTable)
 {

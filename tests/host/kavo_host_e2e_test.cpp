@@ -487,6 +487,7 @@ struct VcsRow {
 
 void PrintTo(const VcsRow &row, std::ostream *os) { *os << row.file; }
 
+// clang-format off
 const VcsRow kVcsRows[] = {
     {"epoc-qp-iso-8859-1-summary.vcs", {}},
     {"gnome-calendar-pilot-version-1.1.4.vcs", {}},
@@ -523,6 +524,7 @@ const VcsRow kVcsRows[] = {
     // The end date takes the floating form of the start (UTC is local time here).
     {"web-export-qp-utf8-daily-until.vcs", {"D1 20100228T083000"}},
 };
+// clang-format on
 
 class KavoHostVcs : public KavoHost, public testing::WithParamInterface<VcsRow> {};
 
@@ -591,6 +593,7 @@ TEST_P(KavoHostIcs, OpensListsSyncsAndWritesEveryItemBack) {
     EXPECT_EQ(CountItems(Calendar()), CountItems(original));
 }
 
+// clang-format off
 const char *kIcsRows[] = {
     "ics/apple-ical-1.5-todos-exdate-attach.ics", "ics/apple-ical-tv-guide-alarms.ics",
     "ics/exchange-2007-request-bom.ics", "ics/exchange-2010-windows-tzids-exdate.ics",
@@ -602,6 +605,7 @@ const char *kIcsRows[] = {
     "ics/outlook-2010-meeting-attendees.ics", "ics/windows-calendar-weekly-japanese-tzid.ics",
     "ics/windows-live-calendar-weekly-exdate.ics", "large/math-birthdays-1321-events.ics",
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Samples, KavoHostIcs, testing::ValuesIn(kIcsRows),
                          [](const auto &info) { return RowName(fs::path(info.param).filename().string()); });
@@ -614,6 +618,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, KavoHostIcs, testing::ValuesIn(kIcsRows),
 // Each file is read with a note on the line named, and its item arrives;
 // --strict refuses it and changes nothing.
 TEST_F(KavoHost, RepairsOfRealExportsAreReportedAndStrictRefusesThem) {
+    // clang-format off
     const struct {
         const char *name;
         std::string text;
@@ -629,6 +634,7 @@ TEST_F(KavoHost, RepairsOfRealExportsAreReportedAndStrictRefusesThem) {
                       "DTSTART:20260110T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          "line 2: VERSION 5.0 is not 1.0; read as vCalendar 1.0"},
     };
+    // clang-format on
     for (const auto &row : rows) {
         InstallEmptyCalendar();
         const std::string before = Calendar();

@@ -192,9 +192,11 @@ TEST(KavoTrace, StopsOnTimeoutAndOnSigintSayingWhy) {
 }
 
 TEST(KavoTrace, OptionsAreChecked) {
+    // clang-format off
     const std::vector<std::vector<std::string>> bad = {
         {"--port", "0"}, {"--port", "70000"}, {"--port", "x"}, {"--bind", "localhost"},
         {"--count", "0"}, {"--count", "1.5"}, {"--timeout", "-1"}, {"--bogus"}, {"--port"}};
+    // clang-format on
     for (const auto &args : bad) {
         TraceProcess p(args);
         EXPECT_EQ(p.Finish().status, 2) << args[0];

@@ -120,6 +120,7 @@ struct ZoneRow {
 
 TEST(VcalDeviceZone, FloatingTimesOfAFileWithTzBecomeUtc) {
     const std::string eastern = "TZ:-05\nDAYLIGHT:TRUE;-04;20260308T020000;20261101T020000;EST;EDT\n";
+    // clang-format off
     const ZoneRow rows[] = {
         {"standard time", eastern, "BEGIN:VEVENT\nDTSTART:20260110T100000\nEND:VEVENT\n", 7, "20260110T150000Z"},
         {"daylight time", eastern, "BEGIN:VEVENT\nDTSTART:20260710T100000\nEND:VEVENT\n", 7, "20260710T140000Z"},
@@ -153,6 +154,7 @@ TEST(VcalDeviceZone, FloatingTimesOfAFileWithTzBecomeUtc) {
         {"quoted-printable stays as written", "TZ:+02\n",
          "BEGIN:VEVENT\nDTSTART;ENCODING=QUOTED-PRINTABLE:20260710T100000\nEND:VEVENT\n", 7, "20260710T100000"},
     };
+    // clang-format on
     for (const auto &row : rows) {
         Read read = ReadText("BEGIN:VCALENDAR\nVERSION:1.0\n" + row.calendar + row.item + "END:VCALENDAR\n", true);
         ASSERT_TRUE(read.ok) << row.name << ": " << read.error;
@@ -253,6 +255,7 @@ TEST(VcalDeviceAllDay, TheWriterGivesAnAllDayEventDatesThatReadBackAllDay) {
 // Titles in kavo-host's messages are read with the plug-in's own value
 // reader; what it gives for the values phones write.
 TEST(VcalValueText, DecodedTextIsWhatAReaderSees) {
+    // clang-format off
     const struct {
         std::vector<std::string> params;
         uint32_t flags;
@@ -271,6 +274,7 @@ TEST(VcalValueText, DecodedTextIsWhatAReaderSees) {
         {{}, 0, "m\xC3\xB6" "chen", "m\xC3\xB6" "chen"},            // UTF-8 without a CHARSET
         {{}, 0, "a\\;b\\,c\\\\d\\ne\\x", "a;b,c\\d\r\ne\\x"},  // a line break as the records hold it
     };
+    // clang-format on
     for (const auto &row : rows) {
         vcal::ObjectPtr rec(vcal::NewObject());
         tKAVO_PropNode *node = vcal::AppendNode(rec.get(), 8);

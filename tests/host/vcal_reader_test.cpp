@@ -34,6 +34,7 @@ TEST(VcalReader, EventPropertiesGoToTheirSlots) {
     EXPECT_EQ(rec.object_type, KAVO_OBJECT_TYPE_CALENDAR);
     EXPECT_STREQ(rec.id, "abc-1");
     EXPECT_STREQ(rec.version, "1.0");
+    // clang-format off
     struct { int slot; std::vector<std::string> values; } expected[] = {
         {1, {"Work"}}, {3, {"Notes"}}, {5, {"20261228T100000"}}, {6, {"2"}},
         {7, {"20261228T090000"}}, {8, {"CONFIRMED"}}, {9, {"Team meeting"}},
@@ -41,6 +42,7 @@ TEST(VcalReader, EventPropertiesGoToTheirSlots) {
         {13, {"20261228T085000"}}, {14, {"W1 MO #10"}}, {15, {"20270104T090000"}},
         {16, {"a@example.com", "b@example.com"}}, {17, {"aGVsbG8="}},
         {2, {}}, {4, {}}, {18, {}}};
+    // clang-format on
     for (const auto &row : expected) EXPECT_EQ(SlotValues(rec, row.slot), row.values) << "slot " << row.slot;
 }
 
@@ -53,10 +55,12 @@ TEST(VcalReader, TaskSlotsSitOneLowerFromAlarmsOn) {
     ASSERT_EQ(records.size(), 1u);
     const tKAVO_Object &rec = *records[0];
     EXPECT_EQ(rec.item_kind, KAVO_ITEM_TASK);
+    // clang-format off
     struct { int slot; std::vector<std::string> values; } expected[] = {
         {2, {"20261229T100000Z"}}, {4, {"20261230T120000"}}, {9, {"Pay"}},
         {11, {"20261230T110000"}}, {12, {"20261230T110000"}}, {13, {"D1 #3"}},
         {14, {"20261231T120000"}}, {15, {"x"}}, {16, {"eA=="}}, {17, {}}, {18, {}}};
+    // clang-format on
     for (const auto &row : expected) EXPECT_EQ(SlotValues(rec, row.slot), row.values) << "slot " << row.slot;
 }
 
@@ -72,6 +76,7 @@ TEST(VcalReader, ParametersAndFlagsMatchTheWire) {
         "END:VEVENT\nEND:VCALENDAR\n");
     ASSERT_EQ(records.size(), 1u);
     const tKAVO_Object &rec = *records[0];
+    // clang-format off
     struct { int slot; uint32_t flags; std::vector<std::string> params; std::string value; } rows[] = {
         {9, PROP_QUOTED_PRINTABLE | PROP_CHARSET, {"ENCODING=QUOTED-PRINTABLE", "CHARSET=UTF-8"}, "Caf=C3=A9"},
         {3, PROP_QUOTED_PRINTABLE, {"QUOTED-PRINTABLE"}, "a=0D=0Ab"},
@@ -80,6 +85,7 @@ TEST(VcalReader, ParametersAndFlagsMatchTheWire) {
         {10, PROP_8BIT, {"ENCODING=8BIT"}, "PRIVATE"},
         {12, 0, {"TYPE=X-EPOCSOUND"}, "20051207T095000;;0;Chimes"},
     };
+    // clang-format on
     for (const auto &row : rows) {
         const tKAVO_PropNode *node = rec.fields[row.slot - 1];
         ASSERT_NE(node, nullptr) << "slot " << row.slot;
@@ -123,6 +129,7 @@ TEST(VcalReader, SeveralCalendarsAndItemsKeepFileOrder) {
 }
 
 TEST(VcalReader, MalformedInputNamesTheLine) {
+    // clang-format off
     struct { const char *name; std::string text; int line; const char *message; } rows[] = {
         {"no colon", "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\nSUMMARY\nEND:VEVENT\nEND:VCALENDAR\n", 4,
          "property line without ':'"},
@@ -142,6 +149,7 @@ TEST(VcalReader, MalformedInputNamesTheLine) {
         {"nul byte", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:a\0b\nEND:VEVENT\n"s, 3,
          "NUL byte in the text"},
     };
+    // clang-format on
     for (const auto &row : rows) {
         std::vector<vcal::ObjectPtr> out;
         vcal::ReadError error;
@@ -188,6 +196,7 @@ TEST(VcalReader, PhoneExportWithALineBrokenAtABlankIsJoined) {
 TEST(VcalReader, UnreadableLinesAreSkippedWithANoteAndEmptiedItemsLeftOut) {
     const std::string head = "BEGIN:VCALENDAR\nVERSION:1.0\nBEGIN:VEVENT\n";
     const std::string tail = "END:VEVENT\nEND:VCALENDAR\n";
+    // clang-format off
     struct {
         const char *name;
         std::string text;
@@ -209,6 +218,7 @@ TEST(VcalReader, UnreadableLinesAreSkippedWithANoteAndEmptiedItemsLeftOut) {
           "line 5: skipped, it cannot be read (property line without ':')",
           "line 3: VEVENT left out: none of its lines could be read"}},
     };
+    // clang-format on
     for (const auto &row : rows) {
         LenientRead read = ReadLenient(row.text);
         std::vector<std::string> summaries;
@@ -226,6 +236,7 @@ TEST(VcalReader, UnreadableLinesAreSkippedWithANoteAndEmptiedItemsLeftOut) {
 }
 
 TEST(VcalReader, AnEventThatStartsOnADateIsAllDay) {
+    // clang-format off
     struct {
         const char *component;
         const char *start;
@@ -234,6 +245,7 @@ TEST(VcalReader, AnEventThatStartsOnADateIsAllDay) {
         {"VEVENT", "20261224", 1},         {"VEVENT", "20261224 ", 1},     {"VEVENT", "20261224T000000", 0},
         {"VEVENT", "20261224T000000Z", 0}, {"VTODO", "20261224", 0},
     };
+    // clang-format on
     for (const auto &row : rows) {
         std::string kind = row.component;
         auto records = ReadOk("BEGIN:VCALENDAR\nBEGIN:" + kind + "\nDTSTART:" + row.start + "\nEND:" + kind +

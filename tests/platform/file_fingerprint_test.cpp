@@ -45,6 +45,7 @@ TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
         void (*act)(const std::string &path, time_t old_time);
         FileChange expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"untouched", old_time, [](const std::string &, time_t) {}, FileChange::kSame},
         // Same size and time put back: an old file is taken on its stat alone...
@@ -65,6 +66,7 @@ TEST(FileFingerprint, CheckTellsSameTouchedChangedAndMissingApart) {
          FileChange::kChanged},
         {"removed", old_time, [](const std::string &p, time_t) { ::unlink(p.c_str()); }, FileChange::kMissing},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFile(path, "first!"));

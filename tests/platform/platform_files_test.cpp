@@ -82,6 +82,7 @@ TEST_F(AtomicRewriteTest, EveryFailingStepLeavesTheOldFile) {
         void (*arm)(FileFaults &);
         int error;
     };
+    // clang-format off
     const Case cases[] = {
         {"first write", [](FileFaults &f) { f.Arm(FaultRowNamed("n-th write fails"), 1); }, ENOSPC},
         {"second write", [](FileFaults &f) { f.Arm(FaultRowNamed("n-th write fails"), 2); }, ENOSPC},
@@ -90,6 +91,7 @@ TEST_F(AtomicRewriteTest, EveryFailingStepLeavesTheOldFile) {
         {"fsync", [](FileFaults &f) { f.Fail(FileOp::kFsync, 1, EIO); }, EIO},
         {"rename", [](FileFaults &f) { f.Fail(FileOp::kRename, 1, EXDEV); }, EXDEV},
     };
+    // clang-format on
     std::string target = dir_.File("cal.ics");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,12 +165,14 @@ TEST(TextMode, LineEndsBothWays) {
     EXPECT_EQ(Fs_FromTextMode("a\r\nb\r\n\r\n"), "a\nb\n\n");
     EXPECT_EQ(Fs_FromTextMode("lone\rcr\r"), "lone\rcr\r");
     EXPECT_EQ(Fs_FromTextMode(Fs_ToTextMode("x\n y\n")), "x\n y\n");
+    // clang-format off
     const struct {
         std::string bytes, text;
     } edges[] = {
         {"", ""},          {"\r", "\r"},        {"\n", "\n"},        {"\r\r\n", "\r\n"},
         {"\r\n\r", "\n\r"}, {"a\rb\r\nc", "a\rb\nc"}, {"\n\r\n", "\n\n"}, {"ab", "ab"},
     };
+    // clang-format on
     for (const auto &e : edges) {
         EXPECT_EQ(Fs_FromTextMode(e.bytes), e.text) << e.bytes;
         EXPECT_EQ(Fs_FromTextModeInPlace(std::string(e.bytes)), e.text) << e.bytes;

@@ -38,6 +38,7 @@ const RegistryRoot HKLM = RegistryRoot::LocalMachine;
 const RegistryRoot HKCU = RegistryRoot::CurrentUser;
 
 std::vector<Expectation> Cases() {
+    // clang-format off
     return {
         {"plain text", Reg("[HKEY_LOCAL_MACHINE\\A\\B]\r\n\"Name\"=\"value\"\r\n"), HKLM, "A\\B", "Name", Text("value")},
         {"escapes in text", Reg("[HKEY_LOCAL_MACHINE\\A]\n\"N\"=\"C:\\\\x \\\"q\\\"\"\n"), HKLM, "A", "N", Text("C:\\x \"q\"")},
@@ -74,6 +75,7 @@ std::vector<Expectation> Cases() {
         {"no final line end", Reg("[HKEY_LOCAL_MACHINE\\A]\n\"N\"=dword:2"), HKLM, "A", "N", Dword(2)},
         {"continuation at the end of the file", Reg("[HKEY_LOCAL_MACHINE\\A]\n\"N\"=hex:01,\\"), HKLM, "A", "N", Bytes({1})},
     };
+    // clang-format on
 }
 
 TEST(RegistryParse, TableOfSnippets) {

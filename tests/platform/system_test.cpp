@@ -71,6 +71,7 @@ TEST(SystemFacts, MalformedValuesKeepTheDefaults) {
 TEST(Expansion, Table) {
     ScopedEnv a("KAVO_TEST_VAR", "C:\\Users\\x");
     ScopedEnv b("LOCALAPPDATA", "/data/local");
+    // clang-format off
     struct Case { const char *in, *out; } cases[] = {
         {"%KAVO_TEST_VAR%", "C:/Users/x"},
         {"%kavo_test_var%\\sub", "C:/Users/x/sub"},
@@ -82,6 +83,7 @@ TEST(Expansion, Table) {
         {"plain", "plain"},
         {"", ""},
     };
+    // clang-format on
     for (const auto &c : cases) EXPECT_EQ(System_ExpandEnvironment(c.in), c.out) << c.in;
 }
 

@@ -90,6 +90,7 @@ const std::string kLevelKey =
 TEST(TraceLevel, DecidesErrorAndActivityLines) {
     const std::vector<std::string> both = {"KAVO:  Error: something", "ZIZAROZIVE:  winCal_Open"};
     const std::vector<std::string> errors = {"KAVO:  Error: something"};
+    // clang-format off
     const struct { const char *what; std::string registry; int level; std::vector<std::string> lines; } cases[] = {
         {"no key", "", 9, both},
         {"key without OPP", kLevelKey, 9, both},
@@ -102,6 +103,7 @@ TEST(TraceLevel, DecidesErrorAndActivityLines) {
         {"OPP empty", kLevelKey + "\"OPP\"=hex:\n", 9, both},
         {"opp in other letter case", "[HKEY_CURRENT_USER\\software\\quentra\\quentra relvo spy\\protocol trace level 1]\n\"opp\"=dword:0\n", 0, {}},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         UdpListener listener;
@@ -132,12 +134,14 @@ TEST(TraceWire, LongLineArrivesCutWithItsHeader) {
 }
 
 TEST(TraceStation, MissingOrZeroMeansNoSocket) {
+    // clang-format off
     const struct { const char *what; std::string registry; } cases[] = {
         {"no key", ""},
         {"no LogIPAddr", "[HKEY_CURRENT_USER\\Software\\QUENTRA\\BTConfig\\Debug]\n"},
         {"LogIPAddr 0", TraceStationLines(0)},
         {"LogIPAddr too long", "[HKEY_CURRENT_USER\\Software\\QUENTRA\\BTConfig\\Debug]\n\"LogIPAddr\"=hex:01,00,00,7f,00\n"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(0, RunInChild([&] {

@@ -90,6 +90,7 @@ struct ReplayCase {
 
 TEST_F(MergeTest, ReplayKeepsBothSidesAndLetsTheHostWinOnItemsBothChanged) {
     const std::string read = Calendar(Event("a", "A") + Event("b", "B"));
+    // clang-format off
     const std::vector<ReplayCase> cases = {
         {"modified twice, the other side edits another item",
          [] { HostModifies("a", "A1"); HostModifies("a", "A2"); },
@@ -108,6 +109,7 @@ TEST_F(MergeTest, ReplayKeepsBothSidesAndLetsTheHostWinOnItemsBothChanged) {
          Calendar(Event("a", "A") + Event("b", "theirs")), {{"a", "A"}}, {"b"}},
         {"the file emptied of items", [] { HostAdds("n", "N"); }, Calendar(""), {{"n", "N"}}, {}},
     };
+    // clang-format on
     for (const ReplayCase &c : cases) {
         SCOPED_TRACE(c.name);
         env_.PutCalendar(read);

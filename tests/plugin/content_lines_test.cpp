@@ -111,6 +111,7 @@ void ExpectSameCut(const std::string &bytes, const std::string &what) {
 }
 
 TEST(ContentLines, BoundaryFormsOfRealFiles) {
+    // clang-format off
     const char *const cases[] = {
         "BEGIN:VCALENDAR \nBEGIN:VEVENT\t\nUID:1\nEND:VEVENT \nEND:VCALENDAR\t\n",
         "BEGIN:VCALENDAR\rBEGIN:VEVENT\rUID:1\rSUMMARY:a\r  b\rEND:VEVENT\rEND:VCALENDAR\r",  // CR alone
@@ -123,6 +124,7 @@ TEST(ContentLines, BoundaryFormsOfRealFiles) {
         "A:1\rB:2\nBEGIN:VEVENT\rEND:VEVENT\r",  // CRs before the last LF stay in their line
         "SUMMARY:x\r\n \r\n y\n\r\n \n z\n",
     };
+    // clang-format on
     for (const char *text : cases) ExpectSameCut(text, text);
 }
 

@@ -166,12 +166,14 @@ TEST_F(IdentityTest, FilterTakesEventsAndTasksOnly) {
         uint8_t mask;
         bool taken;
     };
+    // clang-format off
     const Case cases[] = {
         {ICAL_VEVENT_COMPONENT, 1, true},     {ICAL_VEVENT_COMPONENT, 2, false},
         {ICAL_VTODO_COMPONENT, 2, true},      {ICAL_VTODO_COMPONENT, 1, false},
         {ICAL_VEVENT_COMPONENT, 3, true},     {ICAL_VTODO_COMPONENT, 0, false},
         {ICAL_VTIMEZONE_COMPONENT, 3, false}, {ICAL_VJOURNAL_COMPONENT, 0xFF, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         icalcomponent *child = icalcomponent_new(c.kind);
         EXPECT_EQ(wincal_ItemSelected(child, c.mask), c.taken)

@@ -72,6 +72,7 @@ void ExpectSameAsLibical(const std::string &text, const std::string &what) {
 
 TEST(ParserLines, EachRuleOfLibicalsReader) {
     const std::string long_value(200, 'x');
+    // clang-format off
     const char *const cases[] = {
         "",
         "\n",
@@ -93,6 +94,7 @@ TEST(ParserLines, EachRuleOfLibicalsReader) {
         "BEGIN:VCALENDAR\nEND:VCALENDAR\nBEGIN:VCALENDAR\nEND:VCALENDAR\nBEGIN:VEVENT\nEND:VEVENT\n",
         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:no end\n",
     };
+    // clang-format on
     for (const char *text : cases) ExpectSameAsLibical(text, text);
     // Lines longer than the reader's 80-byte buffer, folded at and around it.
     for (size_t cut : {77u, 78u, 79u, 80u, 81u, 158u, 159u})

@@ -34,6 +34,7 @@ TEST_P(ParseTable, GivesTree)
     EXPECT_EQ(KAVO_TestLiveBlocks(), live) << c.text;
 }
 
+// clang-format off
 const ParseCase kCases[] = {
     {"", 0, kCleared},
     {"D2", 0, "kind=2 D(iv=2 times=[] dur=2 nk=0 nested=-) end=''"},
@@ -100,6 +101,7 @@ const ParseCase kCases[] = {
     {"M15 20111231T000000Z 20121231T000000Z", 20, kCleared},
     {"MAILTO:someone@example.com#17", 20, kCleared},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Rules, ParseTable, ::testing::ValuesIn(kCases));
 
