@@ -65,6 +65,7 @@ bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // The properties of items the grammar knows, by first letter; libical
 // finds a name in any letter case.
 bool KindOfName(std::string_view name, ValueKind *kind) {
+    // clang-format off
     static constexpr NamedKind kA[] = {{"ATTENDEE", ValueKind::kCalAddress}, {"ACTION", ValueKind::kEnum},
                                        {"ATTACH", ValueKind::kAttach}};
     static constexpr NamedKind kC[] = {{"CATEGORIES", ValueKind::kTextList}, {"CLASS", ValueKind::kEnum},
@@ -86,6 +87,7 @@ bool KindOfName(std::string_view name, ValueKind *kind) {
                                        {"STATUS", ValueKind::kEnum}};
     static constexpr NamedKind kT[] = {{"TRANSP", ValueKind::kEnum}, {"TRIGGER", ValueKind::kTrigger}};
     static constexpr NamedKind kU[] = {{"UID", ValueKind::kText}, {"URL", ValueKind::kUri}};
+    // clang-format on
 
     auto find = [&](const auto &table) {
         for (const NamedKind &entry : table)
@@ -127,10 +129,12 @@ bool IsXNameChar(char c) { return c > ' ' && c < 0x7F && c != ';' && c != ':' &&
 // The parameters the grammar knows: libical makes each of any value
 // (a value of an enumerated parameter it does not know becomes an X value).
 bool IsPlainParameter(std::string_view name) {
+    // clang-format off
     static constexpr std::string_view kNames[] = {
         "ALTREP", "CN", "CUTYPE", "DELEGATED-FROM", "DELEGATED-TO", "DIR", "ENCODING", "FMTTYPE", "LANGUAGE",
         "MEMBER", "PARTSTAT", "RANGE", "RELATED", "RELTYPE", "ROLE", "RSVP", "SENT-BY", "SCHEDULE-AGENT",
         "SCHEDULE-FORCE-SEND", "SCHEDULE-STATUS", "EMAIL", "FILENAME", "CHARSET"};
+    // clang-format on
     for (std::string_view known : kNames)
         if (SameWord(name, known)) return true;
     return false;
@@ -271,9 +275,11 @@ bool IsDayList(std::string_view s) {
 // A rule icalrecurrencetype_from_string reads without an error: parts
 // NAME=VALUE, each name once, FREQ among them, not both COUNT and UNTIL.
 bool IsRecur(std::string_view s) {
+    // clang-format off
     static constexpr std::string_view kParts[] = {"FREQ",     "COUNT",      "UNTIL",     "INTERVAL", "WKST",
                                                   "BYDAY",    "BYMONTHDAY", "BYMONTH",   "BYSETPOS", "BYYEARDAY",
                                                   "BYWEEKNO", "BYHOUR",     "BYMINUTE",  "BYSECOND"};
+    // clang-format on
     static constexpr std::string_view kFrequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY",
                                                         "WEEKLY",   "MONTHLY",  "YEARLY"};
     unsigned seen = 0;

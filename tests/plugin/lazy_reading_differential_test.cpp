@@ -409,6 +409,7 @@ const std::vector<Script> &Scripts() {
         d.Records(kBoth);
         d.Close();
     };
+    // clang-format off
     static const std::vector<Script> scripts = {
         {"open and close", {[](Driver &d) { d.Open(); d.Close(); }, read_back}, true},
         {"enumerate identifiers, then records",
@@ -530,6 +531,7 @@ const std::vector<Script> &Scripts() {
           read_back},
          true},
     };
+    // clang-format on
     return scripts;
 }
 
@@ -644,6 +646,7 @@ void ExpectSameRecordings(const Input &input) {
 const std::vector<Input> &BoundaryCalendars() {
     using kavo::test::Crlf;
     static const std::string stamp = "X-BT-COMP-HASH:AAAAAAAAAAAAAAAAAAAAAAAAAAA\n";
+    // clang-format off
     static const std::vector<Input> calendars = {
         {"alarms and properties after them",
          Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n"
@@ -719,6 +722,7 @@ const std::vector<Input> &BoundaryCalendars() {
         {"an empty file", ""},
         {"not a calendar", "this is no calendar\r\n"},
     };
+    // clang-format on
     return calendars;
 }
 

@@ -71,6 +71,7 @@ TEST_F(LazyReading, ItemsAreReadWhenFirstUsedAndWrittenFromTheirTextUntilThen) {
 // Calendars the open cannot be sure of are parsed whole, as they always were.
 TEST_F(LazyReading, ACalendarNotPlainlyWrittenIsReadWhole) {
     const std::string item = "BEGIN:VEVENT\r\nUID:w-1\r\nSUMMARY:one\r\nEND:VEVENT\r\n";
+    // clang-format off
     const struct {
         const char *why;
         std::string text;
@@ -85,6 +86,7 @@ TEST_F(LazyReading, ACalendarNotPlainlyWrittenIsReadWhole) {
                                                 "END:VEVENT\r\nEND:VCALENDAR\r\n"},
         {"something after the calendar", "BEGIN:VCALENDAR\r\n" + item + "END:VCALENDAR\r\nX-AFTER:1\r\n"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
         env_.PutCalendar(c.text);

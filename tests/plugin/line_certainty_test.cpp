@@ -202,19 +202,25 @@ TEST(LineCertaintyTest, JudgesLinesOfEachKindOfValue) {
 // Every name with every VALUE type and a value of each kind: the cross
 // of what the parser decides by name, type and value.
 TEST(LineCertaintyTest, JudgesEveryNameTypeAndValueSoundly) {
+    // clang-format off
     const std::string_view names[] = {
         "ACTION", "ATTACH", "ATTENDEE", "CATEGORIES", "CLASS", "COMMENT", "COMPLETED", "CONTACT", "CREATED",
         "DESCRIPTION", "DTEND", "DTSTAMP", "DTSTART", "DUE", "DURATION", "EXDATE", "EXRULE", "GEO",
         "LAST-MODIFIED", "LOCATION", "ORGANIZER", "PERCENT-COMPLETE", "PRIORITY", "RDATE", "RECURRENCE-ID",
         "RELATED-TO", "REPEAT", "RESOURCES", "RRULE", "SEQUENCE", "STATUS", "SUMMARY", "TRANSP", "TRIGGER",
         "UID", "URL", "X-FOO", "FREEBUSY", "REQUEST-STATUS", "TZOFFSETFROM", "METHOD"};
+    // clang-format on
+    // clang-format off
     const std::string_view types[] = {"",         ";VALUE=TEXT",    ";VALUE=DATE",    ";VALUE=DATE-TIME",
                                       ";VALUE=DURATION", ";VALUE=URI", ";VALUE=BINARY", ";VALUE=CAL-ADDRESS",
                                       ";VALUE=INTEGER",  ";VALUE=RECUR", ";VALUE=PERIOD", ";VALUE=BOOLEAN",
                                       ";VALUE=date",     ";VALUE=X-ODD"};
+    // clang-format on
+    // clang-format off
     const std::string_view values[] = {"text",       "20200101",         "20200101T090000Z", "-PT15M",
                                        "FREQ=DAILY", "7",                "mailto:a@b.c",     "1.5;2.5",
                                        "a,b",        "20200101,20200102", "TRUE"};
+    // clang-format on
     size_t clean = 0;
     for (std::string_view name : names)
         for (std::string_view type : types)
@@ -229,16 +235,22 @@ TEST(LineCertaintyTest, JudgesEveryNameTypeAndValueSoundly) {
 // Every parameter name with values of each shape, one or two of them, on
 // properties of several kinds.
 TEST(LineCertaintyTest, JudgesEveryParameterSoundly) {
+    // clang-format off
     const std::string_view names[] = {
         "ALTREP",   "CN",       "CUTYPE", "DELEGATED-FROM", "DELEGATED-TO",  "DIR",    "ENCODING",
         "FMTTYPE",  "LANGUAGE", "MEMBER", "PARTSTAT",       "RANGE",         "RELATED", "RELTYPE",
         "ROLE",     "RSVP",     "SENT-BY", "SCHEDULE-AGENT", "SCHEDULE-FORCE-SEND", "SCHEDULE-STATUS",
         "EMAIL",    "FILENAME", "CHARSET", "TZID",           "tzid",          "X-A",    "x-a",
         "X-LIC-ERRORTYPE", "FBTYPE", "IANA-NAME", "VALUE"};
+    // clang-format on
+    // clang-format off
     const std::string_view shapes[] = {"x", "\"a;b:c\"", "a b", "a,b", "\"\"", "a^nb", "\"a^'b\"",
                                        "\"a\"b", "DATE-TIME", "\"DATE-TIME\"", "GMT+05:30"};
+    // clang-format on
     const std::string_view properties[] = {"SUMMARY", "DTSTART", "ATTENDEE", "X-FOO", "EXDATE"};
+    // clang-format off
     const std::string_view values[] = {"text", "20200101T090000", "mailto:a@b.c", "v:w", "20200101T090000,20200102T090000"};
+    // clang-format on
     for (size_t p = 0; p < std::size(properties); ++p)
         for (std::string_view name : names)
             for (std::string_view shape : shapes)
