@@ -6,8 +6,7 @@
 
 namespace kavo::bench {
 
-bool ExpectResult(benchmark::State &state, const char *operation, uint32_t result,
-                  uint32_t expected) {
+bool ExpectResult(benchmark::State &state, const char *operation, uint32_t result, uint32_t expected) {
     if (result == expected) return true;
     state.SkipWithError((std::string(operation) + " returned " + kavohost::ResultName(result)).c_str());
     return false;
@@ -20,16 +19,14 @@ bool RequirePlugin(benchmark::State &state, const BenchContext &context) {
 }
 
 PassBudget::PassBudget(double seconds)
-    : deadline_(std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(seconds))),
+    : deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(seconds))),
       seconds_(seconds) {}
 
 bool PassBudget::Exceeded(benchmark::State &state, uint32_t done, uint32_t total) {
     if ((done & 63u) != 0 || std::chrono::steady_clock::now() < deadline_) return false;
     char message[160];
-    std::snprintf(message, sizeof message, "budget of %.0f s spent after %u of %u items",
-                  seconds_, done, total);
+    std::snprintf(message, sizeof message, "budget of %.0f s spent after %u of %u items", seconds_, done, total);
     state.SkipWithError(message);
     state.counters["done_items"] = done;
     return true;

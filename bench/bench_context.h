@@ -29,8 +29,7 @@ bool RequirePlugin(benchmark::State &state, const BenchContext &context);
 
 // Marks the benchmark failed with the operation's result code when it is
 // not the expected one; returns whether it was.
-bool ExpectResult(benchmark::State &state, const char *operation, uint32_t result,
-                  uint32_t expected = KAVO_OK);
+bool ExpectResult(benchmark::State &state, const char *operation, uint32_t result, uint32_t expected = KAVO_OK);
 
 // Stops a pass over all items that runs past the budget, so a quadratic
 // operation on a large calendar reports instead of running for hours.

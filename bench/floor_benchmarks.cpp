@@ -73,8 +73,8 @@ void ParseSerialise(benchmark::State &state, BenchContext &context) {
 // the content-hash pass cannot go below.
 void HashEveryItem(icalcomponent *calendar) {
     unsigned char digest[SHA_DIGEST_LENGTH];
-    for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
-         c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+    for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
         if (!IsItem(c)) continue;
         OwnedText text(icalcomponent_as_ical_string_r(c));
         SHA1(reinterpret_cast<const unsigned char *>(text.get()), std::strlen(text.get()), digest);
@@ -118,8 +118,8 @@ void WalkUids(benchmark::State &state, BenchContext &context) {
     icalcomponent *calendar = root ? CalendarOf(root.get()) : nullptr;
     if (!calendar) state.SkipWithError("libical could not parse the calendar");
     for (auto _ : state) {
-        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT);
-             c; c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+        for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
             if (!IsItem(c)) continue;
             icalproperty *uid = icalcomponent_get_first_property(c, ICAL_UID_PROPERTY);
             benchmark::DoNotOptimize(uid ? icalproperty_get_uid(uid) : nullptr);

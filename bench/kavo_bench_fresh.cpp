@@ -108,8 +108,7 @@ Outcome RunInChild(const std::string &plugin_path, const Operation &op, bool tim
     int status = 0;
     waitpid(child, &status, 0);
     if (got != static_cast<ssize_t>(sizeof outcome))
-        std::snprintf(outcome.error, sizeof outcome.error, "the child ended without a result (status %d)",
-                      status);
+        std::snprintf(outcome.error, sizeof outcome.error, "the child ended without a result (status %d)", status);
     return outcome;
 }
 
@@ -163,16 +162,14 @@ std::string MiddleId(const std::string &plugin_path) {
     }
     close(fds[1]);
     char chosen[KAVO_OBJECT_ID_SIZE] = "";
-    if (child > 0 && read(fds[0], chosen, sizeof chosen) != static_cast<ssize_t>(sizeof chosen))
-        chosen[0] = '\0';
+    if (child > 0 && read(fds[0], chosen, sizeof chosen) != static_cast<ssize_t>(sizeof chosen)) chosen[0] = '\0';
     close(fds[0]);
     if (child > 0) waitpid(child, nullptr, 0);
     chosen[sizeof chosen - 1] = '\0';
     return chosen;
 }
 
-void PrintEntry(bool &first, const std::string &name, const char *run_type, const Outcome &o,
-                int repetition) {
+void PrintEntry(bool &first, const std::string &name, const char *run_type, const Outcome &o, int repetition) {
     std::printf("%s\n    {\"name\": \"%s\", \"run_name\": \"%s\", \"run_type\": \"%s\",", first ? "" : ",",
                 name.c_str(), name.c_str(), run_type);
     if (std::strcmp(run_type, "aggregate") == 0)
@@ -183,7 +180,8 @@ void PrintEntry(bool &first, const std::string &name, const char *run_type, cons
                 o.real_seconds * 1e3, o.cpu_seconds * 1e3);
     if (o.error[0]) {
         std::string message(o.error);
-        std::replace_if(message.begin(), message.end(), [](char c) { return c == '"' || c == '\\'; }, '\'');
+        std::replace_if(
+            message.begin(), message.end(), [](char c) { return c == '"' || c == '\\'; }, '\'');
         std::printf(", \"error_occurred\": true, \"error_message\": \"%s\"", message.c_str());
     }
     std::printf("}");
@@ -219,8 +217,9 @@ bool TakeOptions(int argc, char **argv, Options &options) {
 int main(int argc, char **argv) {
     Options options;
     if (!TakeOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: kavo-bench-fresh --plugin SO --calendar ICS [--repetitions N] "
-                             "[--trace-level N]\n");
+        std::fprintf(stderr,
+                     "usage: kavo-bench-fresh --plugin SO --calendar ICS [--repetitions N] "
+                     "[--trace-level N]\n");
         return 2;
     }
     kavo::bench::CalendarSandbox sandbox;
@@ -245,10 +244,10 @@ int main(int argc, char **argv) {
     const std::vector<Row> rows = {
         {"fresh/load", [](const tKAVO_StoreInterface &) { return std::string(); }, true, ""},
         {"fresh/open_close", OpenClose, false, ""},
-        {"fresh/second_sync", [&](const tKAVO_StoreInterface &t) { return SyncSession(t, folder); },
-         false, first.error[0] ? std::string("first synchronisation: ") + first.error : ""},
-        {"fresh/read_by_id", [&](const tKAVO_StoreInterface &t) { return ReadById(t, middle_id); },
-         false, middle_id.empty() ? "no identifier to read" : ""},
+        {"fresh/second_sync", [&](const tKAVO_StoreInterface &t) { return SyncSession(t, folder); }, false,
+         first.error[0] ? std::string("first synchronisation: ") + first.error : ""},
+        {"fresh/read_by_id", [&](const tKAVO_StoreInterface &t) { return ReadById(t, middle_id); }, false,
+         middle_id.empty() ? "no identifier to read" : ""},
     };
     std::vector<std::vector<Outcome>> outcomes(rows.size());
     // Repetitions interleaved row by row, so a slow spell of a shared

@@ -40,8 +40,8 @@ long PeakKilobytes() {
 }
 
 int Report(const std::string &mode, const std::string &outcome) {
-    std::printf("{\"mode\": \"%s\", \"max_rss_kb\": %ld, \"outcome\": \"%s\"}\n", mode.c_str(),
-                PeakKilobytes(), outcome.c_str());
+    std::printf("{\"mode\": \"%s\", \"max_rss_kb\": %ld, \"outcome\": \"%s\"}\n", mode.c_str(), PeakKilobytes(),
+                outcome.c_str());
     return 0;
 }
 
@@ -57,8 +57,7 @@ int MeasureLibical(const std::string &calendar) {
     return rc;
 }
 
-int MeasurePlugin(const std::string &mode, const std::string &calendar,
-                  const std::string &plugin_path) {
+int MeasurePlugin(const std::string &mode, const std::string &calendar, const std::string &plugin_path) {
     kavo::bench::CalendarSandbox sandbox;
     kavohost::Plugin plugin;
     std::string error;
@@ -66,9 +65,7 @@ int MeasurePlugin(const std::string &mode, const std::string &calendar,
     if (!plugin.Load(plugin_path, error)) return Report(mode, error);
     if (mode == "plugin-empty") return Report(mode, "ok");
     const uint32_t opened = plugin.Table().Open(KAVO_STORE_CALENDAR);
-    const int rc = Report(mode, opened == KAVO_OK ? "ok"
-                                                  : "winCal_Open returned " +
-                                                        kavohost::ResultName(opened));
+    const int rc = Report(mode, opened == KAVO_OK ? "ok" : "winCal_Open returned " + kavohost::ResultName(opened));
     if (opened == KAVO_OK) plugin.Table().Close(KAVO_STORE_CALENDAR);
     return rc;
 }
@@ -84,8 +81,7 @@ int main(int argc, char **argv) {
     const std::string plugin = argc == 5 ? argv[4] : "";
     if (mode == "libical-empty") return Report(mode, "ok");
     if (mode == "libical") return MeasureLibical(calendar);
-    if ((mode == "plugin" || mode == "plugin-empty") && !plugin.empty())
-        return MeasurePlugin(mode, calendar, plugin);
+    if ((mode == "plugin" || mode == "plugin-empty") && !plugin.empty()) return MeasurePlugin(mode, calendar, plugin);
     std::fprintf(stderr, "kavo-bench-memory: unknown mode %s or no --plugin\n", mode.c_str());
     return 2;
 }

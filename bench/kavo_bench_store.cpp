@@ -64,8 +64,7 @@ int main(int argc, char **argv) {
     }
     {
         std::ifstream in(options.calendar, std::ios::binary);
-        context.calendar_bytes.assign(std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>());
+        context.calendar_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     context.items = kavo::bench::CountItems(context.calendar_bytes);
     if (!context.plugin.Load(options.plugin, error)) {

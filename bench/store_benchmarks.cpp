@@ -94,9 +94,7 @@ void OpenModifyClose(benchmark::State &state, BenchContext &context) {
 
 // Open, one new item added (a copy of the first item's record, read
 // untimed), close: the commit of an added item.
-void OpenAddClose(benchmark::State &state, BenchContext &context) {
-    OpenChangeClose(state, context, Change::kAdd);
-}
+void OpenAddClose(benchmark::State &state, BenchContext &context) { OpenChangeClose(state, context, Change::kAdd); }
 
 void EnumerateRecords(benchmark::State &state, BenchContext &context) {
     StoreSession session(state, context);
@@ -114,8 +112,7 @@ void EnumerateRecords(benchmark::State &state, BenchContext &context) {
             if (budget.Exceeded(state, seen, context.items)) break;
             result = t.GetNextObject(kStore, kAllKinds, record.Get());
         }
-        if (result != KAVO_OK &&
-            !ExpectResult(state, "winCal_GetFirst/NextObject", result, KAVO_ERR_NO_MORE_OBJECTS))
+        if (result != KAVO_OK && !ExpectResult(state, "winCal_GetFirst/NextObject", result, KAVO_ERR_NO_MORE_OBJECTS))
             break;
     }
     state.counters["items"] = context.items;
@@ -135,9 +132,7 @@ void EnumerateIds(benchmark::State &state, BenchContext &context) {
             ++seen;
             result = t.GetNextObjectId(kStore, kAllKinds, id);
         }
-        if (!ExpectResult(state, "winCal_GetFirst/NextObjectId", result,
-                          KAVO_ERR_NO_MORE_OBJECTS))
-            break;
+        if (!ExpectResult(state, "winCal_GetFirst/NextObjectId", result, KAVO_ERR_NO_MORE_OBJECTS)) break;
     }
     state.counters["items"] = context.items;
     state.counters["seen"] = seen;
@@ -159,16 +154,13 @@ void ReadAllById(benchmark::State &state, BenchContext &context) {
             ids.emplace_back(id);
             result = t.GetNextObjectId(kStore, kAllKinds, id);
         }
-        if (!ExpectResult(state, "winCal_GetFirst/NextObjectId", result,
-                          KAVO_ERR_NO_MORE_OBJECTS))
-            break;
+        if (!ExpectResult(state, "winCal_GetFirst/NextObjectId", result, KAVO_ERR_NO_MORE_OBJECTS)) break;
         PassBudget budget(context.budget_seconds);
         HostRecord record;
         read = 0;
         bool failed = false;
         for (const std::string &each : ids) {
-            if (!ExpectResult(state, "winCal_GetObjectById",
-                              t.GetObjectById(kStore, each.c_str(), record.Get()))) {
+            if (!ExpectResult(state, "winCal_GetObjectById", t.GetObjectById(kStore, each.c_str(), record.Get()))) {
                 failed = true;
                 break;
             }

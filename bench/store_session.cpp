@@ -4,7 +4,8 @@ namespace kavo::bench {
 
 StoreSession::StoreSession(benchmark::State &state, BenchContext &context) : context_(context) {
     context_.sandbox.RestoreCalendar();
-    open_ = RequirePlugin(state, context_) && ExpectResult(state, "winCal_Open", context_.plugin.Table().Open(KAVO_STORE_CALENDAR));
+    open_ = RequirePlugin(state, context_) &&
+            ExpectResult(state, "winCal_Open", context_.plugin.Table().Open(KAVO_STORE_CALENDAR));
 }
 
 StoreSession::~StoreSession() {

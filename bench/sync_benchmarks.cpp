@@ -25,8 +25,7 @@ void FirstSync(benchmark::State &state, BenchContext &context) {
         if (!open) break;
         state.PauseTiming();
         t.Close(kStore);
-        open = context.sandbox.RestoreCalendar() &&
-               ExpectResult(state, "winCal_Open", t.Open(kStore));
+        open = context.sandbox.RestoreCalendar() && ExpectResult(state, "winCal_Open", t.Open(kStore));
         const std::u16string folder = context.sandbox.FreshTrackingFolder();
         state.ResumeTiming();
         if (!open) break;
@@ -47,8 +46,7 @@ void SecondSync(benchmark::State &state, BenchContext &context) {
     const tKAVO_StoreInterface &t = context.plugin.Table();
     const std::u16string folder = context.sandbox.FreshTrackingFolder();
     bool ready = session.IsOpen() &&
-                 ExpectResult(state, "winCal_CL_Open (first)",
-                              t.CL_Open(kStore, kAllKinds, folder.c_str())) &&
+                 ExpectResult(state, "winCal_CL_Open (first)", t.CL_Open(kStore, kAllKinds, folder.c_str())) &&
                  ExpectResult(state, "winCal_CL_Close (first)", t.CL_Close(kStore));
     for (auto _ : state) {
         if (!ready) break;
@@ -79,8 +77,7 @@ void CloseAfterFirstSync(benchmark::State &state, BenchContext &context) {
         if (!open) break;
         state.PauseTiming();
         t.Close(kStore);
-        open = context.sandbox.RestoreCalendar() &&
-               ExpectResult(state, "winCal_Open", t.Open(kStore));
+        open = context.sandbox.RestoreCalendar() && ExpectResult(state, "winCal_Open", t.Open(kStore));
         const std::u16string folder = context.sandbox.FreshTrackingFolder();
         const uint32_t opened = open ? t.CL_Open(kStore, kAllKinds, folder.c_str()) : KAVO_ERR_FAILED;
         state.ResumeTiming();
@@ -126,11 +123,9 @@ void SecondSyncSession(benchmark::State &state, BenchContext &context) {
     const tKAVO_StoreInterface &t = context.plugin.Table();
     context.sandbox.RestoreCalendar();
     const std::u16string folder = context.sandbox.FreshTrackingFolder();
-    bool ready = RequirePlugin(state, context) &&
-                 ExpectResult(state, "winCal_Open (first)", t.Open(kStore));
+    bool ready = RequirePlugin(state, context) && ExpectResult(state, "winCal_Open (first)", t.Open(kStore));
     if (ready) {
-        ready = ExpectResult(state, "winCal_CL_Open (first)",
-                             t.CL_Open(kStore, kAllKinds, folder.c_str())) &&
+        ready = ExpectResult(state, "winCal_CL_Open (first)", t.CL_Open(kStore, kAllKinds, folder.c_str())) &&
                 ExpectResult(state, "winCal_CL_Close (first)", t.CL_Close(kStore));
         t.Close(kStore);
     }

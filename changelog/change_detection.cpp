@@ -8,8 +8,7 @@
 #include "common/trace.h"
 #include "kavo/kavo.h"
 
-int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, CL_CalendarView &view,
-                              uint32_t *running) {
+int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, CL_CalendarView &view, uint32_t *running) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_GetModifiedEntries");
     CL_EntryBatch batch(log, running);
     // The items whose entries are in the batch, with the hash each had.
@@ -40,8 +39,7 @@ int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, CL_CalendarView &v
     return write() ? 0 : 1;
 }
 
-int wincal_GetCurrentEntryList(std::vector<std::string_view> *list, uint8_t mask,
-                               CL_CalendarView &view) {
+int wincal_GetCurrentEntryList(std::vector<std::string_view> *list, uint8_t mask, CL_CalendarView &view) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_GetCurrentEntryList");
     list->clear();
     const size_t count = view.ItemCount();
@@ -52,8 +50,7 @@ int wincal_GetCurrentEntryList(std::vector<std::string_view> *list, uint8_t mask
 }
 
 int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
-                        const std::vector<std::string_view> &current, const std::string &stamp,
-                        uint32_t *running) {
+                        const std::vector<std::string_view> &current, const std::string &stamp, uint32_t *running) {
     // Each object-log line takes away the first occurrence of its identifier
     // that is still in the list, so after k lines of one identifier its first
     // k occurrences are gone. Counting per identifier gives the same result

@@ -38,13 +38,11 @@ public:
 // time (CL_EntryBatch), each batch stamped when its first entry was found.
 // 0, or 1 when a batch could not be written: the pass stops there, with the
 // old hash put back on every item of that batch.
-int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, CL_CalendarView &view,
-                              uint32_t *running);
+int wincal_GetModifiedEntries(FILE_Stream *log, uint8_t mask, CL_CalendarView &view, uint32_t *running);
 
 // The UIDs of the selected items, in calendar order, as the view gives
 // them. Always 0.
-int wincal_GetCurrentEntryList(std::vector<std::string_view> *list, uint8_t mask,
-                               CL_CalendarView &view);
+int wincal_GetCurrentEntryList(std::vector<std::string_view> *list, uint8_t mask, CL_CalendarView &view);
 
 // Object-log comparison: reads the object log's remaining lines (whole, of
 // any length; escaped says they are in the written form of
@@ -54,5 +52,4 @@ int wincal_GetCurrentEntryList(std::vector<std::string_view> *list, uint8_t mask
 // a batch could not be written (the comparison stops there; the entries of
 // the earlier batches stay in the log).
 int CL_CompareObjectLog(FILE_Stream *log, FILE_Stream *object_log, bool escaped,
-                        const std::vector<std::string_view> &current, const std::string &stamp,
-                        uint32_t *running);
+                        const std::vector<std::string_view> &current, const std::string &stamp, uint32_t *running);

@@ -63,9 +63,7 @@ std::string CL_FormatEntry(const tKAVO_ClEntry &entry) {
 uint32_t CL_ParseEntry(const char *line, tKAVO_ClEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
     const std::vector<std::string_view> fields = SplitFields(line);
-    auto field = [&](size_t i, bool marked = false) {
-        return CL_UnescapeText(fields[i], marked, CL_FIELD_KEEP);
-    };
+    auto field = [&](size_t i, bool marked = false) { return CL_UnescapeText(fields[i], marked, CL_FIELD_KEEP); };
 
     const std::string kind_field = field(0);
     const char kind = kind_field.empty() ? '\0' : kind_field[0];

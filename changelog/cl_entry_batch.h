@@ -38,8 +38,8 @@ private:
     FILE_Stream *log_;
     uint32_t *running_;
     std::optional<std::string> fixed_stamp_;
-    std::string stamp_;      // of the entries gathered
-    std::string lines_;      // their lines, separated by line feeds
-    uint32_t gathered_ = 0;  // entries in lines_
+    std::string stamp_;        // of the entries gathered
+    std::string lines_;        // their lines, separated by line feeds
+    uint32_t gathered_ = 0;    // entries in lines_
     bool unwritable_ = false;  // an entry cannot be written as a line
 };

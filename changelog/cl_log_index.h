@@ -65,15 +65,15 @@ private:
     // stopping line, or at the end.
     uint32_t ScanEnd() const;
 
-    FILE_Stream *stream_ = nullptr;  // the stream indexed; null when none is
-    bool grown_ = false;             // lines were appended after end_
+    FILE_Stream *stream_ = nullptr;                                   // the stream indexed; null when none is
+    bool grown_ = false;                                              // lines were appended after end_
     std::unordered_map<std::string, std::vector<uint32_t>> entries_;  // by object identifier
-    std::vector<uint32_t> stoppers_;     // lines that are not entries
-    std::vector<uint32_t> line_starts_;  // every line
-    size_t first_stopper_line_ = 0;      // in line_starts_, while stoppers_ has one
-    AnchorEntry anchor_;                 // the current anchor's entry
-    AnchorEntry anchor_before_last_;     // the same before the last line was read
-    uint32_t end_ = 0;                   // where the indexed lines end
+    std::vector<uint32_t> stoppers_;                                  // lines that are not entries
+    std::vector<uint32_t> line_starts_;                               // every line
+    size_t first_stopper_line_ = 0;                                   // in line_starts_, while stoppers_ has one
+    AnchorEntry anchor_;                                              // the current anchor's entry
+    AnchorEntry anchor_before_last_;                                  // the same before the last line was read
+    uint32_t end_ = 0;                                                // where the indexed lines end
     // The last line read ran into the end of the file without a line end,
     // so an append continues it: it is read again when the log grows.
     bool last_line_open_ = false;

@@ -41,13 +41,10 @@ int KAVO_CLPurge(const char16_t *log_path) {
     case CL_RewriteResult::TempNotCreated:
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  KAVO_CLPurge - Error opening temp file");
         return 0;
-    case CL_RewriteResult::Failed:
-        return 1;
-    case CL_RewriteResult::Done:
-        break;
+    case CL_RewriteResult::Failed: return 1;
+    case CL_RewriteResult::Done: break;
     }
     if (TRACE_Activity())
-        TRACE_Printf(0, "KAVO:  KAVO_CLPurge - Purged %d entries from '%S'", static_cast<int>(skipped),
-                     log_path);
+        TRACE_Printf(0, "KAVO:  KAVO_CLPurge - Purged %d entries from '%S'", static_cast<int>(skipped), log_path);
     return 0;
 }

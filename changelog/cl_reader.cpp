@@ -60,8 +60,7 @@ uint32_t CL_ReadFirstEntry(FILE_Stream *log, const tKAVO_Anchor *anchor, tKAVO_C
         bool qualifies;
         if (by_time) {
             DATE_Value entry_time = DATE_FromIso8601Utc(out->timestamp);
-            qualifies = entry_time.status == DATE_Status::Valid &&
-                        anchor_time.status == DATE_Status::Valid &&
+            qualifies = entry_time.status == DATE_Status::Valid && anchor_time.status == DATE_Status::Valid &&
                         DATE_Linear(entry_time.date) > DATE_Linear(anchor_time.date);
             if (oldest) cut_after_time = qualifies && out->number > 1;
         } else {

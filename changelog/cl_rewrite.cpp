@@ -6,8 +6,7 @@
 #include "common/trace.h"
 #include "platform/file_system.h"
 
-CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path,
-                                     const std::vector<std::string> &lines) {
+CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path, const std::vector<std::string> &lines) {
     std::string text;
     for (const std::string &line : lines) {
         text += line;
@@ -16,8 +15,7 @@ CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path,
     return CL_ReplaceWithBytes(target_path, {kavo::platform::Fs_ToTextMode(text)});
 }
 
-CL_RewriteResult CL_ReplaceWithBytes(const char16_t *target_path,
-                                     std::initializer_list<std::string_view> parts) {
+CL_RewriteResult CL_ReplaceWithBytes(const char16_t *target_path, std::initializer_list<std::string_view> parts) {
     std::string target;
     if (!FILE_SystemPath(target_path, &target)) return CL_RewriteResult::TempNotCreated;
 

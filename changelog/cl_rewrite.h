@@ -13,10 +13,8 @@ enum class CL_RewriteResult { Done, TempNotCreated, Failed };
 // Writes lines (each ended by CR LF, as in text mode) as the new content of
 // target_path. On failure the target is untouched and no temporary file
 // is left.
-CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path,
-                                     const std::vector<std::string> &lines);
+CL_RewriteResult CL_ReplaceWithLines(const char16_t *target_path, const std::vector<std::string> &lines);
 
 // The same for content already in its bytes on disk, given in parts that
 // are written one after the other.
-CL_RewriteResult CL_ReplaceWithBytes(const char16_t *target_path,
-                                     std::initializer_list<std::string_view> parts);
+CL_RewriteResult CL_ReplaceWithBytes(const char16_t *target_path, std::initializer_list<std::string_view> parts);

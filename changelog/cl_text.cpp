@@ -17,9 +17,7 @@ const char *EscapeOf(char c, bool marked) {
 }
 
 // The character that a marked line's "\" plus letter stands for, or '\0'.
-char MarkedEscape(char letter) {
-    return letter == 'r' ? '\r' : letter == 'n' ? '\n' : letter == 'c' ? ':' : '\0';
-}
+char MarkedEscape(char letter) { return letter == 'r' ? '\r' : letter == 'n' ? '\n' : letter == 'c' ? ':' : '\0'; }
 
 }  // namespace
 

@@ -28,8 +28,7 @@ int CL_WriteObjectLogBody(const char16_t *path, const std::string &stamp, const 
     return CL_ReplaceWithBytes(path, {stamp_line, body.bytes}) == CL_RewriteResult::Done ? 0 : 1;
 }
 
-int CL_WriteObjectLog(const char16_t *path, const std::string &stamp,
-                      const std::vector<std::string> &uids) {
+int CL_WriteObjectLog(const char16_t *path, const std::string &stamp, const std::vector<std::string> &uids) {
     return CL_WriteObjectLogBody(path, stamp, CL_ObjectLogLines({uids.begin(), uids.end()}));
 }
 

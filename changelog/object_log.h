@@ -26,8 +26,7 @@ CL_ObjectLogBody CL_ObjectLogLines(const std::vector<std::string_view> &uids);
 int CL_WriteObjectLogBody(const char16_t *path, const std::string &stamp, const CL_ObjectLogBody &body);
 
 // The same for a list of UIDs.
-int CL_WriteObjectLog(const char16_t *path, const std::string &stamp,
-                      const std::vector<std::string> &uids);
+int CL_WriteObjectLog(const char16_t *path, const std::string &stamp, const std::vector<std::string> &uids);
 
 // Reads the time-stamp line of an open object log. True when its UID lines
 // are escaped (the line carries the mark); false otherwise, also when the

@@ -6,8 +6,7 @@
 
 namespace {
 
-const char *const kStoreShortNames[] = {"pb", "cal", "note", "msg-in", "msg-sent", "msg-out",
-                                        "msg-drafts"};
+const char *const kStoreShortNames[] = {"pb", "cal", "note", "msg-in", "msg-sent", "msg-out", "msg-drafts"};
 
 }  // namespace
 

@@ -71,8 +71,7 @@ bool LockTrackingFolder(const char16_t *log_path, kavo::platform::FileLock *lock
 
 }  // namespace
 
-uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
-                         CL_CalendarView &view) {
+uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir, CL_CalendarView &view) {
     CL_TrackingState &state = CL_State();
     CL_CloseLog();
 
@@ -99,8 +98,7 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
     ObjectLog object_log = OpenObjectLog(object_path);
 
     uint32_t running = CL_LastEntryNumber(log);
-    if (wincal_GetModifiedEntries(log, mask, view, &running) != 0)
-        return DetectionFailed(object_log, object_path);
+    if (wincal_GetModifiedEntries(log, mask, view, &running) != 0) return DetectionFailed(object_log, object_path);
     std::vector<std::string_view> current;
     wincal_GetCurrentEntryList(&current, mask, view);
 
@@ -108,8 +106,7 @@ uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
         state.detection_incomplete = false;
         return KAVO_OK;
     }
-    if (CL_CompareObjectLog(log, object_log.stream, object_log.escaped, current, CL_UtcStampNow(),
-                            &running) != 0)
+    if (CL_CompareObjectLog(log, object_log.stream, object_log.escaped, current, CL_UtcStampNow(), &running) != 0)
         return DetectionFailed(object_log, object_path);
     FILE_Close(object_log.stream, object_path);
     state.detection_incomplete = false;

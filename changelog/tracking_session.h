@@ -16,14 +16,13 @@
 // the folder's lock (platform/file_lock.h) for the whole bounded wait. No
 // log is open after a failure. The caller has checked that the calendar is
 // open.
-uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir,
-                         CL_CalendarView &view);
+uint32_t CL_OpenTracking(uint32_t store, uint8_t mask, const char16_t *dir, CL_CalendarView &view);
 
 // What closing needs of the store.
 struct CL_CloseHooks {
     bool calendar_open = false;
-    std::function<bool()> commit;      // writes the calendar file; false on failure
-    CL_CalendarView *view = nullptr;   // the items as this session sees them, while open
+    std::function<bool()> commit;     // writes the calendar file; false on failure
+    CL_CalendarView *view = nullptr;  // the items as this session sees them, while open
 };
 
 // Closes and purges the change log, lists the session's items, commits the

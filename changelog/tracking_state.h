@@ -16,7 +16,7 @@ struct CL_TrackingState {
     char16_t directory[CL_PATH_UNITS] = {};
     FILE_Stream *log = nullptr;
     char16_t log_path[CL_PATH_UNITS] = {};  // the open log's path
-    CL_LogIndex log_index;                   // of the open log, built when first needed
+    CL_LogIndex log_index;                  // of the open log, built when first needed
     // The last detection stopped on an entry it could not write: the
     // object log is kept as it is, so the next detection finds again what
     // this one could not log.

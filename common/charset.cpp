@@ -70,9 +70,8 @@ const char *CHARSET_OutputName() {
 bool CHARSET_IsShiftJisLocale() {
     if (g_shift_jis_locale >= 0) return g_shift_jis_locale == 1;
     const uint32_t locale = kavo::platform::System_DefaultLocale();
-    const uint32_t desktop = kavo::platform::Registry_QueryDword(
-                                 kavo::platform::RegistryRoot::CurrentUser,
-                                 "Control Panel\\Appearance", "schemelangid")
+    const uint32_t desktop = kavo::platform::Registry_QueryDword(kavo::platform::RegistryRoot::CurrentUser,
+                                                                 "Control Panel\\Appearance", "schemelangid")
                                  .value_or(0);
     g_shift_jis_locale = (locale == kJapanese || desktop == kJapanese) ? 1 : 0;
     if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  using Shift_Jis Locale:%d", g_shift_jis_locale);
@@ -90,9 +89,7 @@ bool CHARSET_IsShiftJisText(const char *text) {
     }
     if (!lead_found) return false;
     try {
-        return kavo::platform::CodePage_ToWide(kShiftJis, text,
-                                               kavo::platform::CodePageErrors::Reject)
-            .has_value();
+        return kavo::platform::CodePage_ToWide(kShiftJis, text, kavo::platform::CodePageErrors::Reject).has_value();
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -6,7 +6,7 @@
 
 uint32_t CHARSET_InputCodePage();
 uint32_t CHARSET_OutputCodePage();
-const char *CHARSET_OutputName();  // nullptr for 1252
-uint32_t CHARSET_NativeCodePage(); // 0 when unreadable
+const char *CHARSET_OutputName();   // nullptr for 1252
+uint32_t CHARSET_NativeCodePage();  // 0 when unreadable
 bool CHARSET_IsShiftJisLocale();
 bool CHARSET_IsShiftJisText(const char *text);

@@ -54,10 +54,6 @@ const char *CHARSET_NameFromCodePage(uint32_t code_page) {
 
 size_t CHARSET_TableSize() { return sizeof kCharsets / sizeof kCharsets[0]; }
 
-uint32_t CHARSET_TableCodePage(size_t row) {
-    return row < CHARSET_TableSize() ? kCharsets[row].code_page : 0;
-}
+uint32_t CHARSET_TableCodePage(size_t row) { return row < CHARSET_TableSize() ? kCharsets[row].code_page : 0; }
 
-const char *CHARSET_TableName(size_t row) {
-    return row < CHARSET_TableSize() ? kCharsets[row].name : nullptr;
-}
+const char *CHARSET_TableName(size_t row) { return row < CHARSET_TableSize() ? kCharsets[row].name : nullptr; }

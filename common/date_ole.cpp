@@ -111,9 +111,8 @@ DATE_Value DATE_FromParts(const DATE_Parts &parts) {
     }
     value.date = date;
     DATE_Parts back;
-    const bool same = DATE_ToParts(date, &back) && back.year == parts.year &&
-                      back.month == parts.month && back.day == parts.day &&
-                      back.hour == parts.hour && back.minute == parts.minute &&
+    const bool same = DATE_ToParts(date, &back) && back.year == parts.year && back.month == parts.month &&
+                      back.day == parts.day && back.hour == parts.hour && back.minute == parts.minute &&
                       back.second == parts.second;
     value.status = same ? DATE_Status::Valid : DATE_Status::Invalid;
     return value;

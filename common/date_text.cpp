@@ -25,8 +25,7 @@ std::string Format(const char *format, ...) {
 
 std::string FormatIso(const DATE_Parts &p, bool with_time, bool utc) {
     if (!with_time) return Format("%04u%02u%02u", p.year, p.month, p.day);
-    return Format("%04u%02u%02uT%02u%02u%02u%s", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second, utc ? "Z" : "");
+    return Format("%04u%02u%02uT%02u%02u%02u%s", p.year, p.month, p.day, p.hour, p.minute, p.second, utc ? "Z" : "");
 }
 
 }  // namespace
@@ -42,8 +41,7 @@ bool ReadIso8601(const char *text, DATE_Parts *parts, bool *utc) {
     char separator = '\0', zone = '\0';
     const bool extended = std::strlen(text) >= 10 && text[4] == '-';
     const char *pattern = extended ? "%4d-%2d-%2d%c%2d%2d%2d%c" : "%4d%2d%2d%c%2d%2d%2d%c";
-    const int n = std::sscanf(text, pattern, &year, &month, &day, &separator, &hour, &minute,
-                              &second, &zone);
+    const int n = std::sscanf(text, pattern, &year, &month, &day, &separator, &hour, &minute, &second, &zone);
     const bool accepted = n >= 3 && (n == 3 || separator == 'T') && (n != 8 || zone == 'Z');
     if (!accepted) {
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  Error in date '%s' - cannot convert from 8601", text);
@@ -105,6 +103,5 @@ std::string DATE_ToText(double date, bool iso, bool with_time, bool local) {
     if (value.status != DATE_Status::Valid || !DATE_ToParts(value.date, &parts)) return kInvalid;
     if (iso) return FormatIso(parts, true, true);
     return Format("%s, %02u %s %4u %02u:%02u:%02u UT", kDayNames[parts.day_of_week % 7], parts.day,
-                  kMonthNames[(parts.month - 1) % 12], parts.year, parts.hour, parts.minute,
-                  parts.second);
+                  kMonthNames[(parts.month - 1) % 12], parts.year, parts.hour, parts.minute, parts.second);
 }

@@ -119,27 +119,20 @@ int FILE_Tell(uint32_t *position, FILE_Stream *stream) {
     uint64_t at = 0;
     if (position) {
         *position = 0;
-        if (stream && kavo::platform::TextFile_Tell(stream->file, &at))
-            *position = static_cast<uint32_t>(at);
+        if (stream && kavo::platform::TextFile_Tell(stream->file, &at)) *position = static_cast<uint32_t>(at);
     }
     return 0;
 }
 
-int FILE_SeekStart(FILE_Stream *stream) {
-    return stream && kavo::platform::TextFile_Seek(stream->file, 0) ? 0 : 1;
-}
+int FILE_SeekStart(FILE_Stream *stream) { return stream && kavo::platform::TextFile_Seek(stream->file, 0) ? 0 : 1; }
 
-int FILE_SeekEnd(FILE_Stream *stream) {
-    return stream && kavo::platform::TextFile_SeekEnd(stream->file) ? 0 : 1;
-}
+int FILE_SeekEnd(FILE_Stream *stream) { return stream && kavo::platform::TextFile_SeekEnd(stream->file) ? 0 : 1; }
 
 int FILE_Seek(FILE_Stream *stream, uint32_t position) {
     return stream && kavo::platform::TextFile_Seek(stream->file, position) ? 0 : 1;
 }
 
-int FILE_Eof(FILE_Stream *stream) {
-    return !stream || kavo::platform::TextFile_Eof(stream->file) ? 1 : 0;
-}
+int FILE_Eof(FILE_Stream *stream) { return !stream || kavo::platform::TextFile_Eof(stream->file) ? 1 : 0; }
 
 int FILE_Rename(const char16_t *old_name, const char16_t *new_name) {
     std::string old_path, new_path;

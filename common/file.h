@@ -15,8 +15,7 @@ int FILE_ReadLine(char *buffer, int size, FILE_Stream *stream);
 // carriage return as FILE_ReadLine cuts; *line keeps at most keep
 // characters of it; *ended (when given) says whether it had a line end.
 // 1 when nothing could be read (end of file or error).
-int FILE_ReadWholeLine(std::string *line, FILE_Stream *stream, size_t keep = SIZE_MAX,
-                       bool *ended = nullptr);
+int FILE_ReadWholeLine(std::string *line, FILE_Stream *stream, size_t keep = SIZE_MAX, bool *ended = nullptr);
 // Writes the text and a line feed with one write: the line is in the file
 // when this returns, or (1) nothing of it is.
 int FILE_WriteLine(FILE_Stream *stream, const char *text);

@@ -143,8 +143,7 @@ void SetValue(const char16_t *text, tKAVO_PropNode *node, uint32_t qp, uint32_t 
             if (encoded) {
                 QP_Encode(value.get(), encoded.get(), length + 1);
                 value = std::move(encoded);
-                if (!(node->flags & PROP_QUOTED_PRINTABLE) &&
-                    !PROP_FindParam(node->params, "QUOTED-PRINTABLE")) {
+                if (!(node->flags & PROP_QUOTED_PRINTABLE) && !PROP_FindParam(node->params, "QUOTED-PRINTABLE")) {
                     PROP_AddParam(node, "ENCODING=QUOTED-PRINTABLE");
                     // The flag marks the encoding even when the parameter
                     // could not be added, so the value is never misread.

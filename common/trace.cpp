@@ -60,8 +60,7 @@ void TRACE_Printf(uint16_t line_type, const char *format, ...) {
     uint8_t datagram[kHeaderSize + kTextBufferSize];
     va_list args;
     va_start(args, format);
-    size_t length = TRACE_FormatLine(reinterpret_cast<char *>(datagram + kHeaderSize),
-                                     kTextBufferSize, format, args);
+    size_t length = TRACE_FormatLine(reinterpret_cast<char *>(datagram + kHeaderSize), kTextBufferSize, format, args);
     va_end(args);
     datagram[0] = static_cast<uint8_t>(line_type);
     datagram[1] = static_cast<uint8_t>(line_type >> 8);

@@ -74,11 +74,9 @@ enum class Length { None, hh, h, l, ll, L, j, z, t };
 template <typename T>
 int Emit(LineBuffer &line, const char *directive, int stars, const int star_args[2], T value) {
     switch (stars) {
-        case 0: return std::snprintf(line.out + line.used, line.Room(), directive, value);
-        case 1: return std::snprintf(line.out + line.used, line.Room(), directive, star_args[0], value);
-        default:
-            return std::snprintf(line.out + line.used, line.Room(), directive, star_args[0],
-                                 star_args[1], value);
+    case 0: return std::snprintf(line.out + line.used, line.Room(), directive, value);
+    case 1: return std::snprintf(line.out + line.used, line.Room(), directive, star_args[0], value);
+    default: return std::snprintf(line.out + line.used, line.Room(), directive, star_args[0], star_args[1], value);
     }
 }
 

@@ -16,8 +16,7 @@ namespace {
 // The text of a trigger's moment: an absolute time as it stands, a
 // duration counted from the start whatever its RELATED says; empty with no
 // start to count from.
-std::string TriggerText(icalproperty *trigger_property, const std::optional<icaltimetype> &start)
-{
+std::string TriggerText(icalproperty *trigger_property, const std::optional<icaltimetype> &start) {
     icaltriggertype trigger = icalproperty_get_trigger(trigger_property);
     if (!icaltime_is_null_time(trigger.time)) return wincal_RecordTimeText(trigger.time);
     if (!start) return {};
@@ -28,8 +27,7 @@ std::string TriggerText(icalproperty *trigger_property, const std::optional<ical
 // audio slot (AALARM) takes the first audio alarm, the display slot
 // (DALARM) the first other one, and a slot without an alarm of its kind
 // takes the first alarm of all, so that a single alarm fills both.
-void FillReminders(icalcomponent *event, tKAVO_Object *rec, const std::optional<icaltimetype> &start)
-{
+void FillReminders(icalcomponent *event, tKAVO_Object *rec, const std::optional<icaltimetype> &start) {
     std::string audio, display, first;
     for (icalcomponent *alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); alarm != nullptr;
          alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
@@ -50,8 +48,7 @@ void FillReminders(icalcomponent *event, tKAVO_Object *rec, const std::optional<
 
 }  // namespace
 
-void wincal_FillVCalendarEvent(icalcomponent *event, tKAVO_Object *rec, const char *uid)
-{
+void wincal_FillVCalendarEvent(icalcomponent *event, tKAVO_Object *rec, const char *uid) {
     if (event == nullptr || rec == nullptr) return;
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_FillVCalendarEvent");
     wincal_WriteRecordHeader(rec, KAVO_ITEM_EVENT, uid);
@@ -72,7 +69,9 @@ void wincal_FillVCalendarEvent(icalcomponent *event, tKAVO_Object *rec, const ch
         case ICAL_ATTENDEE_PROPERTY: wincal_AppendAttendee(rec, EVENT_ATTENDEE, p); break;
         case ICAL_CATEGORIES_PROPERTY: wincal_AppendText(rec, EVENT_CATEGORIES, icalproperty_get_categories(p)); break;
         case ICAL_CLASS_PROPERTY: wincal_AppendText(rec, EVENT_CLASS, icalproperty_get_value_as_string(p)); break;
-        case ICAL_DESCRIPTION_PROPERTY: wincal_AppendText(rec, EVENT_DESCRIPTION, icalproperty_get_description(p)); break;
+        case ICAL_DESCRIPTION_PROPERTY:
+            wincal_AppendText(rec, EVENT_DESCRIPTION, icalproperty_get_description(p));
+            break;
         case ICAL_LOCATION_PROPERTY: wincal_AppendText(rec, EVENT_LOCATION, icalproperty_get_location(p)); break;
         case ICAL_SUMMARY_PROPERTY: wincal_AppendText(rec, EVENT_SUMMARY, icalproperty_get_summary(p)); break;
         case ICAL_DTEND_PROPERTY: {

@@ -4,8 +4,7 @@
 #include <climits>
 #include <cstring>
 
-int wincal_PriorityToVCal(int ical_priority)
-{
+int wincal_PriorityToVCal(int ical_priority) {
     switch (ical_priority) {
     case 0: return 0;
     case 1: return 1;
@@ -14,8 +13,7 @@ int wincal_PriorityToVCal(int ical_priority)
     }
 }
 
-int wincal_PriorityToICal(int record_priority)
-{
+int wincal_PriorityToICal(int record_priority) {
     switch (record_priority) {
     case 0: return 0;
     case 1: return 1;
@@ -24,8 +22,7 @@ int wincal_PriorityToICal(int record_priority)
     }
 }
 
-const char *wincal_EventStatusWord(icalproperty_status status)
-{
+const char *wincal_EventStatusWord(icalproperty_status status) {
     switch (status) {
     case ICAL_STATUS_TENTATIVE: return "TENTATIVE";
     case ICAL_STATUS_CANCELLED: return "DECLINED";
@@ -34,14 +31,12 @@ const char *wincal_EventStatusWord(icalproperty_status status)
     }
 }
 
-const char *wincal_TaskStatusWord(icalproperty_status status)
-{
+const char *wincal_TaskStatusWord(icalproperty_status status) {
     if (status == ICAL_STATUS_COMPLETED) return "COMPLETED";
     return wincal_EventStatusWord(status);
 }
 
-icalproperty_status wincal_EventStatusFromWord(const char *word)
-{
+icalproperty_status wincal_EventStatusFromWord(const char *word) {
     if (word == nullptr) return ICAL_STATUS_NONE;
     if (std::strcmp(word, "TENTATIVE") == 0) return ICAL_STATUS_TENTATIVE;
     if (std::strcmp(word, "DECLINED") == 0) return ICAL_STATUS_CANCELLED;
@@ -50,8 +45,7 @@ icalproperty_status wincal_EventStatusFromWord(const char *word)
     return ICAL_STATUS_NONE;
 }
 
-int wincal_ReadDecimal(const char *text)
-{
+int wincal_ReadDecimal(const char *text) {
     if (text == nullptr) return 0;
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
     bool negative = false;

@@ -19,8 +19,7 @@ namespace {
 // libical's parser takes the blanks off both ends of a value it reads, so a
 // value written with them would read back as another one: they are taken
 // off here already, and the property is the one every later open reads.
-std::string WithoutEndBlanks(const std::string &text)
-{
+std::string WithoutEndBlanks(const std::string &text) {
     constexpr const char *kBlanks = " \t\r\f\v";
     const size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string::npos) return {};
@@ -31,8 +30,7 @@ std::string WithoutEndBlanks(const std::string &text)
 // reads each comma as the start of another category. The properties added
 // are the ones libical reads back from what it writes (one per category);
 // the one made is kept when that reading fails.
-void AddCategories(icalcomponent *comp, const std::string &text)
-{
+void AddCategories(icalcomponent *comp, const std::string &text) {
     icalproperty *made = icalproperty_new_categories(text.c_str());
     if (made == nullptr) return;
     char *line = icalproperty_as_ical_string_r(made);
@@ -68,8 +66,7 @@ namespace {
 // The text as libical is given it: every line break (CR LF, LF CR or a
 // lone CR) one LF, since libical drops each CR and would run the words of
 // a CR-only break together; blanks at both ends taken off.
-std::string LibicalText(const std::string &text)
-{
+std::string LibicalText(const std::string &text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -85,8 +82,7 @@ std::string LibicalText(const std::string &text)
     return WithoutEndBlanks(out);
 }
 
-size_t ValueCount(const tKAVO_PropNode *node)
-{
+size_t ValueCount(const tKAVO_PropNode *node) {
     size_t count = 0;
     for (const tKAVO_PropText *value = node->values; value != nullptr; value = value->next) ++count;
     return count;
@@ -95,8 +91,7 @@ size_t ValueCount(const tKAVO_PropNode *node)
 // The value of a record parameter NAME=value (case-blind name; the value
 // may hold blanks, "NEEDS ACTION", or stand in double quotes); empty when
 // the node has none.
-std::string ParamValue(const tKAVO_PropNode *node, const char *name)
-{
+std::string ParamValue(const tKAVO_PropNode *node, const char *name) {
     const size_t length = std::strlen(name);
     for (const tKAVO_PropText *param = node->params; param != nullptr; param = param->next) {
         if (param->text == nullptr || strncasecmp(param->text, name, length) != 0 || param->text[length] != '=')
@@ -121,16 +116,14 @@ constexpr WordPair kStatuses[] = {{"NEEDS ACTION", "NEEDS-ACTION"}, {"ACCEPTED",
 constexpr WordPair kRsvp[] = {{"YES", "TRUE"}, {"NO", "FALSE"}};
 
 template <size_t N>
-const char *IcalWord(const WordPair (&pairs)[N], const std::string &record_word)
-{
+const char *IcalWord(const WordPair (&pairs)[N], const std::string &record_word) {
     for (const WordPair &pair : pairs)
         if (strcasecmp(pair.record, record_word.c_str()) == 0) return pair.ical;
     return nullptr;
 }
 
 template <size_t N>
-const char *RecordWord(const WordPair (&pairs)[N], const char *ical_word)
-{
+const char *RecordWord(const WordPair (&pairs)[N], const char *ical_word) {
     if (ical_word == nullptr) return nullptr;
     for (const WordPair &pair : pairs)
         if (strcasecmp(pair.ical, ical_word) == 0) return pair.record;
@@ -138,8 +131,7 @@ const char *RecordWord(const WordPair (&pairs)[N], const char *ical_word)
 }
 
 // An iCalendar parameter from its "NAME=value" text, as libical reads it.
-void AddParameter(icalproperty *p, const char *name, const char *value)
-{
+void AddParameter(icalproperty *p, const char *name, const char *value) {
     if (value == nullptr) return;
     const std::string text = std::string(name) + "=" + value;
     if (icalparameter *parameter = icalparameter_new_from_string(text.c_str()))
@@ -149,8 +141,7 @@ void AddParameter(icalproperty *p, const char *name, const char *value)
 
 }  // namespace
 
-void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty)
-{
+void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_PropNode *node, bool keep_empty) {
     std::string text = LibicalText(PROP_GetValueUtf8(node, 0));
     if (text.empty() && !keep_empty) return;
     icalproperty *p = nullptr;
@@ -162,8 +153,7 @@ void wincal_AddTextProperty(icalcomponent *comp, icalproperty_kind kind, tKAVO_P
     if (p != nullptr) icalcomponent_add_property(comp, p);
 }
 
-void wincal_AddCategoriesProperties(icalcomponent *comp, tKAVO_PropNode *node)
-{
+void wincal_AddCategoriesProperties(icalcomponent *comp, tKAVO_PropNode *node) {
     bool added = false;
     for (tKAVO_PropNode *n = node; n != nullptr; n = n->next) {
         const size_t values = std::max<size_t>(ValueCount(n), 1);
@@ -180,8 +170,7 @@ void wincal_AddCategoriesProperties(icalcomponent *comp, tKAVO_PropNode *node)
     if (!added) AddCategories(comp, std::string());
 }
 
-void wincal_AddDescriptionProperty(icalcomponent *comp, tKAVO_PropNode *node)
-{
+void wincal_AddDescriptionProperty(icalcomponent *comp, tKAVO_PropNode *node) {
     std::string text;
     for (tKAVO_PropNode *n = node; n != nullptr; n = n->next) {
         const std::string part = LibicalText(PROP_GetValueUtf8(n, 0));
@@ -192,8 +181,7 @@ void wincal_AddDescriptionProperty(icalcomponent *comp, tKAVO_PropNode *node)
     if (!text.empty()) icalcomponent_add_property(comp, icalproperty_new_description(text.c_str()));
 }
 
-void wincal_AddAttendeeProperties(icalcomponent *comp, tKAVO_PropNode *node)
-{
+void wincal_AddAttendeeProperties(icalcomponent *comp, tKAVO_PropNode *node) {
     for (tKAVO_PropNode *n = node; n != nullptr; n = n->next) {
         icalproperty *p = icalproperty_new_attendee(LibicalText(PROP_GetValueUtf8(n, 0)).c_str());
         if (p == nullptr) continue;
@@ -204,8 +192,7 @@ void wincal_AddAttendeeProperties(icalcomponent *comp, tKAVO_PropNode *node)
     }
 }
 
-void wincal_AppendAttendee(tKAVO_Object *rec, int slot, icalproperty *attendee)
-{
+void wincal_AppendAttendee(tKAVO_Object *rec, int slot, icalproperty *attendee) {
     tKAVO_PropNode *before = wincal_LastNode(rec, slot);
     wincal_AppendText(rec, slot, icalproperty_get_attendee(attendee));
     tKAVO_PropNode *node = wincal_LastNode(rec, slot);
@@ -230,8 +217,7 @@ void wincal_AppendAttendee(tKAVO_Object *rec, int slot, icalproperty *attendee)
     }
 }
 
-void wincal_AddClassProperty(icalcomponent *comp, tKAVO_PropNode *node)
-{
+void wincal_AddClassProperty(icalcomponent *comp, tKAVO_PropNode *node) {
     std::string text = WithoutEndBlanks(PROP_GetValueUtf8(node, 0));
     // clang-format off
     static const struct { const char *word; icalproperty_class value; } kClasses[] = {
@@ -249,15 +235,13 @@ void wincal_AddClassProperty(icalcomponent *comp, tKAVO_PropNode *node)
     icalcomponent_add_property(comp, p);
 }
 
-void wincal_AddPriorityProperty(icalcomponent *comp, tKAVO_PropNode *node)
-{
+void wincal_AddPriorityProperty(icalcomponent *comp, tKAVO_PropNode *node) {
     int number = wincal_ReadDecimal(PROP_GetValueAnsi(node, 0).c_str());
     icalcomponent_add_property(comp, icalproperty_new_priority(wincal_PriorityToICal(number)));
 }
 
 void wincal_AddRecurrenceProperty(icalcomponent *comp, tKAVO_PropNode *node, const std::optional<icaltimetype> &start,
-                                  int days_moved)
-{
+                                  int days_moved) {
     std::string text;
     wincal_FilliCalendarRRule(text, node);
     if (text.empty()) return;
@@ -269,8 +253,7 @@ void wincal_AddRecurrenceProperty(icalcomponent *comp, tKAVO_PropNode *node, con
     icalcomponent_add_property(comp, icalproperty_new_rrule(recurrence));
 }
 
-void wincal_AddExceptionDates(icalcomponent *comp, tKAVO_PropNode *node, const std::optional<icaltimetype> &start)
-{
+void wincal_AddExceptionDates(icalcomponent *comp, tKAVO_PropNode *node, const std::optional<icaltimetype> &start) {
     for (tKAVO_PropNode *n = node; n != nullptr; n = n->next) {
         for (const tKAVO_PropText *value = n->values; value != nullptr; value = value->next) {
             if (value->text == nullptr) continue;
@@ -298,8 +281,7 @@ namespace {
 void FreeAttachData(char *data, void *) { std::free(data); }
 }  // namespace
 
-void wincal_AddAttachProperty(icalcomponent *comp, tKAVO_PropNode *node)
-{
+void wincal_AddAttachProperty(icalcomponent *comp, tKAVO_PropNode *node) {
     std::string text = PROP_GetValueUtf8(node, 0);
     // Line breaks mean nothing inside base64 data, and libical would write
     // them raw into the value, breaking the line in the file.
@@ -321,8 +303,7 @@ void wincal_AddAttachProperty(icalcomponent *comp, tKAVO_PropNode *node)
     icalcomponent_add_property(comp, p);
 }
 
-void wincal_AddAlarm(icalcomponent *comp, icalproperty_action action, const icaltriggertype &trigger)
-{
+void wincal_AddAlarm(icalcomponent *comp, icalproperty_action action, const icaltriggertype &trigger) {
     icalcomponent *alarm = icalcomponent_new_valarm();
     if (alarm == nullptr) return;
     icalcomponent_add_property(alarm, icalproperty_new_action(action));

@@ -6,14 +6,12 @@
 
 #include "convert/time_forms.h"
 
-std::string wincal_RecordTimeText(const icaltimetype &time)
-{
+std::string wincal_RecordTimeText(const icaltimetype &time) {
     const char *text = icaltime_as_ical_string(time);
     return text != nullptr ? std::string(text) : std::string();
 }
 
-icaltimetype wincal_RecordTime(icalproperty *property, icalcomponent *item)
-{
+icaltimetype wincal_RecordTime(icalproperty *property, icalcomponent *item) {
     icaltimetype time = icalproperty_get_datetime_with_component(property, item);
     icalerror_clear_errno();
     if (time.is_date || time.zone == nullptr || icaltime_is_utc(time)) return time;
@@ -21,8 +19,7 @@ icaltimetype wincal_RecordTime(icalproperty *property, icalcomponent *item)
 }
 
 void wincal_RecurrenceForRecord(icalrecurrencetype &recur, icalproperty *dtstart, icalcomponent *item,
-                                const icaltimetype &record_start)
-{
+                                const icaltimetype &record_start) {
     wincal_MoveRecurrenceDays(recur, wincal_DaysMoved(icalproperty_get_dtstart(dtstart), record_start));
     const icaltimetype zoned = icalproperty_get_datetime_with_component(dtstart, item);
     icalerror_clear_errno();
@@ -34,16 +31,14 @@ void wincal_RecurrenceForRecord(icalrecurrencetype &recur, icalproperty *dtstart
 }
 
 namespace {
-bool AllDigits(const char *text, size_t count)
-{
+bool AllDigits(const char *text, size_t count) {
     for (size_t i = 0; i < count; ++i)
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
     return true;
 }
 }  // namespace
 
-bool wincal_IsRecordTimeForm(const char *text)
-{
+bool wincal_IsRecordTimeForm(const char *text) {
     if (text == nullptr) return false;
     size_t length = std::strlen(text);
     if (length == 8) return AllDigits(text, 8);
@@ -52,16 +47,14 @@ bool wincal_IsRecordTimeForm(const char *text)
     return length == 15 || text[15] == 'Z';
 }
 
-std::optional<icaltimetype> wincal_TimeFromRecordText(const char *text)
-{
+std::optional<icaltimetype> wincal_TimeFromRecordText(const char *text) {
     if (!wincal_IsRecordTimeForm(text)) return std::nullopt;
     icaltimetype time = icaltime_from_string(text);
     if (!wincal_IsWritableTime(time)) return std::nullopt;
     return time;
 }
 
-bool wincal_IsWritableTime(const icaltimetype &time)
-{
+bool wincal_IsWritableTime(const icaltimetype &time) {
     if (icaltime_is_null_time(time)) return false;
     if (time.year < 1 || time.year > 9999 || time.month < 1 || time.month > 12 || time.day < 1 ||
         time.day > icaltime_days_in_month(time.month, time.year))
@@ -75,8 +68,7 @@ namespace {
 
 // The value text of a time: a date, or a floating or UTC date-time (the
 // record gives no other).
-std::string TimeValueText(const icaltimetype &time)
-{
+std::string TimeValueText(const icaltimetype &time) {
     char text[24];
     if (time.is_date)
         std::snprintf(text, sizeof text, "%04d%02d%02d", time.year, time.month, time.day);
@@ -87,8 +79,7 @@ std::string TimeValueText(const icaltimetype &time)
 }
 
 // The property libical reads from "NAME[;VALUE=...]:value".
-icalproperty *FromText(icalproperty_kind kind, const char *value_parameter, const icaltimetype &time)
-{
+icalproperty *FromText(icalproperty_kind kind, const char *value_parameter, const icaltimetype &time) {
     const char *name = icalproperty_kind_to_string(kind);
     if (name == nullptr) return nullptr;
     std::string line = std::string(name) + value_parameter + ":" + TimeValueText(time);
@@ -101,8 +92,7 @@ bool InLibicalRange(const icaltimetype &time) { return icaltime_is_valid_time(ti
 
 }  // namespace
 
-icalproperty *wincal_NewTimeProperty(icalproperty_kind kind, const icaltimetype &time)
-{
+icalproperty *wincal_NewTimeProperty(icalproperty_kind kind, const icaltimetype &time) {
     if (!wincal_IsWritableTime(time)) return nullptr;
     if (!InLibicalRange(time)) return FromText(kind, time.is_date ? ";VALUE=DATE" : "", time);
     switch (kind) {
@@ -115,8 +105,7 @@ icalproperty *wincal_NewTimeProperty(icalproperty_kind kind, const icaltimetype 
     }
 }
 
-icalproperty *wincal_NewTriggerProperty(const icaltriggertype &trigger)
-{
+icalproperty *wincal_NewTriggerProperty(const icaltriggertype &trigger) {
     if (!icaltime_is_null_time(trigger.time) && !InLibicalRange(trigger.time)) {
         if (!wincal_IsWritableTime(trigger.time)) return nullptr;
         return FromText(ICAL_TRIGGER_PROPERTY, ";VALUE=DATE-TIME", trigger.time);

@@ -19,14 +19,12 @@
 
 namespace {
 
-void AddTime(icalcomponent *event, icalproperty_kind kind, const icaltimetype &time)
-{
+void AddTime(icalcomponent *event, icalproperty_kind kind, const icaltimetype &time) {
     if (icalproperty *p = wincal_NewTimeProperty(kind, time)) icalcomponent_add_property(event, p);
 }
 
 // The date of the first eight characters of a raw record time.
-std::optional<icaltimetype> RawDate(tKAVO_PropNode *node)
-{
+std::optional<icaltimetype> RawDate(tKAVO_PropNode *node) {
     const char *raw = wincal_RawFirstValue(node);
     if (raw == nullptr || strnlen(raw, 8) < 8) return std::nullopt;
     return wincal_TimeFromRecordText(std::string(raw, 8).c_str());
@@ -34,12 +32,10 @@ std::optional<icaltimetype> RawDate(tKAVO_PropNode *node)
 
 // The day after which an all-day end text ends: its date, or the day after
 // it when it names a time of that day (23:59 and the like).
-std::optional<icaltimetype> AllDayEnd(tKAVO_PropNode *node)
-{
+std::optional<icaltimetype> AllDayEnd(tKAVO_PropNode *node) {
     std::optional<icaltimetype> end = RawDate(node);
     const char *raw = wincal_RawFirstValue(node);
-    if (end && std::strlen(raw) >= 15 && std::strncmp(raw + 8, "T000000", 7) != 0)
-        icaltime_adjust(&*end, 1, 0, 0, 0);
+    if (end && std::strlen(raw) >= 15 && std::strncmp(raw + 8, "T000000", 7) != 0) icaltime_adjust(&*end, 1, 0, 0, 0);
     return end;
 }
 
@@ -47,8 +43,7 @@ std::optional<icaltimetype> AllDayEnd(tKAVO_PropNode *node)
 // raw start text to its end date when that lies after the start (a
 // multi-day event), else for the start day alone. Without eight digits
 // there is no date, and neither property is added.
-std::optional<icaltimetype> AddAllDayDates(icalcomponent *event, tKAVO_PropNode *start_node, tKAVO_PropNode *end_node)
-{
+std::optional<icaltimetype> AddAllDayDates(icalcomponent *event, tKAVO_PropNode *start_node, tKAVO_PropNode *end_node) {
     std::optional<icaltimetype> date = RawDate(start_node);
     if (!date) return std::nullopt;
     icaltimetype end = *date;
@@ -62,23 +57,20 @@ std::optional<icaltimetype> AddAllDayDates(icalcomponent *event, tKAVO_PropNode 
 
 // A time that is no real date and time (the null time among them) adds
 // nothing.
-std::optional<icaltimetype> WritableTime(const icaltimetype &time)
-{
+std::optional<icaltimetype> WritableTime(const icaltimetype &time) {
     if (!wincal_IsWritableTime(time)) return std::nullopt;
     return time;
 }
 
 // The slot's date (a trailing Z taken as UTC) as a floating local date-time.
 // An unreadable date gives the no-date value, 45010101T000000.
-std::optional<icaltimetype> FloatingLocalTime(tKAVO_PropNode *node)
-{
+std::optional<icaltimetype> FloatingLocalTime(tKAVO_PropNode *node) {
     std::string text = DATE_ToText(PROP_GetDate(node), true, true, true);
     return WritableTime(icaltime_from_string(text.c_str()));
 }
 
 // The days a UTC start text moved on its way to local time.
-int DaysMoved(tKAVO_PropNode *start_node, const icaltimetype &local_start)
-{
+int DaysMoved(tKAVO_PropNode *start_node, const icaltimetype &local_start) {
     const char *raw = wincal_RawFirstValue(start_node);
     std::optional<icaltimetype> given = wincal_TimeFromRecordText(raw);
     if (!given || !icaltime_is_utc(*given)) return 0;
@@ -87,15 +79,13 @@ int DaysMoved(tKAVO_PropNode *start_node, const icaltimetype &local_start)
 
 // The first item of a reminder value: vCalendar follows the run time with
 // snooze time, repeat count and the sound or text, separated by ';'.
-std::string ReminderTime(tKAVO_PropNode *node)
-{
+std::string ReminderTime(tKAVO_PropNode *node) {
     if (node == nullptr) return {};
     std::vector<std::string> items = PROP_GetValueItemsUtf8(node, 0, u";");
     return items.empty() ? std::string() : items.front();
 }
 
-icaltriggertype MinutesBefore(int minutes)
-{
+icaltriggertype MinutesBefore(int minutes) {
     icaltriggertype trigger;
     trigger.time = icaltime_null_time();
     trigger.duration = icaldurationtype_null_duration();
@@ -107,8 +97,7 @@ icaltriggertype MinutesBefore(int minutes)
 // The display reminder (DALARM) and the audio reminder (AALARM): one
 // display alarm when only one is readable or both fall at the same time,
 // else one alarm each.
-void AddReminders(icalcomponent *event, const tKAVO_Object *rec)
-{
+void AddReminders(icalcomponent *event, const tKAVO_Object *rec) {
     tKAVO_PropNode *start_node = wincal_SlotNode(rec, EVENT_DTSTART);
     // Without a start the reminder has nothing to count back from.
     if (start_node == nullptr) return;
@@ -132,8 +121,7 @@ void AddReminders(icalcomponent *event, const tKAVO_Object *rec)
 
 }  // namespace
 
-void wincal_FilliCalendarEvent(const tKAVO_Object *rec, icalcomponent *event)
-{
+void wincal_FilliCalendarEvent(const tKAVO_Object *rec, icalcomponent *event) {
     if (rec == nullptr || event == nullptr) return;
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_FilliCalendarEvent");
 

@@ -18,14 +18,12 @@ namespace {
 
 // A slot's raw date text in one of the three record forms; a slot without
 // a value or with any other text adds no property.
-std::optional<icaltimetype> RawTime(tKAVO_PropNode *node)
-{
+std::optional<icaltimetype> RawTime(tKAVO_PropNode *node) {
     return wincal_TimeFromRecordText(wincal_RawFirstValue(node));
 }
 
 // A reminder time: UTC as it stands, a floating time as local time.
-std::optional<icaltimetype> ReminderTime(tKAVO_PropNode *node)
-{
+std::optional<icaltimetype> ReminderTime(tKAVO_PropNode *node) {
     if (node == nullptr) return std::nullopt;
     std::vector<std::string> items = PROP_GetValueItemsUtf8(node, 0, u";");
     if (items.empty()) return std::nullopt;
@@ -35,21 +33,18 @@ std::optional<icaltimetype> ReminderTime(tKAVO_PropNode *node)
 }
 
 // COMPLETED is UTC: a Z is appended unless the text ends in one already.
-std::optional<icaltimetype> UtcTime(std::string text)
-{
+std::optional<icaltimetype> UtcTime(std::string text) {
     if (text.empty()) return std::nullopt;
     if (text.back() != 'Z') text += 'Z';
     return wincal_TimeFromRecordText(text.c_str());
 }
 
-void AddTime(icalcomponent *todo, icalproperty_kind kind, const std::optional<icaltimetype> &time)
-{
+void AddTime(icalcomponent *todo, icalproperty_kind kind, const std::optional<icaltimetype> &time) {
     if (!time) return;
     if (icalproperty *p = wincal_NewTimeProperty(kind, *time)) icalcomponent_add_property(todo, p);
 }
 
-icaltriggertype AbsoluteTrigger(const icaltimetype &when)
-{
+icaltriggertype AbsoluteTrigger(const icaltimetype &when) {
     icaltriggertype trigger;
     trigger.time = when;
     trigger.duration = icaldurationtype_null_duration();
@@ -58,8 +53,7 @@ icaltriggertype AbsoluteTrigger(const icaltimetype &when)
 
 // As for events: one display alarm, or a display and an audio alarm when
 // the two reminders fall at different times; absolute UTC triggers.
-void AddReminders(icalcomponent *todo, const tKAVO_Object *rec)
-{
+void AddReminders(icalcomponent *todo, const tKAVO_Object *rec) {
     const std::optional<icaltimetype> audio = ReminderTime(wincal_SlotNode(rec, TASK_AALARM));
     const std::optional<icaltimetype> display = ReminderTime(wincal_SlotNode(rec, TASK_DALARM));
     if (audio && display && icaltime_compare(*audio, *display) != 0) {
@@ -72,8 +66,7 @@ void AddReminders(icalcomponent *todo, const tKAVO_Object *rec)
 
 }  // namespace
 
-void wincal_FilliCalendarTodo(const tKAVO_Object *rec, icalcomponent *todo)
-{
+void wincal_FilliCalendarTodo(const tKAVO_Object *rec, icalcomponent *todo) {
     if (rec == nullptr || todo == nullptr) return;
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_FilliCalendarTodo");
 
@@ -83,10 +76,8 @@ void wincal_FilliCalendarTodo(const tKAVO_Object *rec, icalcomponent *todo)
         AddTime(todo, ICAL_COMPLETED_PROPERTY, UtcTime(raw != nullptr ? raw : ""));
     }
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DESCRIPTION)) wincal_AddDescriptionProperty(todo, n);
-    if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DUE))
-        AddTime(todo, ICAL_DUE_PROPERTY, RawTime(n));
-    if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DTEND))
-        AddTime(todo, ICAL_DTEND_PROPERTY, RawTime(n));
+    if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DUE)) AddTime(todo, ICAL_DUE_PROPERTY, RawTime(n));
+    if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_DTEND)) AddTime(todo, ICAL_DTEND_PROPERTY, RawTime(n));
     if (tKAVO_PropNode *n = wincal_SlotNode(rec, TASK_PRIORITY)) wincal_AddPriorityProperty(todo, n);
     // The start as the host wrote it: the form that UNTIL and EXDATE take.
     std::optional<icaltimetype> start;

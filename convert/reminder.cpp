@@ -3,14 +3,12 @@
 #include <cmath>
 #include <string>
 
-
 namespace {
 constexpr double kHalfSecondInDays = 5.787037037037037e-6;
 constexpr size_t kReminderTextMax = 99;
 }  // namespace
 
-std::optional<int> wincal_ReminderMinutes(DATE_Value start, const char *reminder_text)
-{
+std::optional<int> wincal_ReminderMinutes(DATE_Value start, const char *reminder_text) {
     if (reminder_text == nullptr) return std::nullopt;
     std::string text(reminder_text);
     if (text.size() > kReminderTextMax) text.resize(kReminderTextMax);

@@ -6,13 +6,11 @@ namespace {
 
 using kavo::platform::CivilTime;
 
-CivilTime CivilOf(const icaltimetype &time)
-{
+CivilTime CivilOf(const icaltimetype &time) {
     return {time.year, time.month, time.day, time.hour, time.minute, time.second};
 }
 
-icaltimetype DateTimeOf(const CivilTime &civil, bool utc)
-{
+icaltimetype DateTimeOf(const CivilTime &civil, bool utc) {
     icaltimetype out = icaltime_null_time();
     out.year = civil.year;
     out.month = civil.month;
@@ -26,17 +24,16 @@ icaltimetype DateTimeOf(const CivilTime &civil, bool utc)
 
 }  // namespace
 
-icaltimetype wincal_ToLocalFloating(const icaltimetype &time)
-{
+icaltimetype wincal_ToLocalFloating(const icaltimetype &time) {
     if (time.is_date || icaltime_is_null_time(time) || time.zone == nullptr) return time;
-    const icaltimetype utc = icaltime_is_utc(time) ? time : icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
+    const icaltimetype utc = icaltime_is_utc(time) ? time
+                                                   : icaltime_convert_to_zone(time, icaltimezone_get_utc_timezone());
     CivilTime local;
     if (!kavo::platform::LocalTime_FromUtc(CivilOf(utc), &local)) return time;
     return DateTimeOf(local, false);
 }
 
-icaltimetype wincal_LocalToUtc(const icaltimetype &local)
-{
+icaltimetype wincal_LocalToUtc(const icaltimetype &local) {
     if (local.is_date || icaltime_is_null_time(local) || icaltime_is_utc(local)) return local;
     CivilTime utc;
     if (!kavo::platform::LocalTime_ToUtc(CivilOf(local), &utc)) return local;
@@ -44,8 +41,7 @@ icaltimetype wincal_LocalToUtc(const icaltimetype &local)
 }
 
 icaltimetype wincal_InFormOf(const icaltimetype &time, const std::optional<icaltimetype> &start,
-                             wincal_DateMeaning meaning)
-{
+                             wincal_DateMeaning meaning) {
     if (!start || icaltime_is_null_time(time)) return time;
     if (start->is_date) {
         if (time.is_date) return time;
@@ -75,8 +71,7 @@ icaltimetype wincal_InFormOf(const icaltimetype &time, const std::optional<icalt
     return icaltime_is_utc(*start) ? wincal_LocalToUtc(local) : local;
 }
 
-int wincal_DaysMoved(const icaltimetype &before, const icaltimetype &after)
-{
+int wincal_DaysMoved(const icaltimetype &before, const icaltimetype &after) {
     icaltimetype a = before, b = after;
     a.is_date = b.is_date = 1;
     a.zone = b.zone = nullptr;
@@ -86,8 +81,7 @@ int wincal_DaysMoved(const icaltimetype &before, const icaltimetype &after)
     return span.is_neg ? -days : days;
 }
 
-void wincal_MoveRecurrenceDays(icalrecurrencetype &recur, int days)
-{
+void wincal_MoveRecurrenceDays(icalrecurrencetype &recur, int days) {
     if (days == 0) return;
     for (size_t i = 0; i < ICAL_BY_DAY_SIZE && recur.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
         const short value = recur.by_day[i];

@@ -13,14 +13,12 @@
 #include "recur/rrule_map.h"
 
 namespace {
-void AppendTime(tKAVO_Object *rec, int slot, const icaltimetype &time)
-{
+void AppendTime(tKAVO_Object *rec, int slot, const icaltimetype &time) {
     wincal_AppendWord(rec, slot, wincal_RecordTimeText(time).c_str());
 }
 }  // namespace
 
-void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char *uid)
-{
+void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char *uid) {
     if (todo == nullptr || rec == nullptr) return;
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  wincal_FillVCalendarTodo");
     wincal_WriteRecordHeader(rec, KAVO_ITEM_TASK, uid);
@@ -32,7 +30,9 @@ void wincal_FillVCalendarTodo(icalcomponent *todo, tKAVO_Object *rec, const char
         switch (icalproperty_isa(p)) {
         case ICAL_CATEGORIES_PROPERTY: wincal_AppendText(rec, TASK_CATEGORIES, icalproperty_get_categories(p)); break;
         case ICAL_CLASS_PROPERTY: wincal_AppendText(rec, TASK_CLASS, icalproperty_get_value_as_string(p)); break;
-        case ICAL_DESCRIPTION_PROPERTY: wincal_AppendText(rec, TASK_DESCRIPTION, icalproperty_get_description(p)); break;
+        case ICAL_DESCRIPTION_PROPERTY:
+            wincal_AppendText(rec, TASK_DESCRIPTION, icalproperty_get_description(p));
+            break;
         case ICAL_SUMMARY_PROPERTY: wincal_AppendText(rec, TASK_SUMMARY, icalproperty_get_summary(p)); break;
         case ICAL_COMPLETED_PROPERTY:
             AppendTime(rec, TASK_COMPLETED, icalproperty_get_completed(p));

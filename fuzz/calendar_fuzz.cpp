@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kavo::fuzz::WriteBytes(kavo::fuzz::CalendarPath(), data, size);
     const bool opened = winCal_Open(KAVO_STORE_CALENDAR) == KAVO_OK;
     if (opened != kavo::fuzz::LibicalAcceptsCalendar(data, size)) {
-        std::fprintf(stderr, "calendar_fuzz: the open %s a file that libical's parse %s\n",
-                     opened ? "read" : "refused", opened ? "rejects" : "accepts");
+        std::fprintf(stderr, "calendar_fuzz: the open %s a file that libical's parse %s\n", opened ? "read" : "refused",
+                     opened ? "rejects" : "accepts");
         std::abort();
     }
     if (!opened) return 0;

@@ -27,8 +27,7 @@ constexpr int kMaxSteps = 20000;
 void CheckEntry(uint32_t result, const tKAVO_ClEntry &entry) {
     const bool terminated = std::memchr(entry.timestamp, '\0', sizeof entry.timestamp) &&
                             std::memchr(entry.object_id, '\0', sizeof entry.object_id);
-    const bool kind_ok = result != KAVO_OK || entry.kind == 'M' || entry.kind == 'H' ||
-                         entry.kind == 'D';
+    const bool kind_ok = result != KAVO_OK || entry.kind == 'M' || entry.kind == 'H' || entry.kind == 'D';
     if (!terminated || !kind_ok) {
         std::fprintf(stderr, "entry result %u kind %d: %s\n", result, entry.kind,
                      terminated ? "bad kind" : "field not terminated");
@@ -56,8 +55,7 @@ void WalkAfter(const Log &log, const tKAVO_Anchor &anchor) {
     tKAVO_ClEntry entry;
     uint32_t result = CL_ReadFirstEntry(log.get(), &anchor, &entry);
     CheckEntry(result, entry);
-    for (int step = 0; step < kMaxSteps && (result == KAVO_OK || result == KAVO_ERR_ANCHOR_EXPIRED);
-         ++step) {
+    for (int step = 0; step < kMaxSteps && (result == KAVO_OK || result == KAVO_ERR_ANCHOR_EXPIRED); ++step) {
         result = CL_ReadNextEntry(log.get(), &entry);
         CheckEntry(result, entry);
     }
@@ -93,8 +91,8 @@ void CheckWrittenEntry(const tKAVO_ClEntry &entry) {
     if (CL_ParseEntry(line.c_str(), &back) != KAVO_OK) WriteFailed("malformed", line);
     std::string id(entry.object_id, strnlen(entry.object_id, CL_OBJECT_ID_CHARS));
     id.resize(std::min(id.size(), CL_FIELD_KEEP));
-    if (back.kind != entry.kind || back.number != entry.number ||
-        std::strcmp(back.timestamp, entry.timestamp) != 0 || id != back.object_id)
+    if (back.kind != entry.kind || back.number != entry.number || std::strcmp(back.timestamp, entry.timestamp) != 0 ||
+        id != back.object_id)
         WriteFailed("reads back otherwise", line);
 }
 

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         DATE_Parts parts;
         DATE_ToParts(value.date, &parts);
         DATE_Linear(value.date);
-        for (int form = 0; form < 8; ++form)
-            DATE_ToText(value.date, form & 1, form & 2, form & 4);
+        for (int form = 0; form < 8; ++form) DATE_ToText(value.date, form & 1, form & 2, form & 4);
     }
     return 0;
 }

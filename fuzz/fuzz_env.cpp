@@ -55,8 +55,6 @@ void WriteBytes(const std::string &path, const uint8_t *data, size_t size) {
     if (std::fclose(file) != 0) std::abort();
 }
 
-std::u16string WidePath(const std::string &path) {
-    return std::u16string(path.begin(), path.end());
-}
+std::u16string WidePath(const std::string &path) { return std::u16string(path.begin(), path.end()); }
 
 }  // namespace kavo::fuzz

@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         tKAVO_PropNode *node = vcal::AppendNode(rec.get(), 0);
         node->flags = Read32(data);
         const uint8_t page_choice = data[4];
-        node->code_page = page_choice < 200 ? kCodePages[page_choice % std::size(kCodePages)]
-                                            : Read32(data) >> 8;
+        node->code_page = page_choice < 200 ? kCodePages[page_choice % std::size(kCodePages)] : Read32(data) >> 8;
         const uint32_t index = data[5] % 4;
         std::string_view rest(reinterpret_cast<const char *>(data + 6), size - 6);
         while (!rest.empty()) {

@@ -42,12 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string encoded = Into(QP_Encode, c_text, encoded_length + 1, &reported);
     if (reported != encoded_length || encoded.size() != encoded_length) Fail("encode length");
     const std::string cut = Into(QP_Encode, c_text, short_size, &reported);
-    if (cut.size() >= (short_size ? short_size : 1) || encoded.compare(0, cut.size(), cut) != 0)
-        Fail("encode prefix");
+    if (cut.size() >= (short_size ? short_size : 1) || encoded.compare(0, cut.size(), cut) != 0) Fail("encode prefix");
 
     const std::string decoded = Into(QP_Decode, encoded.c_str(), encoded.size() + 1, &reported);
-    if (decoded != std::string(c_text, text_length) || reported != text_length)
-        Fail("decode of encoded text differs");
+    if (decoded != std::string(c_text, text_length) || reported != text_length) Fail("decode of encoded text differs");
 
     const size_t decoded_length = QP_Decode(c_text, nullptr, 0);
     const std::string raw = Into(QP_Decode, c_text, decoded_length + 1, &reported);

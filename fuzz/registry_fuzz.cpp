@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace kavo::platform;
-    const RegistryData parsed =
-        Registry_ParseText(std::string_view(reinterpret_cast<const char *>(data), size));
+    const RegistryData parsed = Registry_ParseText(std::string_view(reinterpret_cast<const char *>(data), size));
     for (const auto &[key, values] : parsed.values) {
         if (!parsed.keys.count(key)) {
             std::fprintf(stderr, "values of key '%s' without the key\n", key.c_str());

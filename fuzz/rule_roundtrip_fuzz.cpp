@@ -18,8 +18,7 @@
 namespace {
 
 [[noreturn]] void Fail(const char *what, const std::string &a, const std::string &b) {
-    std::fprintf(stderr, "round trip broken: %s\n  first:  %s\n  second: %s\n", what, a.c_str(),
-                 b.c_str());
+    std::fprintf(stderr, "round trip broken: %s\n  first:  %s\n  second: %s\n", what, a.c_str(), b.c_str());
     std::abort();
 }
 

@@ -62,8 +62,7 @@ void AddCommitReopen(const std::vector<vcal::ObjectPtr> &records, size_t items_b
     const uint32_t counted = winCal_GetObjectCount(KAVO_STORE_CALENDAR, kAllKinds, &count);
     if (counted != KAVO_OK) Fail("count failed", counted);
     if (count < items_before + added) {
-        std::fprintf(stderr, "store road: %zu items and %zu added, %u after the commit\n",
-                     items_before, added, count);
+        std::fprintf(stderr, "store road: %zu items and %zu added, %u after the commit\n", items_before, added, count);
         Fail("items lost in the commit", count);
     }
     EnumerateRecords();

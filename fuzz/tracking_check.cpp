@@ -57,9 +57,7 @@ std::vector<std::string> WholeLines(const std::string &path) {
 }
 
 // An identifier as the change log's reader gives it back.
-std::string AsRead(const std::string &id) {
-    return id.substr(0, std::min(CL_FIELD_KEEP, CL_OBJECT_ID_CHARS));
-}
+std::string AsRead(const std::string &id) { return id.substr(0, std::min(CL_FIELD_KEEP, CL_OBJECT_ID_CHARS)); }
 
 }  // namespace
 

@@ -20,11 +20,8 @@ constexpr std::string_view kStartingCalendar =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<vcal::ObjectPtr> records;
     vcal::ReadError error;
-    if (!vcal::ReadVCalendar(std::string_view(reinterpret_cast<const char *>(data), size), records,
-                             error))
-        return 0;
-    kavo::fuzz::WriteBytes(kavo::fuzz::CalendarPath(),
-                           reinterpret_cast<const uint8_t *>(kStartingCalendar.data()),
+    if (!vcal::ReadVCalendar(std::string_view(reinterpret_cast<const char *>(data), size), records, error)) return 0;
+    kavo::fuzz::WriteBytes(kavo::fuzz::CalendarPath(), reinterpret_cast<const uint8_t *>(kStartingCalendar.data()),
                            kStartingCalendar.size());
     if (winCal_Open(KAVO_STORE_CALENDAR) != KAVO_OK) std::abort();
     kavo::fuzz::AddCommitReopen(records, 1);

@@ -102,8 +102,7 @@ bool IsPlainAscii(std::basic_string_view<Unit> text) {
 
 // The iconv answer for a text of every ASCII character, and for each
 // character alone: true when all of them come back as they went in.
-bool CopiesAscii(const CodePageDescriptor &to_wide, const CodePageDescriptor &from_wide,
-                 bool decoding) {
+bool CopiesAscii(const CodePageDescriptor &to_wide, const CodePageDescriptor &from_wide, bool decoding) {
     std::u16string units;
     for (char16_t unit = 1; unit < 0x80; ++unit) units.push_back(unit);
     const std::string bytes(units.begin(), units.end());
@@ -112,15 +111,12 @@ bool CopiesAscii(const CodePageDescriptor &to_wide, const CodePageDescriptor &fr
         if (decoding) {
             iconv(to_wide.get(), nullptr, nullptr, nullptr, nullptr);
             const std::string in = bytes.substr(at, count);
-            const std::string expected(reinterpret_cast<const char *>(units.data() + at),
-                                       count * 2);
-            return Convert(to_wide.get(), in.data(), in.size(), &out, CodePageErrors::Reject,
-                           {}, 1) &&
-                   out == expected;
+            const std::string expected(reinterpret_cast<const char *>(units.data() + at), count * 2);
+            return Convert(to_wide.get(), in.data(), in.size(), &out, CodePageErrors::Reject, {}, 1) && out == expected;
         }
         iconv(from_wide.get(), nullptr, nullptr, nullptr, nullptr);
-        return Convert(from_wide.get(), reinterpret_cast<const char *>(units.data() + at),
-                       count * 2, &out, CodePageErrors::Reject, {}, 2) &&
+        return Convert(from_wide.get(), reinterpret_cast<const char *>(units.data() + at), count * 2, &out,
+                       CodePageErrors::Reject, {}, 2) &&
                out == bytes.substr(at, count);
     };
     if (!copies(0, units.size())) return false;
@@ -169,43 +165,35 @@ void CodePage_UncachedForTests(bool uncached) {
 
 uint32_t CodePage_Ansi() { return System_AnsiCodePage(); }
 
-std::optional<std::u16string> CodePage_ToWide(uint32_t code_page, std::string_view bytes,
-                                              CodePageErrors errors) {
+std::optional<std::u16string> CodePage_ToWide(uint32_t code_page, std::string_view bytes, CodePageErrors errors) {
     const auto row = RowOf(code_page);
     const uint8_t traits = row ? TraitsOf(*row) : 0;
     if (!(traits & kAvailable)) return std::nullopt;
-    if ((traits & kAsciiToWide) && !g_uncached.load(std::memory_order_relaxed) &&
-        IsPlainAscii(bytes))
+    if ((traits & kAsciiToWide) && !g_uncached.load(std::memory_order_relaxed) && IsPlainAscii(bytes))
         return std::u16string(bytes.begin(), bytes.end());
-    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page),
-                                CodePageDirection::ToWide);
+    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page), CodePageDirection::ToWide);
     if (!cd.ok()) return std::nullopt;
     const char16_t replacement_unit = u'\xFFFD';
     const std::string replacement(reinterpret_cast<const char *>(&replacement_unit), 2);
     std::string raw;
     raw.reserve(bytes.size() * 2);
-    if (!Convert(cd.get(), bytes.data(), bytes.size(), &raw, errors, replacement, 1))
-        return std::nullopt;
+    if (!Convert(cd.get(), bytes.data(), bytes.size(), &raw, errors, replacement, 1)) return std::nullopt;
     std::u16string wide(raw.size() / 2, u'\0');
     raw.copy(reinterpret_cast<char *>(wide.data()), wide.size() * 2);
     return wide;
 }
 
-std::optional<std::string> CodePage_FromWide(uint32_t code_page, std::u16string_view text,
-                                             CodePageErrors errors) {
+std::optional<std::string> CodePage_FromWide(uint32_t code_page, std::u16string_view text, CodePageErrors errors) {
     const auto row = RowOf(code_page);
     const uint8_t traits = row ? TraitsOf(*row) : 0;
     if (!(traits & kAvailable)) return std::nullopt;
-    if ((traits & kAsciiFromWide) && !g_uncached.load(std::memory_order_relaxed) &&
-        IsPlainAscii(text))
+    if ((traits & kAsciiFromWide) && !g_uncached.load(std::memory_order_relaxed) && IsPlainAscii(text))
         return std::string(text.begin(), text.end());
-    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page),
-                                CodePageDirection::FromWide);
+    const CodePageDescriptor cd(code_page, CodePage_IconvName(code_page), CodePageDirection::FromWide);
     if (!cd.ok()) return std::nullopt;
     std::string out;
     out.reserve(text.size());
-    if (!Convert(cd.get(), reinterpret_cast<const char *>(text.data()), text.size() * 2, &out,
-                 errors, "?", 2))
+    if (!Convert(cd.get(), reinterpret_cast<const char *>(text.data()), text.size() * 2, &out, errors, "?", 2))
         return std::nullopt;
     return out;
 }

@@ -25,8 +25,7 @@ std::atomic<bool> g_keep{true};  // false only in tests
 
 iconv_t Open(const char *name, CodePageDirection direction) {
     if (!name) return kNoDescriptor;
-    return direction == CodePageDirection::ToWide ? iconv_open(kWide, name)
-                                                  : iconv_open(name, kWide);
+    return direction == CodePageDirection::ToWide ? iconv_open(kWide, name) : iconv_open(name, kWide);
 }
 
 class DescriptorCache {
@@ -87,10 +86,8 @@ DescriptorCache &Cache() {
 
 void CodePageDescriptors_Keep(bool keep) { g_keep.store(keep); }
 
-CodePageDescriptor::CodePageDescriptor(uint32_t code_page, const char *iconv_name,
-                                       CodePageDirection direction)
-    : code_page_(code_page), direction_(direction),
-      cd_(Cache().Take(code_page, iconv_name, direction)) {}
+CodePageDescriptor::CodePageDescriptor(uint32_t code_page, const char *iconv_name, CodePageDirection direction)
+    : code_page_(code_page), direction_(direction), cd_(Cache().Take(code_page, iconv_name, direction)) {}
 
 CodePageDescriptor::~CodePageDescriptor() {
     if (ok()) Cache().Give(code_page_, direction_, cd_);

@@ -54,8 +54,7 @@ bool Sha256_Of(std::string_view bytes, Sha256Digest *digest) {
 
 std::string Base64_EncodeNoPadding(const uint8_t *data, size_t size) {
     std::string text(4 * ((size + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()), data,
-                                 static_cast<int>(size));
+    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()), data, static_cast<int>(size));
     if (length < 0) return {};
     text.resize(static_cast<size_t>(length));
     while (!text.empty() && text.back() == '=') text.pop_back();
@@ -71,8 +70,7 @@ std::optional<std::string> Base64_Decode(std::string_view text) {
     // Writers that leave out the padding are read as if they had written it.
     while (compact.size() % 4 != 0) compact.push_back('=');
 
-    std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> context(EVP_ENCODE_CTX_new(),
-                                                                            EVP_ENCODE_CTX_free);
+    std::unique_ptr<EVP_ENCODE_CTX, decltype(&EVP_ENCODE_CTX_free)> context(EVP_ENCODE_CTX_new(), EVP_ENCODE_CTX_free);
     if (!context) return std::nullopt;
     EVP_DecodeInit(context.get());
     std::string out(compact.size() / 4 * 3 + 3, '\0');

@@ -21,8 +21,8 @@ void Fs_NoteRecency(FileFingerprint *fingerprint) {
     fingerprint->recent = fingerprint->identity.modified_seconds + kFileTimeGranularitySeconds >= Clock_UnixSeconds();
 }
 
-FileChange Fs_CheckFingerprint(const std::string &path, const FileFingerprint &was,
-                                 std::optional<std::string> *bytes, FileFingerprint *now, int *error) {
+FileChange Fs_CheckFingerprint(const std::string &path, const FileFingerprint &was, std::optional<std::string> *bytes,
+                               FileFingerprint *now, int *error) {
     *error = 0;
     FileIdentity identity;
     if (!Fs_Identify(path, &identity, error)) return *error == ENOENT ? FileChange::kMissing : FileChange::kFailed;

@@ -68,7 +68,7 @@ enum class FileChange {
 // *now (when given) gets the fingerprint of the file as it is; *bytes gets
 // its content whenever it was read: for kChanged and kTouched always, for
 // kSame when the stat alone could not tell (a recent fingerprint).
-FileChange Fs_CheckFingerprint(const std::string &path, const FileFingerprint &was,
-                                 std::optional<std::string> *bytes, FileFingerprint *now, int *error);
+FileChange Fs_CheckFingerprint(const std::string &path, const FileFingerprint &was, std::optional<std::string> *bytes,
+                               FileFingerprint *now, int *error);
 
 }  // namespace kavo::platform

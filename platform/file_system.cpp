@@ -71,8 +71,7 @@ bool ReadDescriptor(int fd, std::string *out, int *error) {
     return true;
 }
 
-bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error,
-                   FileIdentity *identity) {
+bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error, FileIdentity *identity) {
     out->clear();
     *error = 0;
     Descriptor fd(g_ops.open(path.c_str(), flags | O_CLOEXEC, 0666));
@@ -128,8 +127,7 @@ bool Fs_ReadAll(const std::string &path, std::string *out, int *error, FileIdent
     return ReadWithFlags(path, O_RDONLY, out, error, identity);
 }
 
-bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
-                          FileIdentity *identity) {
+bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error, FileIdentity *identity) {
     return ReadWithFlags(path, O_RDONLY | O_CREAT, out, error, identity);
 }
 
@@ -175,7 +173,7 @@ void Fs_FromTextModeFrom(std::string &bytes, size_t start) {
     const void *first = start < size ? std::memchr(data + start, '\r', size - start) : nullptr;
     if (!first) return;
     size_t from = static_cast<size_t>(static_cast<const char *>(first) - data), to = from;
-    while (from < size) {  // a CR at from
+    while (from < size) {                                       // a CR at from
         if (from + 1 < size && data[from + 1] == '\n') ++from;  // the CR of a CR LF goes
         const void *cr = from + 1 < size ? std::memchr(data + from + 1, '\r', size - from - 1) : nullptr;
         const size_t next = cr ? static_cast<size_t>(static_cast<const char *>(cr) - data) : size;

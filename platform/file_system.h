@@ -56,14 +56,12 @@ void Fs_ResetOps();
 // *error (ENOENT for a missing file) and leaves *out empty. When identity is
 // given it gets the file's identity as it stood before the first byte was
 // read, so a write that lands during the read shows as a later change.
-bool Fs_ReadAll(const std::string &path, std::string *out, int *error,
-                  FileIdentity *identity = nullptr);
+bool Fs_ReadAll(const std::string &path, std::string *out, int *error, FileIdentity *identity = nullptr);
 
 // Reads the whole file as Fs_ReadAll does, creating it empty when it is
 // missing (which fails as Fs_ReadAll does when the folder refuses it). A
 // file that exists needs only to be readable.
-bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error,
-                          FileIdentity *identity = nullptr);
+bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error, FileIdentity *identity = nullptr);
 
 // True when the process may write the file at path, or there is none (a
 // writer then creates it). False with errno's value in *error otherwise

@@ -62,8 +62,7 @@ bool Registry_KeyExists(RegistryRoot root, std::string_view key) {
     return Cached().keys.count(name) != 0;
 }
 
-std::optional<RegistryValue> Registry_Query(RegistryRoot root, std::string_view key,
-                                            std::string_view name) {
+std::optional<RegistryValue> Registry_Query(RegistryRoot root, std::string_view key, std::string_view name) {
     std::lock_guard lock(g_mutex);
     const RegistryData &data = Cached();
     auto values = data.values.find(Registry_KeyName(root, key));
@@ -73,8 +72,7 @@ std::optional<RegistryValue> Registry_Query(RegistryRoot root, std::string_view 
     return value->second;
 }
 
-std::optional<std::string> Registry_QueryText(RegistryRoot root, std::string_view key,
-                                              std::string_view name) {
+std::optional<std::string> Registry_QueryText(RegistryRoot root, std::string_view key, std::string_view name) {
     auto value = Registry_Query(root, key, name);
     if (!value || value->type != RegistryType::String) return std::nullopt;
     std::string text(value->data.begin(), value->data.end());
@@ -82,8 +80,7 @@ std::optional<std::string> Registry_QueryText(RegistryRoot root, std::string_vie
     return text;
 }
 
-std::optional<uint32_t> Registry_QueryDword(RegistryRoot root, std::string_view key,
-                                            std::string_view name) {
+std::optional<uint32_t> Registry_QueryDword(RegistryRoot root, std::string_view key, std::string_view name) {
     auto value = Registry_Query(root, key, name);
     if (!value || value->type != RegistryType::Dword || value->data.size() != 4) return std::nullopt;
     uint32_t number = 0;

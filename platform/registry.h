@@ -16,14 +16,11 @@ namespace kavo::platform {
 bool Registry_KeyExists(RegistryRoot root, std::string_view key);
 // The value, or nullopt when the key or the value is missing.
 // An empty name is the key's default value ("@").
-std::optional<RegistryValue> Registry_Query(RegistryRoot root, std::string_view key,
-                                            std::string_view name);
+std::optional<RegistryValue> Registry_Query(RegistryRoot root, std::string_view key, std::string_view name);
 // Registry_Query of a String value as text (without its NUL); nullopt otherwise.
-std::optional<std::string> Registry_QueryText(RegistryRoot root, std::string_view key,
-                                              std::string_view name);
+std::optional<std::string> Registry_QueryText(RegistryRoot root, std::string_view key, std::string_view name);
 // Registry_Query of a Dword value; nullopt otherwise.
-std::optional<uint32_t> Registry_QueryDword(RegistryRoot root, std::string_view key,
-                                            std::string_view name);
+std::optional<uint32_t> Registry_QueryDword(RegistryRoot root, std::string_view key, std::string_view name);
 // The file the registry is read from: $KAVO_REGISTRY when set, else
 // ${XDG_CONFIG_HOME:-$HOME/.config}/kavo/registry.reg; empty when neither
 // names one.

@@ -73,8 +73,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 }
 
 std::string DecodeText(std::string_view text) {
-    if (text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF &&
-        static_cast<uint8_t>(text[1]) == 0xFE)
+    if (text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE)
         return Utf16LeToUtf8(text.substr(2));
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return std::string(text.substr(3));
     return std::string(text);
@@ -171,8 +170,7 @@ void DeleteKeyTree(RegistryData &data, const std::string &key) {
     for (auto it = data.keys.begin(); it != data.keys.end();)
         it = (*it == key || it->starts_with(below)) ? data.keys.erase(it) : std::next(it);
     for (auto it = data.values.begin(); it != data.values.end();)
-        it = (it->first == key || it->first.starts_with(below)) ? data.values.erase(it)
-                                                                : std::next(it);
+        it = (it->first == key || it->first.starts_with(below)) ? data.values.erase(it) : std::next(it);
 }
 
 // The section's key, or nullopt for a root this registry does not hold.

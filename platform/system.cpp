@@ -49,8 +49,7 @@ std::optional<std::string> FindEnvironment(std::string_view name) {
     for (char **entry = environ; entry && *entry; ++entry) {
         std::string_view pair(*entry);
         size_t equals = pair.find('=');
-        if (equals != std::string_view::npos && equals + 1 < pair.size() &&
-            EqualsFolded(pair.substr(0, equals), name))
+        if (equals != std::string_view::npos && equals + 1 < pair.size() && EqualsFolded(pair.substr(0, equals), name))
             return std::string(pair.substr(equals + 1));
     }
     return std::nullopt;
@@ -60,8 +59,7 @@ std::string HomeFolder() {
     if (const char *home = std::getenv("HOME"); home && *home) return home;
     std::vector<char> buffer(16384);
     passwd entry{}, *found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir)
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
     return {};
 }
@@ -131,8 +129,7 @@ std::string System_ExpandEnvironment(std::string_view text) {
 std::string System_AccountName() {
     std::vector<char> buffer(16384);
     passwd entry{}, *found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_name)
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
         return {};
     return found->pw_name;
 }

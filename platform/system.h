@@ -13,9 +13,9 @@ struct SystemVersion {
     bool nt_family = true;
 };
 
-SystemVersion System_Version();          // HKLM ...\Windows NT\CurrentVersion "CurrentVersion"
-uint32_t System_DefaultLocale();         // HKLM ...\Nls\Language "Default" (hex), 0x0409
-uint32_t System_AnsiCodePage();          // HKLM ...\Nls\CodePage "ACP", 1252
+SystemVersion System_Version();   // HKLM ...\Windows NT\CurrentVersion "CurrentVersion"
+uint32_t System_DefaultLocale();  // HKLM ...\Nls\Language "Default" (hex), 0x0409
+uint32_t System_AnsiCodePage();   // HKLM ...\Nls\CodePage "ACP", 1252
 
 // Expands %NAME% from the environment (case-blind; unknown and empty names stay as
 // written; %localappdata% falls back to ${XDG_DATA_HOME:-$HOME/.local/share})

@@ -124,8 +124,7 @@ bool TextFile_ReadLine(TextFile *file, char *buffer, size_t size) {
 bool TextFile_Write(TextFile *file, const char *text) {
     if (!file || !text) return false;
     for (const char *p = text; *p; ++p) {
-        if ((*p == '\n' && std::putc('\r', file->stream) == EOF) ||
-            std::putc(*p, file->stream) == EOF) {
+        if ((*p == '\n' && std::putc('\r', file->stream) == EOF) || std::putc(*p, file->stream) == EOF) {
             file->at_end = false;  // the next seek to the end goes to the system again
             return false;
         }
@@ -271,8 +270,7 @@ bool TextFile_SeekEnd(TextFile *file) {
 bool TextFile_Eof(TextFile *file) { return !file || std::feof(file->stream) != 0; }
 
 bool Fs_RenameNoReplace(const std::string &old_path, const std::string &new_path) {
-    if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without RENAME_NOREPLACE: a hard link fails on an
     // existing name just the same.

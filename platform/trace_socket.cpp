@@ -27,8 +27,7 @@ void TraceSocket_Send(int socket, uint32_t station, const void *data, size_t siz
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(station);
     to.sin_port = htons(kTracePort);
-    (void)::sendto(socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
-                   reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    (void)::sendto(socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to), sizeof to);
 }
 
 }  // namespace kavo::platform

@@ -17,8 +17,7 @@ using recur::NewZeroed;
 using recur::RRuleShape;
 
 // Appends one number element; an element that cannot be allocated is left out.
-void AppendNumber(ERG_Number **head, int32_t value)
-{
+void AppendNumber(ERG_Number **head, int32_t value) {
     while (*head != nullptr) {
         head = &(*head)->next;
     }
@@ -28,15 +27,13 @@ void AppendNumber(ERG_Number **head, int32_t value)
     }
 }
 
-void AppendNumbers(ERG_Number **head, const std::vector<int> &values)
-{
+void AppendNumbers(ERG_Number **head, const std::vector<int> &values) {
     for (int value : values) {
         AppendNumber(head, value);
     }
 }
 
-ERG_NumberLevel *NewNumberLevel(int32_t interval, int32_t duration, const std::vector<int> &values)
-{
+ERG_NumberLevel *NewNumberLevel(int32_t interval, int32_t duration, const std::vector<int> &values) {
     ERG_NumberLevel *level = NewZeroed<ERG_NumberLevel>();
     if (level != nullptr) {
         level->interval = interval;
@@ -46,16 +43,14 @@ ERG_NumberLevel *NewNumberLevel(int32_t interval, int32_t duration, const std::v
     return level;
 }
 
-void HangTop(ERG_Rule &rule, int32_t kind, void *record)
-{
+void HangTop(ERG_Rule &rule, int32_t kind, void *record) {
     if (record != nullptr) {
         rule.kind = kind;
         rule.record = record;
     }
 }
 
-ERG_Weekly *NewWeekly(int32_t interval, int32_t duration, const std::vector<int> &days)
-{
+ERG_Weekly *NewWeekly(int32_t interval, int32_t duration, const std::vector<int> &days) {
     ERG_Weekly *weekly = NewZeroed<ERG_Weekly>();
     if (weekly == nullptr) return nullptr;
     weekly->interval = interval;
@@ -73,8 +68,7 @@ ERG_Weekly *NewWeekly(int32_t interval, int32_t duration, const std::vector<int>
 
 // One occurrence group per set of weekdays, with every position that has
 // exactly those weekdays: 1MO,1WE,3MO,3WE gives "1+ 3+ MO WE".
-ERG_MonthlyPos *NewMonthlyPos(int32_t interval, int32_t duration, const std::vector<recur::Position> &positions)
-{
+ERG_MonthlyPos *NewMonthlyPos(int32_t interval, int32_t duration, const std::vector<recur::Position> &positions) {
     struct Group {
         std::vector<int> ordinals, days;
     };
@@ -124,9 +118,7 @@ ERG_MonthlyPos *NewMonthlyPos(int32_t interval, int32_t duration, const std::vec
 // the weekdays of a weekly rule, a monthly rule on the start's day of the
 // month and a yearly rule on the start's month and day. Every other part
 // of the recurrence is left out.
-void BuildStartDayRule(ERG_Rule &rule, const icaltimetype &start, const icalrecurrencetype &recur,
-                       int32_t duration)
-{
+void BuildStartDayRule(ERG_Rule &rule, const icaltimetype &start, const icalrecurrencetype &recur, int32_t duration) {
     switch (recur.freq) {
     case ICAL_DAILY_RECURRENCE:
         if (ERG_Daily *daily = NewZeroed<ERG_Daily>()) {
@@ -156,16 +148,14 @@ void BuildStartDayRule(ERG_Rule &rule, const icaltimetype &start, const icalrecu
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 // The day level of a yearly rule: the named days of the month, the named
 // positions, or the start's day. Its duration is the number of days it
 // gives in a month.
-void HangYearlyDays(ERG_NumberLevel &yearly, const icaltimetype &start, const RRuleShape &shape)
-{
+void HangYearlyDays(ERG_NumberLevel &yearly, const icaltimetype &start, const RRuleShape &shape) {
     if (!shape.positions.empty()) {
         const auto count = static_cast<int32_t>(shape.positions.size());
         if (ERG_MonthlyPos *positions = NewMonthlyPos(1, count, shape.positions)) {
@@ -183,13 +173,10 @@ void HangYearlyDays(ERG_NumberLevel &yearly, const icaltimetype &start, const RR
 
 // The rule tree of a recurrence that the legacy grammar can say.
 void BuildSameDaysRule(ERG_Rule &rule, const icaltimetype &start, const icalrecurrencetype &recur,
-                       const RRuleShape &shape, int32_t duration)
-{
+                       const RRuleShape &shape, int32_t duration) {
     const int32_t interval = recur.interval;
     switch (shape.form) {
-    case recur::RRuleForm::kDaily:
-        BuildStartDayRule(rule, start, recur, duration);
-        break;
+    case recur::RRuleForm::kDaily: BuildStartDayRule(rule, start, recur, duration); break;
     case recur::RRuleForm::kWeekdays:
         HangTop(rule, ERG_KIND_WEEKLY, NewWeekly(interval, duration, shape.weekdays));
         break;
@@ -212,8 +199,7 @@ void BuildSameDaysRule(ERG_Rule &rule, const icaltimetype &start, const icalrecu
     case recur::RRuleForm::kYearlyDays:
         HangTop(rule, ERG_KIND_YEARLY_DAY, NewNumberLevel(interval, duration, shape.year_days));
         break;
-    case recur::RRuleForm::kNone:
-        break;
+    case recur::RRuleForm::kNone: break;
     }
 }
 
@@ -222,8 +208,7 @@ void BuildSameDaysRule(ERG_Rule &rule, const icaltimetype &start, const icalrecu
 // day ("20111231T235959"): the rule includes the whole day, also when it
 // starts later than midnight; a date-time keeps its 'Z' when it is UTC. An UNTIL outside four-digit
 // years is left out.
-void SetEndDate(ERG_Rule &rule, const icalrecurrencetype &recur)
-{
+void SetEndDate(ERG_Rule &rule, const icalrecurrencetype &recur) {
     if (rule.kind == ERG_KIND_NONE || recur.count != 0 || icaltime_is_null_time(recur.until)) {
         return;
     }
@@ -236,9 +221,8 @@ void SetEndDate(ERG_Rule &rule, const icalrecurrencetype &recur)
     if (until.is_date) {
         length = std::snprintf(text, sizeof text, "%04d%02d%02dT235959", until.year, until.month, until.day);
     } else {
-        length = std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", until.year, until.month,
-                               until.day, until.hour, until.minute, until.second,
-                               icaltime_is_utc(until) ? "Z" : "");
+        length = std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", until.year, until.month, until.day,
+                               until.hour, until.minute, until.second, icaltime_is_utc(until) ? "Z" : "");
     }
     if (length >= 15 && static_cast<size_t>(length) <= ERG_END_DATE_MAX) {
         std::snprintf(rule.end_date, sizeof rule.end_date, "%s", text);
@@ -247,8 +231,7 @@ void SetEndDate(ERG_Rule &rule, const icalrecurrencetype &recur)
 
 // Count 0 and no UNTIL repeat without end (#0); with UNTIL the duration
 // stays the default, so that no duration token is written.
-int32_t DurationOf(const icalrecurrencetype &recur)
-{
+int32_t DurationOf(const icalrecurrencetype &recur) {
     if (recur.count == 0 && !icaltime_is_null_time(recur.until)) {
         return ERG_DEFAULT_DURATION;
     }
@@ -257,8 +240,7 @@ int32_t DurationOf(const icalrecurrencetype &recur)
 
 // Generates the rule built by build; ERG_OK or the generator's result.
 template <class Build>
-int Generate(const icalrecurrencetype &recur, char (&text)[ERG_TEXT_SIZE], Build build)
-{
+int Generate(const icalrecurrencetype &recur, char (&text)[ERG_TEXT_SIZE], Build build) {
     ERG_Rule rule{};
     recur::RuleGuard guard(&rule);
     build(rule);
@@ -266,36 +248,29 @@ int Generate(const icalrecurrencetype &recur, char (&text)[ERG_TEXT_SIZE], Build
     return ERG_Generate(&rule, text, ERG_LastDay::kLD);
 }
 
-void TraceLeftOut(const icalrecurrencetype &recur)
-{
+void TraceLeftOut(const icalrecurrencetype &recur) {
     if (!TRACE_Errors()) return;
     icalrecurrencetype copy = recur;
     const char *rrule = icalrecurrencetype_as_string(&copy);
-    TRACE_Printf(0, "KAVO:  ERG rule parts without a legacy form left out: '%s'",
-                 rrule != nullptr ? rrule : "");
+    TRACE_Printf(0, "KAVO:  ERG rule parts without a legacy form left out: '%s'", rrule != nullptr ? rrule : "");
 }
 
 }  // namespace
 
-void wincal_FillVCalendarRRule(const icaltimetype &start, const icalrecurrencetype &recur,
-                               tKAVO_PropNode **slot)
-{
+void wincal_FillVCalendarRRule(const icaltimetype &start, const icalrecurrencetype &recur, tKAVO_PropNode **slot) {
     char text[ERG_TEXT_SIZE];
     int result = ERG_ERR_KIND;
     try {
         const int32_t duration = DurationOf(recur);
         const RRuleShape shape = recur::ShapeOf(recur);
         if (shape.form != recur::RRuleForm::kNone) {
-            result = Generate(recur, text, [&](ERG_Rule &rule) {
-                BuildSameDaysRule(rule, start, recur, shape, duration);
-            });
+            result = Generate(recur, text,
+                              [&](ERG_Rule &rule) { BuildSameDaysRule(rule, start, recur, shape, duration); });
         }
         // What the grammar cannot say, within its bound, keeps the rule on
         // the start's day (or fails as that rule does).
         if (result != ERG_OK && (shape.form == recur::RRuleForm::kNone || result == ERG_ERR_TOO_LONG)) {
-            result = Generate(recur, text, [&](ERG_Rule &rule) {
-                BuildStartDayRule(rule, start, recur, duration);
-            });
+            result = Generate(recur, text, [&](ERG_Rule &rule) { BuildStartDayRule(rule, start, recur, duration); });
             if (result == ERG_OK) TraceLeftOut(recur);
         }
     } catch (const std::bad_alloc &) {

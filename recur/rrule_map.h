@@ -21,5 +21,4 @@ int wincal_FilliCalendarRRule(std::string &out, tKAVO_PropNode *node);
 // with 'Z' when UTC; a date at T235959, the end of that day). A recurrence without a legacy
 // form, or one whose text would exceed 511 characters, adds nothing and
 // writes an error trace line.
-void wincal_FillVCalendarRRule(const icaltimetype &start, const icalrecurrencetype &recur,
-                               tKAVO_PropNode **slot);
+void wincal_FillVCalendarRRule(const icaltimetype &start, const icalrecurrencetype &recur, tKAVO_PropNode **slot);

@@ -9,8 +9,7 @@ namespace {
 
 // The values of a BY array up to its end mark.
 template <size_t N>
-std::vector<int> Values(const short (&array)[N])
-{
+std::vector<int> Values(const short (&array)[N]) {
     std::vector<int> values;
     for (size_t i = 0; i < N && array[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
         if (std::find(values.begin(), values.end(), array[i]) == values.end()) {
@@ -21,20 +20,17 @@ std::vector<int> Values(const short (&array)[N])
 }
 
 template <size_t N>
-bool Empty(const short (&array)[N])
-{
+bool Empty(const short (&array)[N]) {
     return array[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-bool Gregorian(const icalrecurrencetype &recur)
-{
+bool Gregorian(const icalrecurrencetype &recur) {
     return recur.rscale == nullptr || recur.rscale[0] == '\0' || strcasecmp(recur.rscale, "GREGORIAN") == 0;
 }
 
 // Splits BYDAY into plain weekdays and positioned ones; false when a
 // position lies outside 1 to 5 from either end of the month.
-bool SplitDays(const icalrecurrencetype &recur, RRuleShape &shape)
-{
+bool SplitDays(const icalrecurrencetype &recur, RRuleShape &shape) {
     for (int value : Values(recur.by_day)) {
         const int day = icalrecurrencetype_day_day_of_week(static_cast<short>(value));
         const int ordinal = icalrecurrencetype_day_position(static_cast<short>(value));
@@ -48,8 +44,7 @@ bool SplitDays(const icalrecurrencetype &recur, RRuleShape &shape)
     return true;
 }
 
-RRuleForm FormOf(const icalrecurrencetype &recur, const RRuleShape &shape)
-{
+RRuleForm FormOf(const icalrecurrencetype &recur, const RRuleShape &shape) {
     const bool plain_days = !shape.weekdays.empty();
     const bool positions = !shape.positions.empty();
     const bool month_days = !shape.month_days.empty();
@@ -64,8 +59,7 @@ RRuleForm FormOf(const icalrecurrencetype &recur, const RRuleShape &shape)
         if (positions || month_days || months || year_days) return RRuleForm::kNone;
         // Weeks that start on another day than Monday group the days of an
         // every-n-weeks rule otherwise, which the legacy grammar cannot say.
-        const bool monday_weeks =
-            recur.week_start == ICAL_MONDAY_WEEKDAY || recur.week_start == ICAL_NO_WEEKDAY;
+        const bool monday_weeks = recur.week_start == ICAL_MONDAY_WEEKDAY || recur.week_start == ICAL_NO_WEEKDAY;
         if (!monday_weeks && recur.interval > 1 && shape.weekdays.size() > 1) return RRuleForm::kNone;
         return RRuleForm::kWeekdays;
     }
@@ -80,19 +74,16 @@ RRuleForm FormOf(const icalrecurrencetype &recur, const RRuleShape &shape)
         // Days of the month and positions count within the named months.
         if ((positions || month_days) && !months) return RRuleForm::kNone;
         return positions && month_days ? RRuleForm::kNone : RRuleForm::kYearlyMonths;
-    default:
-        return RRuleForm::kNone;
+    default: return RRuleForm::kNone;
     }
 }
 
 }  // namespace
 
-RRuleShape ShapeOf(const icalrecurrencetype &recur)
-{
+RRuleShape ShapeOf(const icalrecurrencetype &recur) {
     RRuleShape shape;
-    if (!Empty(recur.by_second) || !Empty(recur.by_minute) || !Empty(recur.by_hour) ||
-        !Empty(recur.by_week_no) || !Empty(recur.by_set_pos) || !Gregorian(recur) || recur.interval < 1 ||
-        !SplitDays(recur, shape)) {
+    if (!Empty(recur.by_second) || !Empty(recur.by_minute) || !Empty(recur.by_hour) || !Empty(recur.by_week_no) ||
+        !Empty(recur.by_set_pos) || !Gregorian(recur) || recur.interval < 1 || !SplitDays(recur, shape)) {
         return RRuleShape{};
     }
     for (int value : Values(recur.by_month)) {
@@ -114,8 +105,7 @@ RRuleShape ShapeOf(const icalrecurrencetype &recur)
     return shape;
 }
 
-bool SameDays(const std::vector<int> &a, const std::vector<int> &b)
-{
+bool SameDays(const std::vector<int> &a, const std::vector<int> &b) {
     std::vector<int> x = a, y = b;
     std::sort(x.begin(), x.end());
     std::sort(y.begin(), y.end());

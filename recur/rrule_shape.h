@@ -29,11 +29,11 @@ struct Position {
 // The form and its lists, each value once, in the recurrence's order.
 struct RRuleShape {
     RRuleForm form = RRuleForm::kNone;
-    std::vector<int> weekdays;     // kWeekdays: 1 to 7
+    std::vector<int> weekdays;  // kWeekdays: 1 to 7
     std::vector<Position> positions;
-    std::vector<int> month_days;   // -31 to 31, not 0
-    std::vector<int> months;       // 1 to 12
-    std::vector<int> year_days;    // 1 to 366
+    std::vector<int> month_days;  // -31 to 31, not 0
+    std::vector<int> months;      // 1 to 12
+    std::vector<int> year_days;   // 1 to 366
 };
 
 // The shape of recur. Parts that the legacy grammar has no word for

@@ -15,8 +15,7 @@
 
 namespace {
 
-void AppendNumber(std::string &text, const char *format, int32_t value)
-{
+void AppendNumber(std::string &text, const char *format, int32_t value) {
     char part[32];
     std::snprintf(part, sizeof part, format, value);
     text += part;
@@ -25,22 +24,19 @@ void AppendNumber(std::string &text, const char *format, int32_t value)
 // The values of one BY part, each once, in the order first met.
 class ByList {
 public:
-    void Add(const std::string &value)
-    {
+    void Add(const std::string &value) {
         for (const std::string &known : values_) {
             if (known == value) return;
         }
         values_.push_back(value);
     }
-    void AddNumber(int32_t value)
-    {
+    void AddNumber(int32_t value) {
         char part[16];
         std::snprintf(part, sizeof part, "%d", value);
         Add(part);
     }
     // ";NAME=v1,v2"; nothing when the list is empty.
-    void AppendTo(std::string &text, const char *name) const
-    {
+    void AppendTo(std::string &text, const char *name) const {
         if (values_.empty()) return;
         text += ';';
         text += name;
@@ -69,14 +65,12 @@ public:
 
 private:
     void LeaveOut() { left_out_ = true; }
-    void NoteTimes(const ERG_Time *time)
-    {
+    void NoteTimes(const ERG_Time *time) {
         for (; time != nullptr; time = time->next) {
             LeaveOut();
         }
     }
-    void NoteFlag(uint8_t flag)
-    {
+    void NoteFlag(uint8_t flag) {
         if (flag) LeaveOut();
     }
     void AppendInterval(std::string &text, int32_t interval, int32_t lowest);
@@ -97,8 +91,7 @@ private:
 // Daily and weekly rules write every interval from 1, the others from 2.
 // libical holds an interval in 16 bits and refuses a whole RRULE with a
 // larger one, so a larger interval is written as the largest it holds.
-void RRuleBuilder::AppendInterval(std::string &text, int32_t interval, int32_t lowest)
-{
+void RRuleBuilder::AppendInterval(std::string &text, int32_t interval, int32_t lowest) {
     if (interval < lowest) return;
     if (interval > SHRT_MAX) {
         LeaveOut();
@@ -109,8 +102,7 @@ void RRuleBuilder::AppendInterval(std::string &text, int32_t interval, int32_t l
 
 // Positions 1 to 5 from either end of the month, each with every weekday
 // of its group, ordinal by ordinal.
-void RRuleBuilder::AddPositions(const ERG_OccurrenceGroup *groups, ByList &by_day)
-{
+void RRuleBuilder::AddPositions(const ERG_OccurrenceGroup *groups, ByList &by_day) {
     for (const ERG_OccurrenceGroup *g = groups; g != nullptr; g = g->next) {
         NoteTimes(g->times);
         if (g->weekdays == nullptr) {
@@ -135,8 +127,7 @@ void RRuleBuilder::AddPositions(const ERG_OccurrenceGroup *groups, ByList &by_da
     }
 }
 
-void RRuleBuilder::AddDayNumbers(const ERG_Number *items, ByList &by_month_day)
-{
+void RRuleBuilder::AddDayNumbers(const ERG_Number *items, ByList &by_month_day) {
     for (const ERG_Number *n = items; n != nullptr; n = n->next) {
         NoteFlag(n->flag);
         if (n->value == 0 || std::abs(n->value) > 31) {
@@ -147,8 +138,7 @@ void RRuleBuilder::AddDayNumbers(const ERG_Number *items, ByList &by_month_day)
     }
 }
 
-void RRuleBuilder::AddNumbers(const ERG_Number *items, ByList &list)
-{
+void RRuleBuilder::AddNumbers(const ERG_Number *items, ByList &list) {
     for (const ERG_Number *n = items; n != nullptr; n = n->next) {
         NoteFlag(n->flag);
         list.AddNumber(n->value);
@@ -159,11 +149,10 @@ void RRuleBuilder::AddNumbers(const ERG_Number *items, ByList &list)
 // the days of those months. Without months the yearly rule falls on the
 // start's month, which the RRULE could only say with that month, so the
 // day level is then left out like any other nested rule.
-void RRuleBuilder::AddNarrowing(const ERG_NumberLevel &yearly, ByList &by_month_day, ByList &by_day)
-{
+void RRuleBuilder::AddNarrowing(const ERG_NumberLevel &yearly, ByList &by_month_day, ByList &by_day) {
     if (yearly.nested == nullptr) return;
-    const bool narrows = yearly.items != nullptr && (yearly.nested_kind == ERG_KIND_MONTHLY_DAY ||
-                                                     yearly.nested_kind == ERG_KIND_MONTHLY_POS);
+    const bool narrows = yearly.items != nullptr &&
+                         (yearly.nested_kind == ERG_KIND_MONTHLY_DAY || yearly.nested_kind == ERG_KIND_MONTHLY_POS);
     if (!narrows) {
         LeaveOut();
         return;
@@ -186,8 +175,7 @@ void RRuleBuilder::AddNarrowing(const ERG_NumberLevel &yearly, ByList &by_month_
 // it the start's form, the end of that day); an end date that is no date
 // or date-time is left out rather than written as an UNTIL that would make
 // the whole RRULE unreadable.
-RRuleBuilder::EndParts RRuleBuilder::End(int32_t duration)
-{
+RRuleBuilder::EndParts RRuleBuilder::End(int32_t duration) {
     EndParts parts;
     const bool has_end = rule_.end_date[0] != '\0';
     const bool until = has_end && (!notes_.duration_written || duration <= 0);
@@ -211,8 +199,7 @@ RRuleBuilder::EndParts RRuleBuilder::End(int32_t duration)
     return parts;
 }
 
-std::string RRuleBuilder::Build()
-{
+std::string RRuleBuilder::Build() {
     std::string text, interval;
     ByList by_day, by_month_day, by_month, by_year_day;
     int32_t duration = 0;
@@ -281,15 +268,13 @@ std::string RRuleBuilder::Build()
     return text + end.until;
 }
 
-void TraceParseFailure(const char *text, int code)
-{
+void TraceParseFailure(const char *text, int code) {
     if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  ERG_Parse failed: '%s' (code=%d)", text, code);
 }
 
 }  // namespace
 
-int wincal_FilliCalendarRRule(std::string &out, tKAVO_PropNode *node)
-{
+int wincal_FilliCalendarRRule(std::string &out, tKAVO_PropNode *node) {
     char buffer[ERG_TEXT_SIZE] = {};
     try {
         if (node != nullptr) {

@@ -26,10 +26,10 @@ enum : int32_t {
     ERG_KIND_YEARLY_DAY = 7,    // "YD"
 };
 
-constexpr size_t ERG_TEXT_MAX = 511;             // characters of a rule text
+constexpr size_t ERG_TEXT_MAX = 511;  // characters of a rule text
 constexpr size_t ERG_TEXT_SIZE = ERG_TEXT_MAX + 1;
-constexpr size_t ERG_END_DATE_MAX = 23;          // characters of an end date
-constexpr int32_t ERG_DEFAULT_DURATION = 2;      // duration when none is written
+constexpr size_t ERG_END_DATE_MAX = 23;      // characters of an end date
+constexpr int32_t ERG_DEFAULT_DURATION = 2;  // duration when none is written
 
 // List elements: singly linked in text order; flag is the trailing '$'.
 struct ERG_Time {

@@ -10,8 +10,7 @@ namespace recur {
 
 // A zeroed T from KAVO_Alloc, or nullptr when the allocation fails.
 template <class T>
-T *NewZeroed()
-{
+T *NewZeroed() {
     static_assert(std::is_trivial_v<T>);
     void *block = KAVO_Alloc(sizeof(T));
     if (block != nullptr) {
@@ -22,8 +21,7 @@ T *NewZeroed()
 
 // Releases a singly linked list of elements without owned parts.
 template <class T>
-void FreeList(T *first)
-{
+void FreeList(T *first) {
     while (first != nullptr) {
         T *next = first->next;
         KAVO_Free(first);

@@ -4,8 +4,7 @@
 
 namespace {
 
-void FreeWeekdayGroups(ERG_WeekdayGroup *group)
-{
+void FreeWeekdayGroups(ERG_WeekdayGroup *group) {
     while (group != nullptr) {
         ERG_WeekdayGroup *next = group->next;
         recur::FreeList(group->times);
@@ -14,8 +13,7 @@ void FreeWeekdayGroups(ERG_WeekdayGroup *group)
     }
 }
 
-void FreeOccurrenceGroups(ERG_OccurrenceGroup *group)
-{
+void FreeOccurrenceGroups(ERG_OccurrenceGroup *group) {
     while (group != nullptr) {
         ERG_OccurrenceGroup *next = group->next;
         recur::FreeList(group->occurrences);
@@ -28,8 +26,7 @@ void FreeOccurrenceGroups(ERG_OccurrenceGroup *group)
 
 }  // namespace
 
-void ERG_FreeRecord(int32_t kind, void *record)
-{
+void ERG_FreeRecord(int32_t kind, void *record) {
     if (record == nullptr) {
         return;
     }
@@ -66,8 +63,7 @@ void ERG_FreeRecord(int32_t kind, void *record)
     KAVO_Free(record);
 }
 
-void ERG_FreeRule(ERG_Rule *rule)
-{
+void ERG_FreeRule(ERG_Rule *rule) {
     if (rule == nullptr) {
         return;
     }

@@ -20,8 +20,7 @@ class TextWriter {
 public:
     explicit TextWriter(char (&out)[ERG_TEXT_SIZE]) : out_(out) { out_[0] = '\0'; }
 
-    __attribute__((format(printf, 2, 3))) void Append(const char *format, ...)
-    {
+    __attribute__((format(printf, 2, 3))) void Append(const char *format, ...) {
         if (overflow_) {
             return;
         }
@@ -55,8 +54,7 @@ struct Level {
 
 // The nested level that is written after a level: none when the record has
 // no nested record or its nested kind is outside the range the level allows.
-Level NestedLevel(Level level)
-{
+Level NestedLevel(Level level) {
     int32_t kind = 0, highest = 0;
     const void *nested = nullptr;
     switch (level.kind) {
@@ -81,8 +79,7 @@ Level NestedLevel(Level level)
         highest = level.kind == ERG_KIND_MONTHLY_DAY ? ERG_KIND_WEEKLY : ERG_KIND_MONTHLY_DAY;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (nested == nullptr || kind < ERG_KIND_MINUTELY || kind > highest) {
         return {0, nullptr};
@@ -90,8 +87,7 @@ Level NestedLevel(Level level)
     return {kind, nested};
 }
 
-Level DeepestLevel(Level level)
-{
+Level DeepestLevel(Level level) {
     for (Level nested = NestedLevel(level); nested.record != nullptr; nested = NestedLevel(level)) {
         level = nested;
     }
@@ -100,31 +96,23 @@ Level DeepestLevel(Level level)
 
 // Whether a level of this kind would read the token as its duration or as
 // an item of its list, before it could be read as an end date.
-bool TakenBeforeEndDate(int32_t kind, std::string_view token)
-{
+bool TakenBeforeEndDate(int32_t kind, std::string_view token) {
     int32_t value = 0, minute = 0;
     uint8_t flag = 0;
     if (recur::ReadDuration(token, &value)) {
         return true;
     }
     switch (kind) {
-    case ERG_KIND_DAILY:
-        return recur::ReadTime(token, &value, &minute, &flag);
+    case ERG_KIND_DAILY: return recur::ReadTime(token, &value, &minute, &flag);
     case ERG_KIND_WEEKLY:
-        return recur::ReadWeekday(token, &value, &flag) ||
-               recur::ReadTime(token, &value, &minute, &flag);
+        return recur::ReadWeekday(token, &value, &flag) || recur::ReadTime(token, &value, &minute, &flag);
     case ERG_KIND_MONTHLY_POS:
-        return recur::ReadOccurrence(token, &value, &flag) ||
-               recur::ReadWeekday(token, &value, &flag) ||
+        return recur::ReadOccurrence(token, &value, &flag) || recur::ReadWeekday(token, &value, &flag) ||
                recur::ReadTime(token, &value, &minute, &flag);
-    case ERG_KIND_MONTHLY_DAY:
-        return recur::ReadDayNumber(token, &value, &flag);
-    case ERG_KIND_YEARLY_MONTH:
-        return recur::ReadMonth(token, &value, &flag);
-    case ERG_KIND_YEARLY_DAY:
-        return recur::ReadYearDay(token, &value, &flag);
-    default:
-        return false;
+    case ERG_KIND_MONTHLY_DAY: return recur::ReadDayNumber(token, &value, &flag);
+    case ERG_KIND_YEARLY_MONTH: return recur::ReadMonth(token, &value, &flag);
+    case ERG_KIND_YEARLY_DAY: return recur::ReadYearDay(token, &value, &flag);
+    default: return false;
     }
 }
 
@@ -137,22 +125,19 @@ struct Spelling {
 
 void WriteLevel(TextWriter &w, Level level, const char *lead, Spelling spell);
 
-void WriteDuration(TextWriter &w, int32_t duration, const void *record, Spelling spell)
-{
+void WriteDuration(TextWriter &w, int32_t duration, const void *record, Spelling spell) {
     if (duration != ERG_DEFAULT_DURATION || record == spell.default_duration_of) {
         w.Append(" #%d", duration);
     }
 }
 
-void WriteTimes(TextWriter &w, const ERG_Time *time)
-{
+void WriteTimes(TextWriter &w, const ERG_Time *time) {
     for (; time != nullptr; time = time->next) {
         w.Append(" %02d%02d%s", time->hour, time->minute, Flag(time->flag));
     }
 }
 
-void WriteWeekday(TextWriter &w, int32_t day, uint8_t flag)
-{
+void WriteWeekday(TextWriter &w, int32_t day, uint8_t flag) {
     if (const char *code = recur::WeekdayCode(day)) {
         w.Append(" %s%s", code, Flag(flag));
     }
@@ -161,8 +146,7 @@ void WriteWeekday(TextWriter &w, int32_t day, uint8_t flag)
 // Absolute value without overflow for INT32_MIN.
 long long Magnitude(int32_t value) { return std::llabs(static_cast<long long>(value)); }
 
-void WriteLevel(TextWriter &w, Level level, const char *lead, Spelling spell)
-{
+void WriteLevel(TextWriter &w, Level level, const char *lead, Spelling spell) {
     const void *record = level.record;
     switch (level.kind) {
     case ERG_KIND_MINUTELY: {
@@ -233,13 +217,11 @@ void WriteLevel(TextWriter &w, Level level, const char *lead, Spelling spell)
 
 }  // namespace
 
-int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE])
-{
+int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE]) {
     return ERG_Generate(rule, out, ERG_LastDay::kMinusOne);
 }
 
-int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE], ERG_LastDay last_day)
-{
+int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE], ERG_LastDay last_day) {
     TextWriter writer(out);
     if (rule == nullptr || rule->kind < ERG_KIND_MINUTELY || rule->kind > ERG_KIND_YEARLY_DAY ||
         rule->record == nullptr) {
@@ -249,8 +231,7 @@ int ERG_Generate(const ERG_Rule *rule, char (&out)[ERG_TEXT_SIZE], ERG_LastDay l
     const std::string_view end_date(rule->end_date, strnlen(rule->end_date, ERG_END_DATE_MAX));
     Spelling spell;
     spell.last_day = last_day;
-    if (const Level deepest = DeepestLevel(top);
-        !end_date.empty() && TakenBeforeEndDate(deepest.kind, end_date)) {
+    if (const Level deepest = DeepestLevel(top); !end_date.empty() && TakenBeforeEndDate(deepest.kind, end_date)) {
         spell.default_duration_of = deepest.record;
     }
     WriteLevel(writer, top, "", spell);

@@ -19,8 +19,7 @@ public:
     explicit TokenReader(const char *text) : rest_(text) {}
 
     // The next token; false when the text has run out.
-    bool Next(std::string_view *token)
-    {
+    bool Next(std::string_view *token) {
         size_t start = 0;
         while (start < rest_.size() && rest_[start] == ' ') {
             ++start;
@@ -48,8 +47,7 @@ int ParseLevel(ParseContext &ctx, int32_t kind, void *record);
 
 // Appends a zeroed element to the list whose last link is *tail.
 template <class T>
-T *Append(T **&tail)
-{
+T *Append(T **&tail) {
     T *element = NewZeroed<T>();
     if (element != nullptr) {
         *tail = element;
@@ -59,23 +57,20 @@ T *Append(T **&tail)
 }
 
 template <class T>
-T **TailOf(T **head)
-{
+T **TailOf(T **head) {
     while (*head != nullptr) {
         head = &(*head)->next;
     }
     return head;
 }
 
-void StoreEndDate(ERG_Rule *rule, std::string_view token)
-{
+void StoreEndDate(ERG_Rule *rule, std::string_view token) {
     // ReadEndDate accepts at most ERG_END_DATE_MAX characters.
     std::memcpy(rule->end_date, token.data(), token.size());
     rule->end_date[token.size()] = '\0';
 }
 
-int ParseMinutely(ParseContext &ctx, ERG_Minutely *record)
-{
+int ParseMinutely(ParseContext &ctx, ERG_Minutely *record) {
     record->duration = ERG_DEFAULT_DURATION;
     bool have_duration = false;
     bool have_end_date = false;
@@ -101,8 +96,7 @@ int ParseMinutely(ParseContext &ctx, ERG_Minutely *record)
 // Phase 1 of a daily level. Returns false when an allocation failed;
 // *token is then the first token that is not a time, *more false when the
 // text ran out.
-bool ReadTimes(ParseContext &ctx, ERG_Time **head, std::string_view *token, bool *more)
-{
+bool ReadTimes(ParseContext &ctx, ERG_Time **head, std::string_view *token, bool *more) {
     ERG_Time **tail = TailOf(head);
     int32_t hour = 0, minute = 0;
     uint8_t flag = 0;
@@ -119,8 +113,7 @@ bool ReadTimes(ParseContext &ctx, ERG_Time **head, std::string_view *token, bool
     return true;
 }
 
-bool ReadWeekdayGroups(ParseContext &ctx, ERG_Weekly *record, std::string_view *token, bool *more)
-{
+bool ReadWeekdayGroups(ParseContext &ctx, ERG_Weekly *record, std::string_view *token, bool *more) {
     ERG_WeekdayGroup **tail = &record->groups;
     int32_t day = 0;
     uint8_t flag = 0;
@@ -141,9 +134,7 @@ bool ReadWeekdayGroups(ParseContext &ctx, ERG_Weekly *record, std::string_view *
 
 // An occurrence group fills its occurrences, then its weekdays, then its
 // times; an occurrence after the first part opens the next group.
-bool ReadOccurrenceGroups(ParseContext &ctx, ERG_MonthlyPos *record, std::string_view *token,
-                          bool *more)
-{
+bool ReadOccurrenceGroups(ParseContext &ctx, ERG_MonthlyPos *record, std::string_view *token, bool *more) {
     enum class Part { kOccurrences, kWeekdays, kTimes };
     ERG_OccurrenceGroup **tail = &record->groups;
     ERG_OccurrenceGroup *group = nullptr;
@@ -171,8 +162,7 @@ bool ReadOccurrenceGroups(ParseContext &ctx, ERG_MonthlyPos *record, std::string
             }
             occurrence->value = value;
             occurrence->flag = flag;
-        } else if (group != nullptr && part != Part::kTimes &&
-                   recur::ReadWeekday(*token, &value, &flag)) {
+        } else if (group != nullptr && part != Part::kTimes && recur::ReadWeekday(*token, &value, &flag)) {
             ERG_Weekday *weekday = Append(weekdays);
             if (weekday == nullptr) {
                 return false;
@@ -199,9 +189,7 @@ bool ReadOccurrenceGroups(ParseContext &ctx, ERG_MonthlyPos *record, std::string
 
 using NumberReader = bool (*)(std::string_view, int32_t *, uint8_t *);
 
-bool ReadNumbers(ParseContext &ctx, NumberReader read, ERG_Number **head, std::string_view *token,
-                 bool *more)
-{
+bool ReadNumbers(ParseContext &ctx, NumberReader read, ERG_Number **head, std::string_view *token, bool *more) {
     ERG_Number **tail = head;
     int32_t value = 0;
     uint8_t flag = 0;
@@ -218,22 +206,17 @@ bool ReadNumbers(ParseContext &ctx, NumberReader read, ERG_Number **head, std::s
 }
 
 // Kinds a nested rule of a level of the given kind may have.
-bool NestingAllowed(int32_t kind, int32_t nested)
-{
+bool NestingAllowed(int32_t kind, int32_t nested) {
     switch (kind) {
     case ERG_KIND_DAILY:
-    case ERG_KIND_WEEKLY:
-        return nested == ERG_KIND_MINUTELY;
+    case ERG_KIND_WEEKLY: return nested == ERG_KIND_MINUTELY;
     case ERG_KIND_MONTHLY_POS:
-    case ERG_KIND_MONTHLY_DAY:
-        return nested >= ERG_KIND_MINUTELY && nested <= ERG_KIND_WEEKLY;
-    default:
-        return nested >= ERG_KIND_MINUTELY && nested <= ERG_KIND_MONTHLY_DAY;
+    case ERG_KIND_MONTHLY_DAY: return nested >= ERG_KIND_MINUTELY && nested <= ERG_KIND_WEEKLY;
+    default: return nested >= ERG_KIND_MINUTELY && nested <= ERG_KIND_MONTHLY_DAY;
     }
 }
 
-size_t RecordSize(int32_t kind)
-{
+size_t RecordSize(int32_t kind) {
     switch (kind) {
     case ERG_KIND_MINUTELY: return sizeof(ERG_Minutely);
     case ERG_KIND_DAILY: return sizeof(ERG_Daily);
@@ -244,8 +227,7 @@ size_t RecordSize(int32_t kind)
 }
 
 // A zeroed record of kind with its interval; nullptr when out of memory.
-void *NewRecord(int32_t kind, int32_t interval)
-{
+void *NewRecord(int32_t kind, int32_t interval) {
     void *record = KAVO_Alloc(RecordSize(kind));
     if (record == nullptr) {
         return nullptr;
@@ -268,8 +250,7 @@ struct LevelFields {
     void **nested;
 };
 
-LevelFields FieldsOf(int32_t kind, void *record)
-{
+LevelFields FieldsOf(int32_t kind, void *record) {
     switch (kind) {
     case ERG_KIND_DAILY: {
         auto *r = static_cast<ERG_Daily *>(record);
@@ -291,29 +272,20 @@ LevelFields FieldsOf(int32_t kind, void *record)
 }
 
 // Phase 1 for the level's kind; false when an allocation failed.
-bool ReadList(ParseContext &ctx, int32_t kind, void *record, std::string_view *token, bool *more)
-{
+bool ReadList(ParseContext &ctx, int32_t kind, void *record, std::string_view *token, bool *more) {
     switch (kind) {
-    case ERG_KIND_DAILY:
-        return ReadTimes(ctx, &static_cast<ERG_Daily *>(record)->times, token, more);
-    case ERG_KIND_WEEKLY:
-        return ReadWeekdayGroups(ctx, static_cast<ERG_Weekly *>(record), token, more);
-    case ERG_KIND_MONTHLY_POS:
-        return ReadOccurrenceGroups(ctx, static_cast<ERG_MonthlyPos *>(record), token, more);
+    case ERG_KIND_DAILY: return ReadTimes(ctx, &static_cast<ERG_Daily *>(record)->times, token, more);
+    case ERG_KIND_WEEKLY: return ReadWeekdayGroups(ctx, static_cast<ERG_Weekly *>(record), token, more);
+    case ERG_KIND_MONTHLY_POS: return ReadOccurrenceGroups(ctx, static_cast<ERG_MonthlyPos *>(record), token, more);
     case ERG_KIND_MONTHLY_DAY:
-        return ReadNumbers(ctx, recur::ReadDayNumber, &static_cast<ERG_NumberLevel *>(record)->items,
-                           token, more);
+        return ReadNumbers(ctx, recur::ReadDayNumber, &static_cast<ERG_NumberLevel *>(record)->items, token, more);
     case ERG_KIND_YEARLY_MONTH:
-        return ReadNumbers(ctx, recur::ReadMonth, &static_cast<ERG_NumberLevel *>(record)->items,
-                           token, more);
-    default:
-        return ReadNumbers(ctx, recur::ReadYearDay, &static_cast<ERG_NumberLevel *>(record)->items,
-                           token, more);
+        return ReadNumbers(ctx, recur::ReadMonth, &static_cast<ERG_NumberLevel *>(record)->items, token, more);
+    default: return ReadNumbers(ctx, recur::ReadYearDay, &static_cast<ERG_NumberLevel *>(record)->items, token, more);
     }
 }
 
-int ParseLevel(ParseContext &ctx, int32_t kind, void *record)
-{
+int ParseLevel(ParseContext &ctx, int32_t kind, void *record) {
     if (kind == ERG_KIND_MINUTELY) {
         return ParseMinutely(ctx, static_cast<ERG_Minutely *>(record));
     }
@@ -359,14 +331,12 @@ int ParseLevel(ParseContext &ctx, int32_t kind, void *record)
 
 }  // namespace
 
-int ERG_Parse(const char *text, ERG_Rule *rule)
-{
+int ERG_Parse(const char *text, ERG_Rule *rule) {
     ERG_ParseNotes notes;
     return ERG_Parse(text, rule, &notes);
 }
 
-int ERG_Parse(const char *text, ERG_Rule *rule, ERG_ParseNotes *notes)
-{
+int ERG_Parse(const char *text, ERG_Rule *rule, ERG_ParseNotes *notes) {
     *rule = ERG_Rule{};
     *notes = ERG_ParseNotes{};
     if (text == nullptr || text[0] == '\0') {

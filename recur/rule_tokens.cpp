@@ -17,8 +17,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Value of the leading digits (at most max_digits); count receives how many.
-int64_t LeadingDigits(std::string_view text, size_t max_digits, size_t *count)
-{
+int64_t LeadingDigits(std::string_view text, size_t max_digits, size_t *count) {
     int64_t value = 0;
     size_t n = 0;
     while (n < text.size() && n < max_digits && IsDigit(text[n])) {
@@ -29,9 +28,8 @@ int64_t LeadingDigits(std::string_view text, size_t max_digits, size_t *count)
     return value;
 }
 
-bool ReadBoundedNumber(std::string_view token, size_t max_digits, int64_t low, int64_t high,
-                       int32_t *value, uint8_t *flag)
-{
+bool ReadBoundedNumber(std::string_view token, size_t max_digits, int64_t low, int64_t high, int32_t *value,
+                       uint8_t *flag) {
     if (token.empty() || !IsDigit(token[0])) {
         return false;
     }
@@ -47,8 +45,7 @@ bool ReadBoundedNumber(std::string_view token, size_t max_digits, int64_t low, i
 
 }  // namespace
 
-int32_t ReadNumber(std::string_view text)
-{
+int32_t ReadNumber(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) {
         ++i;
@@ -75,8 +72,7 @@ int32_t ReadNumber(std::string_view text)
     return static_cast<int32_t>(value);
 }
 
-bool ReadFrequency(std::string_view token, int32_t *kind, int32_t *interval)
-{
+bool ReadFrequency(std::string_view token, int32_t *kind, int32_t *interval) {
     size_t prefix = 0;
     while (prefix < token.size() && !IsDigit(token[prefix])) {
         ++prefix;
@@ -95,8 +91,7 @@ bool ReadFrequency(std::string_view token, int32_t *kind, int32_t *interval)
     return false;
 }
 
-bool ReadDuration(std::string_view token, int32_t *duration)
-{
+bool ReadDuration(std::string_view token, int32_t *duration) {
     if (token.empty() || token[0] != '#') {
         return false;
     }
@@ -104,8 +99,7 @@ bool ReadDuration(std::string_view token, int32_t *duration)
     return true;
 }
 
-bool ReadEndDate(std::string_view token)
-{
+bool ReadEndDate(std::string_view token) {
     if (token.size() == 8) {
         // A date without a time (Palm devices write them): the rule ends
         // after that whole day.
@@ -117,8 +111,7 @@ bool ReadEndDate(std::string_view token)
     return token.size() >= 15 && token.size() <= ERG_END_DATE_MAX && token[8] == 'T';
 }
 
-bool ReadTime(std::string_view token, int32_t *hour, int32_t *minute, uint8_t *flag)
-{
+bool ReadTime(std::string_view token, int32_t *hour, int32_t *minute, uint8_t *flag) {
     if (token.size() != 4 && token.size() != 5) {
         return false;
     }
@@ -138,8 +131,7 @@ bool ReadTime(std::string_view token, int32_t *hour, int32_t *minute, uint8_t *f
     return true;
 }
 
-bool ReadWeekday(std::string_view token, int32_t *day, uint8_t *flag)
-{
+bool ReadWeekday(std::string_view token, int32_t *day, uint8_t *flag) {
     if (token.size() < 2) {
         return false;
     }
@@ -154,11 +146,9 @@ bool ReadWeekday(std::string_view token, int32_t *day, uint8_t *flag)
     return false;
 }
 
-bool ReadOccurrence(std::string_view token, int32_t *ordinal, uint8_t *flag)
-{
+bool ReadOccurrence(std::string_view token, int32_t *ordinal, uint8_t *flag) {
     // "#-3" is a duration, not an occurrence.
-    if ((token.size() != 2 && token.size() != 3) || (token[1] != '+' && token[1] != '-') ||
-        token[0] == '#') {
+    if ((token.size() != 2 && token.size() != 3) || (token[1] != '+' && token[1] != '-') || token[0] == '#') {
         return false;
     }
     const int32_t value = IsDigit(token[0]) ? token[0] - '0' : 0;
@@ -167,8 +157,7 @@ bool ReadOccurrence(std::string_view token, int32_t *ordinal, uint8_t *flag)
     return true;
 }
 
-bool ReadDayNumber(std::string_view token, int32_t *value, uint8_t *flag)
-{
+bool ReadDayNumber(std::string_view token, int32_t *value, uint8_t *flag) {
     if (token == "LD") {
         *value = -1;
         *flag = 0;
@@ -190,19 +179,14 @@ bool ReadDayNumber(std::string_view token, int32_t *value, uint8_t *flag)
     return true;
 }
 
-bool ReadMonth(std::string_view token, int32_t *value, uint8_t *flag)
-{
+bool ReadMonth(std::string_view token, int32_t *value, uint8_t *flag) {
     return ReadBoundedNumber(token, 4, 1, 12, value, flag);
 }
 
-bool ReadYearDay(std::string_view token, int32_t *value, uint8_t *flag)
-{
+bool ReadYearDay(std::string_view token, int32_t *value, uint8_t *flag) {
     return ReadBoundedNumber(token, 6, 1, 366, value, flag);
 }
 
-const char *WeekdayCode(int32_t day)
-{
-    return day >= 1 && day <= 7 ? kWeekdayCodes[day - 1] : nullptr;
-}
+const char *WeekdayCode(int32_t day) { return day >= 1 && day <= 7 ? kWeekdayCodes[day - 1] : nullptr; }
 
 }  // namespace recur

@@ -44,8 +44,7 @@ std::string DateText(const CivilTime &t) {
 
 std::string DateTimeText(const CivilTime &t) {
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d00", t.year, t.month, t.day,
-                  t.hour, t.minute);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d00", t.year, t.month, t.day, t.hour, t.minute);
     return buf;
 }
 
@@ -60,11 +59,10 @@ struct Zone {
 };
 
 constexpr std::array<Zone, 3> kZones = {{
-    {"Pacific Standard Time", "Pacific Standard Time", "Pacific Daylight Time", "-0800",
-     "-0700", "FREQ=YEARLY;BYDAY=1SU;BYMONTH=11", "FREQ=YEARLY;BYDAY=2SU;BYMONTH=3"},
-    {"W. Europe Standard Time", "W. Europe Standard Time", "W. Europe Daylight Time",
-     "+0100", "+0200", "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10",
-     "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3"},
+    {"Pacific Standard Time", "Pacific Standard Time", "Pacific Daylight Time", "-0800", "-0700",
+     "FREQ=YEARLY;BYDAY=1SU;BYMONTH=11", "FREQ=YEARLY;BYDAY=2SU;BYMONTH=3"},
+    {"W. Europe Standard Time", "W. Europe Standard Time", "W. Europe Daylight Time", "+0100", "+0200",
+     "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10", "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3"},
     {"大阪、札幌、東京", "東京 (標準時)", "", "+0900", "", "", ""},
 }};
 
@@ -94,9 +92,8 @@ void WriteZone(IcalLineWriter &w, const Zone &z) {
 std::string MakeUid(SeededRandom &rng) {
     const uint64_t a = rng.Next(), b = rng.Next();
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%04X-%012llX",
-                  static_cast<unsigned>(a >> 32), static_cast<unsigned>((a >> 16) & 0xFFFF),
-                  static_cast<unsigned>(0x4000 | (a & 0x0FFF)),
+    std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(0x4000 | (a & 0x0FFF)),
                   static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
                   static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
     return buf;
@@ -113,14 +110,12 @@ std::string MakeDescription(SeededRandom &rng, bool long_text) {
 }
 
 std::string_view Weekday(uint32_t index) {
-    static constexpr std::array<std::string_view, 7> kDays = {"MO", "TU", "WE", "TH",
-                                                              "FR", "SA", "SU"};
+    static constexpr std::array<std::string_view, 7> kDays = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
     return kDays[index % 7];
 }
 
 void WriteAlarm(IcalLineWriter &w, SeededRandom &rng, std::string_view summary) {
-    static constexpr std::array<std::string_view, 4> kTriggers = {"-PT15M", "-PT5M", "-PT1H",
-                                                                  "-P1D"};
+    static constexpr std::array<std::string_view, 4> kTriggers = {"-PT15M", "-PT5M", "-PT1H", "-P1D"};
     w.Line("BEGIN", "VALARM");
     w.Line("ACTION", "DISPLAY");
     w.Line("TRIGGER", rng.Pick(kTriggers));

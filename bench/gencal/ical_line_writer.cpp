@@ -6,9 +6,7 @@ namespace {
 
 constexpr size_t kFoldOctets = 75;
 
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -34,9 +32,7 @@ void IcalLineWriter::Line(std::string_view name, std::string_view value) {
     Folded(logical);
 }
 
-void IcalLineWriter::TextLine(std::string_view name, std::string_view text) {
-    Line(name, EscapeIcalText(text));
-}
+void IcalLineWriter::TextLine(std::string_view name, std::string_view text) { Line(name, EscapeIcalText(text)); }
 
 void IcalLineWriter::Folded(std::string_view line) {
     // The first physical line holds 75 octets, each continuation a blank

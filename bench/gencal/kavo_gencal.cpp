@@ -21,8 +21,7 @@ bool ParseNumber(const char *text, unsigned long long &value) {
 
 int main(int argc, char **argv) {
     unsigned long long items = 0, seed = 0;
-    if (argc != 4 || !ParseNumber(argv[1], items) || !ParseNumber(argv[2], seed) ||
-        items > 10'000'000) {
+    if (argc != 4 || !ParseNumber(argv[1], items) || !ParseNumber(argv[2], seed) || items > 10'000'000) {
         std::fprintf(stderr, "usage: kavo-gencal ITEMS SEED OUT  (ITEMS at most 10000000)\n");
         return 2;
     }

@@ -63,7 +63,8 @@ std::optional<RememberedAnchor> ReadRememberedAnchor(const std::string &dir, std
 }
 
 bool WriteRememberedAnchor(const std::string &dir, const RememberedAnchor &remembered, std::string &why) {
-    std::string stamp(remembered.anchor.timestamp, strnlen(remembered.anchor.timestamp, sizeof(remembered.anchor.timestamp)));
+    std::string stamp(remembered.anchor.timestamp,
+                      strnlen(remembered.anchor.timestamp, sizeof(remembered.anchor.timestamp)));
     // A stamp that a line cannot carry (from a log edited by hand) is left
     // out: the anchor is read by its number.
     if (stamp.empty() || stamp.find_first_of(" \r\n") != std::string::npos) stamp = "-";

@@ -116,8 +116,7 @@ bool ReadRecords(const std::string &file, bool strict, std::vector<vcal::ObjectP
     for (const vcal::ReadError &note : notes) io.err << name << ": " << note.Describe() << "\n";
     if (records.empty()) {
         io.err << "kavo-host: " << name << ": no VEVENT or VTODO in the file"
-               << (notes.empty() ? "" : " that could be read")
-               << " (give a vCalendar 1.0 file with events or tasks)\n";
+               << (notes.empty() ? "" : " that could be read") << " (give a vCalendar 1.0 file with events or tasks)\n";
         return false;
     }
     return true;
@@ -294,7 +293,8 @@ int RunAdd(const tKAVO_StoreInterface &t, const std::vector<std::string> &files,
                            << "): an item with the same start and summary; not added (--force adds it)\n";
                     continue;
                 }
-                if (found != KAVO_OK && found != KAVO_ERR_OBJECT_NOT_FOUND) return Failed(io, "winCal_FindObject", found);
+                if (found != KAVO_OK && found != KAVO_ERR_OBJECT_NOT_FOUND)
+                    return Failed(io, "winCal_FindObject", found);
             }
             char id[KAVO_OBJECT_ID_SIZE] = {};
             if (uint32_t rc = t.AddObject(kStore, rec.get(), id, anchor); rc != KAVO_OK)
@@ -313,8 +313,8 @@ int RunModify(const tKAVO_StoreInterface &t, const std::string &id, const std::s
     std::vector<vcal::ObjectPtr> records;
     if (!ReadRecords(file, strict, records, io)) return kExitUsage;
     if (records.size() != 1) {
-        io.err << "kavo-host: " << file << ": modify needs exactly one VEVENT or VTODO, the file has "
-               << records.size() << " (put the one item to write in a file of its own)\n";
+        io.err << "kavo-host: " << file << ": modify needs exactly one VEVENT or VTODO, the file has " << records.size()
+               << " (put the one item to write in a file of its own)\n";
         return kExitUsage;
     }
     return WithSessions(t, sync_dir, io, [&](tKAVO_Anchor *anchor) {
@@ -348,8 +348,8 @@ std::string StartProblem(const SyncReport &report, const std::string &remembered
                ", these are of database " + report.database_id;
     bool by_number = report.after.number != 0 || report.after.timestamp[0] == '\0';
     if (by_number && report.after.number > report.current.number)
-        return "the anchor " + std::to_string(report.after.number) + " lies beyond the change log, whose last entry is " +
-               std::to_string(report.current.number);
+        return "the anchor " + std::to_string(report.after.number) +
+               " lies beyond the change log, whose last entry is " + std::to_string(report.current.number);
     return "";
 }
 
@@ -380,8 +380,7 @@ int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const SyncSta
 
     uint32_t rc;
     char database_id[KAVO_DATABASE_ID_SIZE] = {};
-    if (rc = t.CL_GetDatabaseId(kStore, database_id); rc != KAVO_OK)
-        return Failed(io, "winCal_CL_GetDatabaseId", rc);
+    if (rc = t.CL_GetDatabaseId(kStore, database_id); rc != KAVO_OK) return Failed(io, "winCal_CL_GetDatabaseId", rc);
     report.database_id = FieldText(database_id, sizeof(database_id));
     if (rc = t.CL_GetCurrentAnchor(kStore, &report.current); rc != KAVO_OK)
         return Failed(io, "winCal_CL_GetCurrentAnchor", rc);
@@ -390,7 +389,8 @@ int RunSync(const tKAVO_StoreInterface &t, const std::string &dir, const SyncSta
     const bool read_log = report.full_sync_reason.empty();
     for (bool first = true; read_log; first = false) {
         SyncChange change;
-        rc = first ? t.CL_GetFirstEntry(kStore, &report.after, &change.entry) : t.CL_GetNextEntry(kStore, &change.entry);
+        rc = first ? t.CL_GetFirstEntry(kStore, &report.after, &change.entry)
+                   : t.CL_GetNextEntry(kStore, &change.entry);
         if (rc == KAVO_ERR_NO_MORE_ENTRIES) break;
         if (rc == KAVO_ERR_ANCHOR_EXPIRED)
             report.full_sync_reason = "the change log was cut after this anchor, and entries are missing";

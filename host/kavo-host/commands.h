@@ -15,9 +15,9 @@
 namespace kavohost {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;   // the plug-in answered with a failure
-constexpr int kExitUsage = 2;    // bad command line or unreadable input
-constexpr int kExitFullSync = 3; // sync: the anchor cannot tell what changed
+constexpr int kExitFailed = 1;    // the plug-in answered with a failure
+constexpr int kExitUsage = 2;     // bad command line or unreadable input
+constexpr int kExitFullSync = 3;  // sync: the anchor cannot tell what changed
 
 struct Io {
     std::ostream &out;

@@ -97,7 +97,8 @@ int RunDemo(const tKAVO_StoreInterface &t, const std::string &keep_dir, Io io) {
     const fs::path add_file = root / "add-event.vcs";
     const fs::path modify_file = root / "modify-event.vcs";
     if (!WriteFileCrLf(calendar, demo_files::sample_calendar, io) ||
-        !WriteFileCrLf(add_file, demo_files::add_event, io) || !WriteFileCrLf(modify_file, demo_files::modify_event, io))
+        !WriteFileCrLf(add_file, demo_files::add_event, io) ||
+        !WriteFileCrLf(modify_file, demo_files::modify_event, io))
         return kExitFailed;
 
     Heading(io, "1. Sample calendar installed");

@@ -142,8 +142,9 @@ int Parse(int argc, char **argv, Options &o) {
             std::string ts;
             if (o.have_anchor) return UsageError("give one of --anchor, --since and --all, once");
             if (!value(ts) || !kavohost::IsTimeStamp(ts))
-                return UsageError("--since needs a time stamp such as 20261222T090000Z (UTC), 20261222T090000 "
-                                  "(local time) or 20261222");
+                return UsageError(
+                    "--since needs a time stamp such as 20261222T090000Z (UTC), 20261222T090000 "
+                    "(local time) or 20261222");
             std::memcpy(o.start.anchor.timestamp, ts.c_str(), ts.size() + 1);
             o.have_anchor = true;
             o.start.from = arg;
@@ -184,8 +185,12 @@ int main(int argc, char **argv) {
     if (int status = Parse(argc, argv, o); status >= 0) return status;
     if (o.words.empty()) return UsageError("no command given");
     const std::string command = o.words[0];
-    struct Arity { const char *name; size_t operands; bool more = false; };
-    static const Arity kCommands[] = {{"info", 0}, {"list", 0},   {"get", 1},    {"find", 1}, {"add", 1, true},
+    struct Arity {
+        const char *name;
+        size_t operands;
+        bool more = false;
+    };
+    static const Arity kCommands[] = {{"info", 0},   {"list", 0},   {"get", 1},  {"find", 1}, {"add", 1, true},
                                       {"modify", 2}, {"delete", 1}, {"sync", 1}, {"demo", 0}};
     const Arity *known = nullptr;
     for (const Arity &a : kCommands)
@@ -218,8 +223,7 @@ int main(int argc, char **argv) {
     if (command == "list") return kavohost::RunList(t, o.mask, o.json, io);
     if (command == "get") return kavohost::RunGet(t, w[1], o.json, io);
     if (command == "find") return kavohost::RunFind(t, w[1], o.strict, io);
-    if (command == "add")
-        return kavohost::RunAdd(t, {w.begin() + 1, w.end()}, o.sync_dir, o.strict, o.force, io);
+    if (command == "add") return kavohost::RunAdd(t, {w.begin() + 1, w.end()}, o.sync_dir, o.strict, o.force, io);
     if (command == "modify") return kavohost::RunModify(t, w[1], w[2], o.sync_dir, o.strict, io);
     if (command == "delete") return kavohost::RunDelete(t, w[1], o.sync_dir, io);
     if (command == "sync") return kavohost::RunSync(t, w[1], o.start, o.mask, o.json, io);

@@ -15,7 +15,7 @@ namespace kavohost {
 
 struct SyncChange {
     tKAVO_ClEntry entry{};
-    vcal::ObjectPtr record;         // the item now, for an 'M' entry that can be read
+    vcal::ObjectPtr record;          // the item now, for an 'M' entry that can be read
     uint32_t read_result = KAVO_OK;  // winCal_GetObjectById's answer for an 'M' entry
 };
 

@@ -5,7 +5,10 @@
 namespace kavohost {
 
 std::string ResultName(uint32_t code) {
-    struct Entry { uint32_t code; const char *name; };
+    struct Entry {
+        uint32_t code;
+        const char *name;
+    };
     static const Entry kNames[] = {
         {KAVO_OK, "KAVO_OK"},
         {KAVO_ERR_FAILED, "KAVO_ERR_FAILED"},

@@ -124,8 +124,8 @@ std::string Prefix(const sockaddr_in &from) {
     char address[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
     char out[96];
-    std::snprintf(out, sizeof out, "%s.%03lld %s:%u  ", stamp, static_cast<long long>(millis),
-                  address, static_cast<unsigned>(ntohs(from.sin_port)));
+    std::snprintf(out, sizeof out, "%s.%03lld %s:%u  ", stamp, static_cast<long long>(millis), address,
+                  static_cast<unsigned>(ntohs(from.sin_port)));
     return out;
 }
 
@@ -152,7 +152,7 @@ int main(int argc, char **argv) {
     Options options;
     if (int parsed = ParseOptions(argc, argv, options)) return parsed == 1 ? 0 : 2;
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;  // no SA_RESTART: poll returns with EINTR
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -176,8 +176,8 @@ int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(options.timeout));
+    const auto deadline = Clock::now() +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeout));
     std::vector<uint8_t> buffer(65536);
     long received = 0;
     int status = 0;
@@ -204,8 +204,7 @@ int main(int argc, char **argv) {
         if (n == 0) continue;  // the deadline is checked above
         sockaddr_in from{};
         socklen_t from_size = sizeof from;
-        ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
-                                 reinterpret_cast<sockaddr *>(&from), &from_size);
+        ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr *>(&from), &from_size);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             std::perror("kavo-trace: recvfrom");

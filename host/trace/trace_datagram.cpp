@@ -36,8 +36,8 @@ DatagramView ReadDatagram(const uint8_t *bytes, size_t size) {
     }
     uint16_t length = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
     if (kHeaderSize + length != size) {
-        view.problem = "length field " + std::to_string(length) + " but " +
-                       std::to_string(size - kHeaderSize) + " text bytes";
+        view.problem = "length field " + std::to_string(length) + " but " + std::to_string(size - kHeaderSize) +
+                       " text bytes";
         return view;
     }
     view.valid = true;

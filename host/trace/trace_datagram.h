@@ -10,9 +10,9 @@ namespace kavo::trace {
 
 struct DatagramView {
     bool valid = false;
-    std::string problem;   // why it is malformed
+    std::string problem;  // why it is malformed
     uint16_t line_type = 0;
-    std::string text;      // printable form: control bytes shown as \xNN
+    std::string text;  // printable form: control bytes shown as \xNN
 };
 
 DatagramView ReadDatagram(const uint8_t *bytes, size_t size);

@@ -22,9 +22,7 @@ bool AtSeconds(const TimeText &t, int hour, int minute, int second) {
 }
 
 // Whether date a lies before date b.
-bool Before(const TimeText &a, const TimeText &b) {
-    return SecondsOf(DateAfter(a, 0)) < SecondsOf(DateAfter(b, 0));
-}
+bool Before(const TimeText &a, const TimeText &b) { return SecondsOf(DateAfter(a, 0)) < SecondsOf(DateAfter(b, 0)); }
 
 }  // namespace
 

@@ -8,8 +8,10 @@ namespace {
 size_t HeaderEnd(std::string_view text) {
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') quoted = !quoted;
-        else if (text[i] == ':' && !quoted) return i;
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ':' && !quoted)
+            return i;
     }
     return std::string_view::npos;
 }
@@ -132,8 +134,8 @@ bool ParseContentLine(const LogicalLine &in, ContentLine &out, std::string &erro
         return false;
     }
     for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '-' || c == '_' || c == '/';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                  c == '/';
         if (!ok) {
             error = "property name with a character that names cannot hold";
             return false;

@@ -11,8 +11,8 @@
 namespace vcal {
 
 struct LogicalLine {
-    int line = 0;       // 1-based number of its first physical line
-    std::string text;   // folds removed, soft line breaks joined
+    int line = 0;      // 1-based number of its first physical line
+    std::string text;  // folds removed, soft line breaks joined
 };
 
 // Splits text (LF or CR LF line ends, optional UTF-8 byte order mark) into

@@ -23,9 +23,12 @@ uint32_t FlagsOfParams(const std::vector<std::string> &params) {
         if (!word.empty() && word.front() == '"' && word.back() == '"' && word.size() >= 2)
             word = word.substr(1, word.size() - 2);
         if (key.empty() || key == "ENCODING") {
-            if (word == "QUOTED-PRINTABLE") flags |= PROP_QUOTED_PRINTABLE;
-            else if (word == "BASE64") flags |= PROP_BASE64;
-            else if (word == "8BIT") flags |= PROP_8BIT;
+            if (word == "QUOTED-PRINTABLE")
+                flags |= PROP_QUOTED_PRINTABLE;
+            else if (word == "BASE64")
+                flags |= PROP_BASE64;
+            else if (word == "8BIT")
+                flags |= PROP_8BIT;
         }
         if (key == "CHARSET") flags |= PROP_CHARSET;
     }
@@ -107,8 +110,8 @@ public:
             std::string why;
             if (repair_ && in_calendar_ && !ParseContentLine(*line, probe, why)) {
                 if (JoinBrokenLine(lines, i, joined)) {
-                    Note(line->line, "broken where a blank belongs; joined with line " +
-                                         std::to_string(lines[i + 1].line));
+                    Note(line->line,
+                         "broken where a blank belongs; joined with line " + std::to_string(lines[i + 1].line));
                     line = &joined;
                     ++i;
                 } else {
@@ -169,8 +172,8 @@ private:
         uint8_t kind = item_->item_kind;
         uint8_t other = kind == KAVO_ITEM_EVENT ? KAVO_ITEM_TASK : KAVO_ITEM_EVENT;
         std::string name = SlotOfProperty(other, content.name) < 0 ? content.name
-                           : kind == KAVO_ITEM_EVENT                ? "an event's " + content.name
-                                                                    : "a task's " + content.name;
+                           : kind == KAVO_ITEM_EVENT               ? "an event's " + content.name
+                                                                   : "a task's " + content.name;
         LeftOut &seen = left_out_[name];
         if (seen.count++ == 0) seen.line = content.line;
     }
@@ -184,8 +187,9 @@ private:
             if (!ParseContentLine(logical, content, why) || content.name != "BEGIN" || !content.params.empty() ||
                 ComponentName(content.value, repair) != "VCALENDAR")
                 return true;
-            if (!repair.empty() && !Repair(logical.line, repair + " taken away (" + std::string(WithoutBlanks(logical.text)) + ")",
-                                           repair + " (" + std::string(WithoutBlanks(logical.text)) + ")"))
+            if (!repair.empty() &&
+                !Repair(logical.line, repair + " taken away (" + std::string(WithoutBlanks(logical.text)) + ")",
+                        repair + " (" + std::string(WithoutBlanks(logical.text)) + ")"))
                 return false;
             in_calendar_ = true;
             calendar_line_ = logical.line;
@@ -200,8 +204,9 @@ private:
         if (content.name == "BEGIN" || content.name == "END") {
             std::string repair;
             std::string kind = ComponentName(content.value, repair);
-            if (!repair.empty() && !Repair(content.line, repair + " taken away (" + std::string(WithoutBlanks(logical.text)) + ")",
-                                           repair + " (" + std::string(WithoutBlanks(logical.text)) + ")"))
+            if (!repair.empty() &&
+                !Repair(content.line, repair + " taken away (" + std::string(WithoutBlanks(logical.text)) + ")",
+                        repair + " (" + std::string(WithoutBlanks(logical.text)) + ")"))
                 return false;
             return content.name == "BEGIN" ? Begin(content.line, kind) : End(content.line, kind);
         }
@@ -221,8 +226,8 @@ private:
         if (content.name == "VERSION") {
             std::string kind = VersionKind(value);
             if (kind == "iCalendar")
-                return Fail(content.line, "VERSION " + value +
-                                              " is not vCalendar 1.0 (an iCalendar file needs an iCalendar reader)");
+                return Fail(content.line,
+                            "VERSION " + value + " is not vCalendar 1.0 (an iCalendar file needs an iCalendar reader)");
             if (kind == "other")
                 return Repair(content.line, "VERSION " + value + " is not 1.0; read as vCalendar 1.0",
                               "VERSION " + value + " is not vCalendar 1.0");
@@ -230,8 +235,7 @@ private:
             if (!zone_.SetStandard(value))
                 Note(content.line, "TZ:" + value + " is no offset from UTC; floating times are read as local time");
         } else if (content.name == "DAYLIGHT") {
-            if (!zone_.AddDaylight(value))
-                Note(content.line, "DAYLIGHT:" + value + " cannot be read; left out");
+            if (!zone_.AddDaylight(value)) Note(content.line, "DAYLIGHT:" + value + " cannot be read; left out");
         }
         return true;
     }
@@ -284,8 +288,8 @@ private:
         }
         if (item_) {
             if (kind != item_name_)
-                return Fail(line, "END:" + kind + " inside " + item_name_ + " begun at line " +
-                                      std::to_string(item_line_));
+                return Fail(line,
+                            "END:" + kind + " inside " + item_name_ + " begun at line " + std::to_string(item_line_));
             if (item_lines_read_ == 0 && item_lines_skipped_ > 0) {
                 Note(item_line_, item_name_ + " left out: none of its lines could be read");
                 item_.reset();
@@ -293,7 +297,8 @@ private:
             }
             std::string mark;
             if (!MarkAllDay(*item_, entry_type_, mark)) return Fail(item_line_, "out of memory");
-            if (!mark.empty()) Note(item_line_, item_name_ + " marked all-day (" + mark + "); read as an all-day event");
+            if (!mark.empty())
+                Note(item_line_, item_name_ + " marked all-day (" + mark + "); read as an all-day event");
             out_.push_back(std::move(item_));
             return true;
         }
@@ -305,8 +310,7 @@ private:
 
     bool Property(const ContentLine &content) {
         if (content.name == "UID") {
-            if (content.value.size() >= sizeof(item_->id))
-                return Fail(content.line, "UID longer than 511 characters");
+            if (content.value.size() >= sizeof(item_->id)) return Fail(content.line, "UID longer than 511 characters");
             std::memcpy(item_->id, content.value.c_str(), content.value.size() + 1);
             return true;
         }
@@ -364,8 +368,8 @@ bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError
     return Reader(out, error, notes, notes != nullptr).Run(text);
 }
 
-bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError &error,
-                   std::vector<ReadError> &notes, bool strict) {
+bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError &error, std::vector<ReadError> &notes,
+                   bool strict) {
     out.clear();
     error = ReadError{};
     return Reader(out, error, &notes, !strict).Run(text);

@@ -11,7 +11,7 @@
 namespace vcal {
 
 struct ReadError {
-    int line = 0;          // 1-based; 0 when no line is to blame
+    int line = 0;  // 1-based; 0 when no line is to blame
     std::string message;
     // "line N: message" (or the message alone when line is 0)
     std::string Describe() const;
@@ -61,8 +61,8 @@ bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError
 
 // The same, with everything noted, and strict or not as asked: strict
 // refuses the file where the reader above with notes repairs it.
-bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError &error,
-                   std::vector<ReadError> &notes, bool strict);
+bool ReadVCalendar(std::string_view text, std::vector<ObjectPtr> &out, ReadError &error, std::vector<ReadError> &notes,
+                   bool strict);
 
 }  // namespace vcal
 

@@ -82,13 +82,9 @@ tKAVO_PropNode *AppendNode(tKAVO_Object *rec, int slot_index) {
     return node;
 }
 
-bool AppendParam(tKAVO_PropNode *node, std::string_view text) {
-    return node && AppendText(&node->params, text);
-}
+bool AppendParam(tKAVO_PropNode *node, std::string_view text) { return node && AppendText(&node->params, text); }
 
-bool AppendValue(tKAVO_PropNode *node, std::string_view text) {
-    return node && AppendText(&node->values, text);
-}
+bool AppendValue(tKAVO_PropNode *node, std::string_view text) { return node && AppendText(&node->values, text); }
 
 bool SetFirstValue(tKAVO_PropNode *node, std::string_view text) {
     if (!node) return false;

@@ -66,15 +66,14 @@ std::string FormatTimeText(const TimeText &time) {
     if (!time.has_time) {
         std::snprintf(buffer, sizeof(buffer), "%04d%02d%02d", time.year, time.month, time.day);
     } else {
-        std::snprintf(buffer, sizeof(buffer), "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day,
-                      time.hour, time.minute, time.second, time.utc ? "Z" : "");
+        std::snprintf(buffer, sizeof(buffer), "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day, time.hour,
+                      time.minute, time.second, time.utc ? "Z" : "");
     }
     return buffer;
 }
 
 int64_t SecondsOf(const TimeText &time) {
-    return DaysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 + time.minute * 60 +
-           time.second;
+    return DaysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
 }
 
 TimeText TimeOfSeconds(int64_t seconds, bool utc) {

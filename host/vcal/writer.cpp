@@ -69,8 +69,7 @@ void AppendSoftBroken(std::string &out, std::string_view line, size_t value_star
 // The date an all-day event's DTSTART or DTEND value gives, when it holds a
 // time: a start its day; an end that is not midnight the day after it.
 std::optional<std::string> AllDayDate(std::string_view name, const tKAVO_PropNode &node) {
-    if (!node.values || !node.values->text || (node.flags & (PROP_QUOTED_PRINTABLE | PROP_BASE64)))
-        return std::nullopt;
+    if (!node.values || !node.values->text || (node.flags & (PROP_QUOTED_PRINTABLE | PROP_BASE64))) return std::nullopt;
     std::optional<TimeText> time = ParseTimeText(node.values->text);
     if (!time || !time->has_time) return std::nullopt;
     bool midnight = time->hour == 0 && time->minute == 0 && time->second == 0;
@@ -85,8 +84,7 @@ void AppendNode(std::string &out, std::string_view name, const tKAVO_PropNode &n
     bool needs_qp = false;
     if (!qp)
         for (const tKAVO_PropText *v = node.values; v; v = v->next)
-            if (v->text && std::string_view(v->text).find_first_of("\r\n") != std::string_view::npos)
-                needs_qp = true;
+            if (v->text && std::string_view(v->text).find_first_of("\r\n") != std::string_view::npos) needs_qp = true;
 
     std::string line(name);
     for (const tKAVO_PropText *p = node.params; p; p = p->next)
@@ -131,7 +129,6 @@ std::string EncodeQuotedPrintable(std::string_view raw) {
     }
     return out;
 }
-
 
 std::string WriteItem(const tKAVO_Object &rec) {
     std::string_view kind = rec.item_kind == KAVO_ITEM_EVENT  ? "VEVENT"

@@ -42,8 +42,8 @@ private:
     // The item an entry names: by UID, or by content for an item without.
     icalcomponent *Find(const wincal_JournalEntry &entry) {
         if (!entry.uid.empty()) return wincal_FindItemByUid(entry.uid.c_str(), MaskOf(entry.kind));
-        for (icalcompiter it = icalcomponent_begin_component(wincal_Calendar(), entry.kind);
-             icalcompiter_deref(&it); icalcompiter_next(&it)) {
+        for (icalcompiter it = icalcomponent_begin_component(wincal_Calendar(), entry.kind); icalcompiter_deref(&it);
+             icalcompiter_next(&it)) {
             icalcomponent *item = icalcompiter_deref(&it);
             kavo::platform::Sha1Digest digest;
             if (!wincal_FirstUidText(item) && wincal_ItemContentDigest(item, state_.lines, &digest) &&

@@ -21,7 +21,7 @@ struct wincal_CommitGuard {
     // The calendar file's bytes, when the caller has just read them: the
     // commit then takes its text from them instead of reading the file.
     std::optional<std::string> bytes_read;
-    uint64_t bytes_read_digest = 0;  // their FileDigest
+    uint64_t bytes_read_digest = 0;           // their FileDigest
     kavo::platform::FileFingerprint written;  // set by a commit that wrote the file
 };
 

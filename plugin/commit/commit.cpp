@@ -83,7 +83,8 @@ Attempt SaveOnce(winCal_StoreState &state) {
         std::optional<std::string> bytes;
         FileFingerprint now;
         int error = 0;
-        const FileChange change = kavo::platform::Fs_CheckFingerprint(state.path, state.file_as_read, &bytes, &now, &error);
+        const FileChange change = kavo::platform::Fs_CheckFingerprint(state.path, state.file_as_read, &bytes, &now,
+                                                                      &error);
         // The bytes read for the comparison are those the commit writes
         // from (it reads the file itself when none were read).
         if ((change == FileChange::kSame || change == FileChange::kTouched) && bytes) {
@@ -92,8 +93,7 @@ Attempt SaveOnce(winCal_StoreState &state) {
         }
         std::string changed = change == FileChange::kChanged ? std::move(bytes).value_or("") : std::string();
         switch (change) {
-        case FileChange::kSame:
-            break;
+        case FileChange::kSame: break;
         case FileChange::kTouched:
             // The same bytes under a new time: nothing to merge.
             expected.identity = now.identity;
@@ -122,8 +122,9 @@ Attempt SaveOnce(winCal_StoreState &state) {
             icalcomponent *fresh = wincal_ParseCalendarBytes(std::move(changed), state.path, &lines);
             if (!fresh) return Attempt::kUnreadable;
             if (TRACE_Activity())
-                TRACE_Printf(0, "KAVO:  calendar file %s was changed by another program; merging this session's changes into it",
-                             state.path.c_str());
+                TRACE_Printf(
+                    0, "KAVO:  calendar file %s was changed by another program; merging this session's changes into it",
+                    state.path.c_str());
             // The fingerprint stays the one of the file first read until a
             // write succeeds, so a failed write merges (and finds the
             // conflicts) again next time.
@@ -178,11 +179,11 @@ int winCal_CommitCalendar(winCal_StoreState &state) {
     kavo::platform::FileLock lock;
     if (!lock.Acquire(state.path, kavo::platform::kFileLockWait)) {
         const int error = lock.Error();
-        const std::string reason =
-            error == ETIMEDOUT ? "another process saving it held the lock " +
-                                     kavo::platform::FileLock::LockPathFor(state.path) + " for " +
-                                     std::to_string(kavo::platform::kFileLockWait.count() / 1000) + " seconds"
-                               : std::string(std::strerror(error ? error : EIO));
+        const std::string reason = error == ETIMEDOUT
+                                       ? "another process saving it held the lock " +
+                                             kavo::platform::FileLock::LockPathFor(state.path) + " for " +
+                                             std::to_string(kavo::platform::kFileLockWait.count() / 1000) + " seconds"
+                                       : std::string(std::strerror(error ? error : EIO));
         Report(state.path, "cannot take the lock", reason.c_str());
         return 1;
     }

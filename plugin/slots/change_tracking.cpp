@@ -68,8 +68,7 @@ public:
     size_t ItemCount() const override { return items_.size(); }
 
     uint8_t KindBit(size_t item) const override {
-        return icalcomponent_isa(items_[item]) == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS
-                                                                        : KAVO_KINDS_TASKS;
+        return icalcomponent_isa(items_[item]) == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
     }
 
     bool RefreshHash(size_t item, std::string *previous) override {
@@ -100,13 +99,13 @@ private:
     std::vector<icalcomponent *> items_;
     std::string indexed_;             // the index's identifiers, each ended by '\0'
     std::vector<const char *> uids_;  // by item, null until looked up
-    std::string current_;  // the last hash computed
+    std::string current_;             // the last hash computed
 };
 
 }  // namespace
 
-uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
-                             tKAVO_Anchor *anchor, bool zero_when_closed) {
+uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp, tKAVO_Anchor *anchor,
+                             bool zero_when_closed) {
     if (anchor == nullptr) return KAVO_OK;
     if (!CL_IsLogOpen()) {
         if (zero_when_closed) std::memset(anchor, 0, sizeof *anchor);

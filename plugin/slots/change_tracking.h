@@ -13,5 +13,5 @@
 // be written, with the anchor on the log's last entry and, for a
 // deletion, the item kept in the next object log so that the next
 // detection reports it.
-uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp,
-                             tKAVO_Anchor *anchor, bool zero_when_closed);
+uint32_t wincal_RecordChange(char kind, const char *id, const char *timestamp, tKAVO_Anchor *anchor,
+                             bool zero_when_closed);

@@ -24,8 +24,7 @@ CKavolib_winCalApp theApp;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) uint32_t
-KAVO_LoadInterface(tKAVO_StoreInterface *table) {
+extern "C" __attribute__((visibility("default"))) uint32_t KAVO_LoadInterface(tKAVO_StoreInterface *table) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  KAVO_LoadInterface");
     if (!table) return KAVO_ERR_FAILED;
     wincal_FillInterfaceTable(table);

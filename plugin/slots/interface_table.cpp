@@ -13,13 +13,16 @@ constexpr const char *kWindowsCalendarKey = "SOFTWARE\\Clients\\Calendar\\Window
 
 // What a slot answers when its operation fails with an exception (out of
 // memory in a container, say): no exception may reach the host.
-template <typename R> constexpr R kFailure = static_cast<R>(KAVO_ERR_FAILED);
-template <> constexpr uint8_t kFailure<uint8_t> = 0;
+template <typename R>
+constexpr R kFailure = static_cast<R>(KAVO_ERR_FAILED);
+template <>
+constexpr uint8_t kFailure<uint8_t> = 0;
 
 // The function the table holds for an operation: the operation itself,
 // behind a boundary that turns an escaping exception into a failure, with
 // libical's own messages sent to the trace while it runs.
-template <auto Operation> struct Slot;
+template <auto Operation>
+struct Slot;
 template <typename R, typename... Args, R (*Operation)(Args...)>
 struct Slot<Operation> {
     static R Call(Args... args) noexcept {
@@ -68,10 +71,8 @@ uint8_t winCal_IsPresent() {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_IsPresent");
     try {
         if (kavo::platform::System_Version().major != 6) return 0;
-        return kavo::platform::Registry_KeyExists(kavo::platform::RegistryRoot::LocalMachine,
-                                                  kWindowsCalendarKey)
-                   ? 1
-                   : 0;
+        return kavo::platform::Registry_KeyExists(kavo::platform::RegistryRoot::LocalMachine, kWindowsCalendarKey) ? 1
+                                                                                                                   : 0;
     } catch (...) {
         return 0;
     }

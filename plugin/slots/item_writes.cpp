@@ -45,8 +45,8 @@ uint32_t AddObject(tKAVO_Object *rec, char *id, tKAVO_Anchor *anchor) {
     if (made_uid == nullptr) return KAVO_ERR_FAILED;
     const std::string uid = made_uid;
 
-    icaltimetype stamp = icaltime_from_timet_with_zone(
-        static_cast<time_t>(kavo::platform::Clock_UnixSeconds()), 0, icaltimezone_get_utc_timezone());
+    icaltimetype stamp = icaltime_from_timet_with_zone(static_cast<time_t>(kavo::platform::Clock_UnixSeconds()), 0,
+                                                       icaltimezone_get_utc_timezone());
     icalcomponent_add_property(item.get(), icalproperty_new_dtstamp(stamp));
     wincal_StampHash(item.get());
 
@@ -54,8 +54,8 @@ uint32_t AddObject(tKAVO_Object *rec, char *id, tKAVO_Anchor *anchor) {
     icalcomponent *added = item.release();  // the calendar owns it now
 
     if (id != nullptr) CopyIdentifier(id, uid.c_str());
-    return ForgetHashUnlessLogged(
-        added, wincal_RecordChange('M', uid.c_str(), icaltime_as_ical_string(stamp), anchor, true));
+    return ForgetHashUnlessLogged(added,
+                                  wincal_RecordChange('M', uid.c_str(), icaltime_as_ical_string(stamp), anchor, true));
 }
 
 uint32_t ModifyObject(const char *id, tKAVO_Object *rec, tKAVO_Anchor *anchor) {
@@ -68,8 +68,8 @@ uint32_t ModifyObject(const char *id, tKAVO_Object *rec, tKAVO_Anchor *anchor) {
     if (!item) return KAVO_ERR_FAILED;
     icalcomponent_add_property(item.get(), icalproperty_new_uid(id));  // exactly as the host wrote it
     // A modified item is a new version: its DTSTAMP is now, as an added one's.
-    icaltimetype stamp = icaltime_from_timet_with_zone(
-        static_cast<time_t>(kavo::platform::Clock_UnixSeconds()), 0, icaltimezone_get_utc_timezone());
+    icaltimetype stamp = icaltime_from_timet_with_zone(static_cast<time_t>(kavo::platform::Clock_UnixSeconds()), 0,
+                                                       icaltimezone_get_utc_timezone());
     icalcomponent_add_property(item.get(), icalproperty_new_dtstamp(stamp));
     wincal_StampHash(item.get());
 

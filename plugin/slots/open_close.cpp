@@ -82,7 +82,8 @@ uint32_t winCal_Close(uint32_t) {
     if (wincal_StoreIsOpen()) {
         // A failed commit is tried once more before the tree goes; when that
         // fails too the changes are lost, and the host is told.
-        if (winCal_CommitCalendar(wincal_Store()) != 0 && winCal_CommitCalendar(wincal_Store()) != 0) result = KAVO_ERR_FAILED;
+        if (winCal_CommitCalendar(wincal_Store()) != 0 && winCal_CommitCalendar(wincal_Store()) != 0)
+            result = KAVO_ERR_FAILED;
     }
     wincal_StoreRelease();
     return result;

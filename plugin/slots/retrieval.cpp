@@ -21,16 +21,14 @@ namespace {
 
 constexpr size_t kIdMax = KAVO_OBJECT_ID_SIZE - 1;
 
-void CopyId(const char *uid, char *out)
-{
+void CopyId(const char *uid, char *out) {
     size_t length = uid != nullptr ? strnlen(uid, kIdMax) : 0;
     if (length > 0) std::memcpy(out, uid, length);
     out[length] = '\0';
 }
 
 // Hands the item found to the record, or ends the enumeration.
-uint32_t DeliverOrEnd(icalcomponent *item, tKAVO_Object *rec)
-{
+uint32_t DeliverOrEnd(icalcomponent *item, tKAVO_Object *rec) {
     if (item == nullptr) {
         wincal_Store().record_cursor = nullptr;
         return KAVO_ERR_NO_MORE_OBJECTS;
@@ -40,10 +38,7 @@ uint32_t DeliverOrEnd(icalcomponent *item, tKAVO_Object *rec)
 }
 
 // The start a record asks for: its DTSTART as a floating local time.
-icaltimetype TargetStart(double date)
-{
-    return icaltime_from_string(DATE_ToText(date, true, true, true).c_str());
-}
+icaltimetype TargetStart(double date) { return icaltime_from_string(DATE_ToText(date, true, true, true).c_str()); }
 
 // Bytes of a summary that a search once kept of a record's text. A text of
 // exactly this length may be another one cut there.
@@ -51,8 +46,7 @@ constexpr size_t kSummaryCut = 511;
 
 // Whether two summaries that differ are one text and its cut: the shorter
 // has exactly kSummaryCut bytes and the longer begins with them.
-bool IsCutOf(std::string_view a, std::string_view b)
-{
+bool IsCutOf(std::string_view a, std::string_view b) {
     const std::string_view shorter = a.size() < b.size() ? a : b, longer = a.size() < b.size() ? b : a;
     return shorter.size() == kSummaryCut && longer.size() > kSummaryCut && longer.starts_with(shorter);
 }
@@ -61,8 +55,7 @@ bool IsCutOf(std::string_view a, std::string_view b)
 // whose summary and the record's are one text and its cut (IsCutOf). The
 // walk leaves the shared position on that item, or at the end.
 icalcomponent *FindByCutSummary(icalcomponent_kind kind, std::string_view summary,
-                                const std::function<bool(icalcomponent *)> &start_matches)
-{
+                                const std::function<bool(icalcomponent *)> &start_matches) {
     const uint8_t mask = kind == ICAL_VEVENT_COMPONENT ? KAVO_KINDS_EVENTS : KAVO_KINDS_TASKS;
     for (icalcomponent *item = wincal_FirstItem(mask); item != nullptr; item = wincal_NextItem(mask)) {
         const char *text = wincal_PropertyMatchText(item, "SUMMARY");
@@ -73,8 +66,7 @@ icalcomponent *FindByCutSummary(icalcomponent_kind kind, std::string_view summar
 
 }  // namespace
 
-void wincal_FillRecordFromItem(icalcomponent *item, tKAVO_Object *rec)
-{
+void wincal_FillRecordFromItem(icalcomponent *item, tKAVO_Object *rec) {
     // The index knows the identifier of an item of the calendar without a
     // walk over its properties.
     const char *uid = wincal_IndexedUid(item);
@@ -85,8 +77,7 @@ void wincal_FillRecordFromItem(icalcomponent *item, tKAVO_Object *rec)
         wincal_FillVCalendarTodo(item, rec, uid);
 }
 
-uint32_t winCal_GetFirstObject(uint32_t store, uint8_t mask, tKAVO_Object *rec)
-{
+uint32_t winCal_GetFirstObject(uint32_t store, uint8_t mask, tKAVO_Object *rec) {
     if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
     if (rec == nullptr) return KAVO_ERR_FAILED;
@@ -96,8 +87,7 @@ uint32_t winCal_GetFirstObject(uint32_t store, uint8_t mask, tKAVO_Object *rec)
     return DeliverOrEnd(wincal_FirstItem(mask), rec);
 }
 
-uint32_t winCal_GetNextObject(uint32_t store, uint8_t mask, tKAVO_Object *rec)
-{
+uint32_t winCal_GetNextObject(uint32_t store, uint8_t mask, tKAVO_Object *rec) {
     if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
     if (rec == nullptr) return KAVO_ERR_FAILED;
@@ -107,8 +97,7 @@ uint32_t winCal_GetNextObject(uint32_t store, uint8_t mask, tKAVO_Object *rec)
     return DeliverOrEnd(wincal_NextItem(mask), rec);
 }
 
-uint32_t winCal_GetObjectById(uint32_t store, const char *id, tKAVO_Object *rec)
-{
+uint32_t winCal_GetObjectById(uint32_t store, const char *id, tKAVO_Object *rec) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_GetObjectById");
     if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;
@@ -120,8 +109,7 @@ uint32_t winCal_GetObjectById(uint32_t store, const char *id, tKAVO_Object *rec)
     return KAVO_OK;
 }
 
-uint32_t winCal_FindObject(uint32_t store, tKAVO_Object *rec, char *id)
-{
+uint32_t winCal_FindObject(uint32_t store, tKAVO_Object *rec, char *id) {
     if (TRACE_Activity()) TRACE_Printf(0, "ZIZAROZIVE:  winCal_FindObject");
     if (!wincal_IsCalendarStore(store)) return KAVO_ERR_STORE_NOT_SUPPORTED;
     if (!wincal_StoreIsOpen()) return KAVO_ERR_STORE_NOT_OPEN;

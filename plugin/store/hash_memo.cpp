@@ -31,7 +31,7 @@ constexpr size_t kFoldersKept = 4;
 struct FolderMemo {
     std::u16string path;  // of the memo's file
     wincal_HashMemoPass::Memo memo;
-    bool on_file;         // the file holds memo
+    bool on_file;  // the file holds memo
 };
 
 std::list<FolderMemo> &Memos() {
@@ -57,8 +57,8 @@ bool ItemRange(icalcomponent *item, const FileLines &lines, const FileLines::Com
     std::string scratch;
     std::string_view name;
     const size_t line_end = wincal_ContentLineEnd(source, *begin);
-    const std::string_view line =
-        wincal_ParserLine(source.substr(*begin, line_end - *begin), line_end < source.size(), &scratch);
+    const std::string_view line = wincal_ParserLine(source.substr(*begin, line_end - *begin), line_end < source.size(),
+                                                    &scratch);
     const char *kind = icalcomponent_kind_to_string(icalcomponent_isa(item));
     if (!kind || wincal_BoundaryOf(line, &name) != wincal_Boundary::kBegin || name.size() != strlen(kind) ||
         strncasecmp(name.data(), kind, name.size()) != 0)
@@ -134,8 +134,7 @@ wincal_HashMemoPass::~wincal_HashMemoPass() {
 
 wincal_HashMemoPass *wincal_HashMemoPass::Active() { return g_active; }
 
-bool wincal_HashMemoPass::KeyOf(icalcomponent *item, const FileLines &lines, wincal_TextKey *key,
-                                std::string *stored) {
+bool wincal_HashMemoPass::KeyOf(icalcomponent *item, const FileLines &lines, wincal_TextKey *key, std::string *stored) {
     // The store holds the text the line memory's places point into.
     const std::string_view source = wincal_Store().text;
     const FileLines::Component *entry = wincal_ItemAsRead(item, lines, stored);

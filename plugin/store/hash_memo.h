@@ -81,12 +81,12 @@ public:
 private:
     kavo::platform::Sha1 sha1_;
     kavo::platform::Sha256 sha256_;
-    std::string text_;     // the hash text of the item being hashed
-    std::u16string path_;  // the memo's file; empty when it has none
-    Memo previous_;        // the folder's memo from the pass before, sorted
-    std::vector<uint32_t> slots_;  // 1 + the index of each record of previous_, by key; 0 for none
+    std::string text_;               // the hash text of the item being hashed
+    std::u16string path_;            // the memo's file; empty when it has none
+    Memo previous_;                  // the folder's memo from the pass before, sorted
+    std::vector<uint32_t> slots_;    // 1 + the index of each record of previous_, by key; 0 for none
     bool previous_on_file_ = false;  // the file holds previous_
-    Memo met_;             // what this pass has met, in the order met
+    Memo met_;                       // what this pass has met, in the order met
     bool complete_ = false;
     bool met_on_file_ = false;  // the file holds met_ (after Complete)
     wincal_HashMemoPass *outer_;

@@ -28,8 +28,8 @@ bool HashText(icalcomponent *item, std::string *out, StoredHashes *stored) {
     if (stored) *stored = {};
     std::string &text = *out;
     text.append("BEGIN:").append(kind).push_back('\n');
-    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY);
-         property; property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
+    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY); property;
+         property = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
         if (icalproperty_isa(property) == ICAL_X_PROPERTY) {
             if (stored && wincal_IsStoredHashProperty(property)) {
                 if (stored->all.empty())
@@ -40,8 +40,8 @@ bool HashText(icalcomponent *item, std::string *out, StoredHashes *stored) {
         }
         wincal_AppendPropertyText(text, property);
     }
-    for (icalcompiter child = icalcomponent_begin_component(item, ICAL_ANY_COMPONENT);
-         icalcompiter_deref(&child); icalcompiter_next(&child))
+    for (icalcompiter child = icalcomponent_begin_component(item, ICAL_ANY_COMPONENT); icalcompiter_deref(&child);
+         icalcompiter_next(&child))
         wincal_AppendComponentText(text, icalcompiter_deref(&child), wincal_Store().lines, {}, TextForm::kSerialised);
     text.append("END:").append(kind).push_back('\n');
     return true;
@@ -66,7 +66,6 @@ std::string Digest(const std::string &text) {
     return DigestOf(text, &digest) ? Encoded(digest) : std::string();
 }
 
-
 }  // namespace
 
 bool wincal_ItemHashText(icalcomponent *item, std::string *out) { return HashText(item, out, nullptr); }
@@ -83,8 +82,8 @@ void wincal_GetStoredHash(icalcomponent *item, std::string *out) {
     out->clear();
     if (!item) return;
     wincal_ReadItem(item);
-    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
-         property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
+    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY); property;
+         property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
         if (!wincal_IsStoredHashProperty(property)) continue;
         const char *value = icalproperty_get_x(property);
         if (value) *out = value;
@@ -142,8 +141,8 @@ void wincal_SetStoredHash(icalcomponent *item, const std::string &hash) {
     if (!item) return;
     wincal_ReadItem(item);
     StoredHashes stored;
-    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY);
-         property; property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
+    for (icalproperty *property = icalcomponent_get_first_property(item, ICAL_X_PROPERTY); property;
+         property = icalcomponent_get_next_property(item, ICAL_X_PROPERTY)) {
         if (!wincal_IsStoredHashProperty(property)) continue;
         if (stored.all.empty())
             if (const char *value = icalproperty_get_x(property)) stored.first = value;

@@ -71,8 +71,8 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     lines_ = calendar ? lines : nullptr;
     if (!calendar) return;
     if (lines) entries_.reserve(lines->EntryCount());  // every child is among them
-    for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT);
-         icalcompiter_deref(&it); icalcompiter_next(&it)) {
+    for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT); icalcompiter_deref(&it);
+         icalcompiter_next(&it)) {
         entries_.push_back(MakeEntry(icalcompiter_deref(&it), it.iter, lines));
         tail_ = it.iter;
     }
@@ -265,8 +265,7 @@ bool ItemIndex::NoteAdded(icalcomponent *child) {
     // behind the last one.
     const bool time_zone = icalcomponent_isa(child) == ICAL_VTIMEZONE_COMPONENT;
     const bool at_head = time_zone || !tail_;
-    icalcompiter at = at_head ? icalcomponent_begin_component(calendar_, ICAL_ANY_COMPONENT)
-                              : AtElement(tail_);
+    icalcompiter at = at_head ? icalcomponent_begin_component(calendar_, ICAL_ANY_COMPONENT) : AtElement(tail_);
     if (!at_head) icalcompiter_next(&at);
     if (icalcompiter_deref(&at) != child) return false;
     if (!time_zone || !tail_) tail_ = at.iter;
@@ -372,7 +371,7 @@ const char *ItemIndex::IdentifierOf(icalcomponent *item) const {
 }
 
 std::vector<icalcomponent *> ItemIndex::WithSummaryAndStart(icalcomponent_kind kind, const char *summary,
-                                                          const wincal_StartKey &start, bool startless_too) {
+                                                            const wincal_StartKey &start, bool startless_too) {
     if (!summaries_indexed_) IndexSummaries();
     auto group = by_summary_.find(SummaryKey(kind, summary ? summary : ""));
     if (group == by_summary_.end()) return {};

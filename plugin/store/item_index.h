@@ -105,11 +105,11 @@ private:
     // again.
     struct Entry {
         icalcomponent *child;
-        pvl_elem element;        // the child's element in the calendar's list
-        int64_t next_same_key;   // order of the next item with the same UID key, or kNoOrder
-        uint32_t id_at;          // its identifier in ids_, or kNoId
-        uint8_t kinds;           // the kind mask bit that selects it; 0 for no item
-        bool keyed;              // its first UID is text: it is kept by UID key
+        pvl_elem element;       // the child's element in the calendar's list
+        int64_t next_same_key;  // order of the next item with the same UID key, or kNoOrder
+        uint32_t id_at;         // its identifier in ids_, or kNoId
+        uint8_t kinds;          // the kind mask bit that selects it; 0 for no item
+        bool keyed;             // its first UID is text: it is kept by UID key
         // id_at points into the line memory's texts of the unread items'
         // UIDs (an item the open left unread), not into ids_.
         bool pooled = false;
@@ -149,16 +149,16 @@ private:
 
     UidKey key_;
     icalcomponent *calendar_ = nullptr;
-    const FileLines *lines_ = nullptr;  // the line memory Build was given
-    pvl_elem tail_ = nullptr;  // element of the last child
-    int64_t first_order_ = 0;  // order of the first entry
-    std::vector<Entry> entries_;  // every child, in calendar order (a time zone added goes in front)
-    size_t removed_ = 0;                                  // empty entries among them
-    mutable int64_t last_step_ = kNoOrder;                // entry of the last NextItemAfter
-    mutable int64_t last_found_ = kNoOrder;               // entry EntryOf last found
-    std::string ids_;                                     // identifiers, each ended by '\0'
+    const FileLines *lines_ = nullptr;               // the line memory Build was given
+    pvl_elem tail_ = nullptr;                        // element of the last child
+    int64_t first_order_ = 0;                        // order of the first entry
+    std::vector<Entry> entries_;                     // every child, in calendar order (a time zone added goes in front)
+    size_t removed_ = 0;                             // empty entries among them
+    mutable int64_t last_step_ = kNoOrder;           // entry of the last NextItemAfter
+    mutable int64_t last_found_ = kNoOrder;          // entry EntryOf last found
+    std::string ids_;                                // identifiers, each ended by '\0'
     wincal_SealedOrders<icalcomponent *> children_;  // order of each child
-    wincal_SealedOrders<uint64_t> by_uid_;                   // first item of each UID key
+    wincal_SealedOrders<uint64_t> by_uid_;           // first item of each UID key
     std::unordered_map<std::string, SummaryGroup> by_summary_;  // key: kind letter + summary
     bool summaries_indexed_ = false;
     uint32_t events_ = 0;

@@ -2,8 +2,7 @@
 
 #include "kavo/kavo.h"
 
-bool wincal_ItemSelected(icalcomponent *child, uint8_t mask)
-{
+bool wincal_ItemSelected(icalcomponent *child, uint8_t mask) {
     if (!child) return false;
     icalcomponent_kind kind = icalcomponent_isa(child);
     return ((mask & KAVO_KINDS_TASKS) && kind == ICAL_VTODO_COMPONENT) ||

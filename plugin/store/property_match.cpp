@@ -5,8 +5,7 @@
 
 #include "plugin/text/content_line.h"
 
-const char *wincal_PropertyMatchText(icalcomponent *item, const char *name)
-{
+const char *wincal_PropertyMatchText(icalcomponent *item, const char *name) {
     for (icalproperty *p = icalcomponent_get_first_property(item, ICAL_ANY_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(item, ICAL_ANY_PROPERTY)) {
         const char *property_name = wincal_PropertyName(p);
@@ -19,8 +18,7 @@ const char *wincal_PropertyMatchText(icalcomponent *item, const char *name)
     return "";
 }
 
-bool wincal_PropertyTextEquals(icalcomponent *item, const char *name, const char *text)
-{
+bool wincal_PropertyTextEquals(icalcomponent *item, const char *name, const char *text) {
     const char *have = wincal_PropertyMatchText(item, name);
     return have != nullptr && std::strcmp(have, text != nullptr ? text : "") == 0;
 }

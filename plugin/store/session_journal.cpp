@@ -18,7 +18,8 @@ wincal_JournalEntry &wincal_SessionJournal::Add(wincal_JournalEntry::Change chan
 
 void wincal_SessionJournal::NoteAppended(icalcomponent *item, const FileLines &lines) {
     if (paused_) return;
-    Add(wincal_JournalEntry::Change::kAppended, item, lines, wincal_FirstUidText(item)).copy.reset(icalcomponent_new_clone(item));
+    Add(wincal_JournalEntry::Change::kAppended, item, lines, wincal_FirstUidText(item))
+        .copy.reset(icalcomponent_new_clone(item));
 }
 
 void wincal_SessionJournal::NoteRemoving(icalcomponent *item, const FileLines &lines) {

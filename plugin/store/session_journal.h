@@ -28,11 +28,11 @@ struct wincal_JournalEntry {
     };
     Change change = Change::kAppended;
     icalcomponent_kind kind = ICAL_NO_COMPONENT;
-    std::string uid;             // the item's first UID before the change; empty when it had none
+    std::string uid;                      // the item's first UID before the change; empty when it had none
     kavo::platform::Sha1Digest digest{};  // its content before the change (kRemoved, and items without UID)
-    wincal_OwnedComponent copy;  // kAppended: the item as it was appended
-    std::string value;           // kUidGiven: the UID given; kHashStored: the hash stored
-    std::string previous;        // kHashStored: the hash the item held before, empty when none
+    wincal_OwnedComponent copy;           // kAppended: the item as it was appended
+    std::string value;                    // kUidGiven: the UID given; kHashStored: the hash stored
+    std::string previous;                 // kHashStored: the hash the item held before, empty when none
 };
 
 class wincal_SessionJournal {

@@ -28,13 +28,13 @@
 
 // Process-wide; one calendar store per process.
 struct winCal_StoreState {
-    icalcomponent *root = nullptr;        // XROOT owning the whole tree; null when closed
-    bool changed = false;                 // the tree differs from the file
-    std::string path;                     // the calendar file
-    bool hash_provider = false;           // SHA-1 is available for content hashes
-    icalcomponent *id_cursor = nullptr;   // calendar of the identifier enumeration under way
+    icalcomponent *root = nullptr;           // XROOT owning the whole tree; null when closed
+    bool changed = false;                    // the tree differs from the file
+    std::string path;                        // the calendar file
+    bool hash_provider = false;              // SHA-1 is available for content hashes
+    icalcomponent *id_cursor = nullptr;      // calendar of the identifier enumeration under way
     icalcomponent *record_cursor = nullptr;  // calendar of the record enumeration under way
-    FileLines lines;                      // what the open remembers of the file's lines
+    FileLines lines;                         // what the open remembers of the file's lines
     // The file's text that the places of the line memory point into (LF
     // line ends), as read or as the last commit wrote it: the unread items
     // are read from it.
@@ -102,8 +102,7 @@ const char *wincal_IndexedUid(icalcomponent *item);
 // then stays on that item, as a walk from the first child that stops there
 // would leave it. Without a match the position goes to the end. Items
 // without a UID never match and get none from this lookup.
-icalcomponent *wincal_FindItemByUid(const char *id,
-                                    uint8_t mask = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS);
+icalcomponent *wincal_FindItemByUid(const char *id, uint8_t mask = KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS);
 
 // The first item of the kind (VEVENT or VTODO), in calendar order, whose
 // SUMMARY equals summary under wincal_PropertyTextEquals and for which

@@ -60,8 +60,8 @@ icalcomponent *EnsureCalendar(icalcomponent *root) {
 // children). The children are taken from the front, which is cheap.
 void RestoreTimeZoneOrder(icalcomponent *calendar) {
     std::vector<icalcomponent *> time_zones;
-    for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-         icalcompiter_deref(&it); icalcompiter_next(&it))
+    for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT); icalcompiter_deref(&it);
+         icalcompiter_next(&it))
         time_zones.push_back(icalcompiter_deref(&it));
     if (time_zones.size() < 2) return;
     for (icalcomponent *zone : time_zones) icalcomponent_remove_component(calendar, zone);
@@ -75,8 +75,8 @@ void RestoreTimeZoneOrders(icalcomponent *root) {
         icalcomponent *component = open.back();
         open.pop_back();
         RestoreTimeZoneOrder(component);
-        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-             icalcompiter_deref(&it); icalcompiter_next(&it))
+        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT); icalcompiter_deref(&it);
+             icalcompiter_next(&it))
             open.push_back(icalcompiter_deref(&it));
     }
 }
@@ -96,8 +96,8 @@ bool Parsed(icalcomponent *parsed, const std::string &path) {
 // its kind (plugin/text/item_read.h reads it). An item the writer would not
 // copy whole is read at once. *decided is false when the text must be
 // parsed whole after all.
-icalcomponent *ParseLeavingItems(std::string_view text, FileLines *lines,
-                                 std::vector<wincal_ScannedItem> &items, bool *decided) {
+icalcomponent *ParseLeavingItems(std::string_view text, FileLines *lines, std::vector<wincal_ScannedItem> &items,
+                                 bool *decided) {
     *decided = false;
     std::vector<wincal_TextPart> parts;
     parts.reserve(items.size());
@@ -196,8 +196,8 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     // A calendar that may be read but not written is read; only a commit
     // of a change then fails.
     if (int refused = 0; TRACE_Errors() && !kavo::platform::Fs_CanWrite(path, &refused))
-        TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved",
-                     path.c_str(), std::strerror(refused));
+        TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved", path.c_str(),
+                     std::strerror(refused));
     const kavo::platform::FileFingerprint fingerprint = kavo::platform::Fs_Fingerprint(identity, bytes);
     if (as_read) *as_read = fingerprint;
     icalcomponent *root = wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest, text);
@@ -206,8 +206,7 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
 }
 
 icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
-                                         bool withhold_stamps, std::optional<uint64_t> digest,
-                                         std::string *text_out) {
+                                         bool withhold_stamps, std::optional<uint64_t> digest, std::string *text_out) {
     lines->Clear();
     if (text_out) text_out->clear();
     if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
@@ -247,4 +246,3 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     if (root && text_out) *text_out = std::move(text);
     return root;
 }
-

@@ -29,8 +29,7 @@ wincal_OpenReading wincal_GetOpenReading();
 // from *text, which gets the file's text (LF line ends) that the line
 // memory's places point into.
 icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
-                                       kavo::platform::FileFingerprint *as_read = nullptr,
-                                       std::string *text = nullptr);
+                                       kavo::platform::FileFingerprint *as_read = nullptr, std::string *text = nullptr);
 
 // The parsing part of the above, for bytes read from the calendar file at
 // path (named in trace lines). Null when the parser rejects them. The
@@ -39,8 +38,7 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
 // way. digest is the bytes' FileDigest when the caller has it (it is taken
 // otherwise): the lines know their source by it. With text, as above.
 icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
-                                         bool withhold_stamps = true,
-                                         std::optional<uint64_t> digest = std::nullopt,
+                                         bool withhold_stamps = true, std::optional<uint64_t> digest = std::nullopt,
                                          std::string *text = nullptr);
 
 // Says why the calendar file at path was not opened. The host sees only a

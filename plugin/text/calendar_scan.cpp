@@ -94,8 +94,7 @@ private:
                 return false;
             }
             break;
-        default:
-            return false;
+        default: return false;
         }
         open_[depth_++] = kind;
         return true;
@@ -134,7 +133,8 @@ private:
             }
         } else if (first == 'X' || first == 'x') {
             ExactStamp(start, raw);
-            if (!stamp_met_ && NamedMaybe(line, kStoredHashName) && NameEquals(wincal_LineName(line), kStoredHashName)) {
+            if (!stamp_met_ && NamedMaybe(line, kStoredHashName) &&
+                NameEquals(wincal_LineName(line), kStoredHashName)) {
                 stamp_met_ = true;
                 const std::string_view value = raw == line ? wincal_StampLineValue(line) : std::string_view();
                 item_.facts.stamp_known = !value.empty();

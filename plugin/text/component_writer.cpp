@@ -52,8 +52,10 @@ public:
                 // The kept components that stood before it; all that are
                 // left before a child not read from the file (new items go
                 // at the end).
-                if (entry) WriteKeptComponents(frame, lines_.IndexOf(entry));
-                else if (icalcomponent_isa(child) != ICAL_VTIMEZONE_COMPONENT) WriteKeptComponents(frame, UINT32_MAX);
+                if (entry)
+                    WriteKeptComponents(frame, lines_.IndexOf(entry));
+                else if (icalcomponent_isa(child) != ICAL_VTIMEZONE_COMPONENT)
+                    WriteKeptComponents(frame, UINT32_MAX);
                 if (entry && CopyWhole(child, *entry)) continue;
                 // An item not read has nothing in the tree to write from.
                 if (entry && entry->unread != FileLines::kNotUnread) return false;
@@ -150,7 +152,8 @@ private:
         // Children through an iterator of our own: writing must not move
         // any position the store keeps.
         frame.child = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-        for (icalcomponent *c; (c = icalcompiter_deref(&frame.child)) && icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT;
+        for (icalcomponent *c;
+             (c = icalcompiter_deref(&frame.child)) && icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT;
              icalcompiter_next(&frame.child)) {
             const FileLines::Component *zone = lines_.Find(c);
             if (!zone) {  // one made since: the zones are written where they stand
@@ -244,13 +247,11 @@ private:
             const bool first_of_line = at == 0 || known[at - 1].line.offset != line.offset;
             size_t made = 1;
             while (at + made < count && known[at + made].line.offset == line.offset) ++made;
-            bool whole = first_of_line && !source_.empty() && form_ == TextForm::kFile &&
-                         i + made <= properties.size();
+            bool whole = first_of_line && !source_.empty() && form_ == TextForm::kFile && i + made <= properties.size();
             for (size_t k = 1; whole && k < made; ++k) whole = properties[i + k] == known[at + k].property;
             if (whole) {
                 if (moved_)
-                    for (size_t k = 0; k < made; ++k)
-                        moved_->push_back({lines_.IndexOf(&known[at + k]), Offset()});
+                    for (size_t k = 0; k < made; ++k) moved_->push_back({lines_.IndexOf(&known[at + k]), Offset()});
                 out_.append(source_.substr(line.offset, line.length));
                 out_ += '\n';
                 i += made;

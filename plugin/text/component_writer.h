@@ -40,7 +40,6 @@ enum class TextForm {
 constexpr size_t kTextFlushBytes = 64 * 1024;
 using wincal_TextFlush = std::function<bool(std::string_view text)>;
 bool wincal_AppendComponentText(std::string &out, icalcomponent *component, const FileLines &lines,
-                                std::string_view source, TextForm form,
-                                std::vector<FileLines::Moved> *moved = nullptr,
+                                std::string_view source, TextForm form, std::vector<FileLines::Moved> *moved = nullptr,
                                 std::vector<FileLines::Moved> *copied = nullptr,
                                 const wincal_TextFlush *flush = nullptr);

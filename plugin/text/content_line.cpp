@@ -117,8 +117,10 @@ size_t NextUnquoted(std::string_view line, size_t from, char c) {
     bool quoted = false;
     for (size_t i = from + 1; i < line.size(); ++i) {
         if (line[i - 1] == '\\') continue;
-        if (line[i] == '"') quoted = !quoted;
-        else if (!quoted && line[i] == c) return i;
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && line[i] == c)
+            return i;
     }
     return std::string_view::npos;
 }

@@ -15,8 +15,7 @@ bool IsStoredHash(icalproperty *property) {
 // Whether the component holds exactly the properties read from its lines,
 // in their order. With stored given, the value of its first X-BT-COMP-HASH
 // is put there on the same walk.
-bool PropertiesAsRead(icalcomponent *component, const FileLines &lines, const Entry &entry,
-                      std::string *stored) {
+bool PropertiesAsRead(icalcomponent *component, const FileLines &lines, const Entry &entry, std::string *stored) {
     const FileLines::PropertyLine *known = lines.Properties(entry);
     uint32_t at = 0;
     for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
@@ -42,8 +41,8 @@ bool AsRead(icalcomponent *item, const FileLines &lines, const Entry &entry, std
     while (!open.empty()) {
         icalcomponent *top = open.back();
         open.pop_back();
-        for (icalcompiter it = icalcomponent_begin_component(top, ICAL_ANY_COMPONENT);
-             icalcompiter_deref(&it); icalcompiter_next(&it)) {
+        for (icalcompiter it = icalcomponent_begin_component(top, ICAL_ANY_COMPONENT); icalcompiter_deref(&it);
+             icalcompiter_next(&it)) {
             icalcomponent *child = icalcompiter_deref(&it);
             const Entry *known = lines.Find(child);
             if (!known || known < first || known >= &entry || ++inside > entry.descendants) return false;

@@ -22,20 +22,20 @@
 namespace {
 
 enum class ValueKind : uint8_t {
-    kText,         // any text (escapes undone)
-    kTextList,     // texts cut at commas
-    kDateTime,     // DATE or DATE-TIME (the parser keeps whichever it reads)
-    kStamp,        // the same, but VALUE=DATE is no type of the property
+    kText,      // any text (escapes undone)
+    kTextList,  // texts cut at commas
+    kDateTime,  // DATE or DATE-TIME (the parser keeps whichever it reads)
+    kStamp,     // the same, but VALUE=DATE is no type of the property
     kDateTimeList,
     kDuration,
-    kTrigger,      // a duration unless VALUE=DATE-TIME
+    kTrigger,  // a duration unless VALUE=DATE-TIME
     kRecur,
     kInteger,
-    kEnum,         // any text: a word libical does not know becomes an X value
-    kCalAddress,   // any text, kept as it is
-    kUri,          // the same
-    kAttach,       // a URI, the same
-    kX,            // an X property's value: any text
+    kEnum,        // any text: a word libical does not know becomes an X value
+    kCalAddress,  // any text, kept as it is
+    kUri,         // the same
+    kAttach,      // a URI, the same
+    kX,           // an X property's value: any text
 };
 
 struct NamedKind {
@@ -55,9 +55,7 @@ bool SameWord(std::string_view s, std::string_view upper) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-';
-}
+bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-'; }
 
 // isspace in the C locale, which the parser's value trimming uses.
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -98,18 +96,18 @@ bool KindOfName(std::string_view name, ValueKind *kind) {
         return false;
     };
     switch (Upper(name[0])) {
-        case 'A': return find(kA);
-        case 'C': return find(kC);
-        case 'D': return find(kD);
-        case 'E': return find(kE);
-        case 'L': return find(kL);
-        case 'O': return find(kO);
-        case 'P': return find(kP);
-        case 'R': return find(kR);
-        case 'S': return find(kS);
-        case 'T': return find(kT);
-        case 'U': return find(kU);
-        default: return false;
+    case 'A': return find(kA);
+    case 'C': return find(kC);
+    case 'D': return find(kD);
+    case 'E': return find(kE);
+    case 'L': return find(kL);
+    case 'O': return find(kO);
+    case 'P': return find(kP);
+    case 'R': return find(kR);
+    case 'S': return find(kS);
+    case 'T': return find(kT);
+    case 'U': return find(kU);
+    default: return false;
     }
 }
 
@@ -297,24 +295,24 @@ bool IsRecur(std::string_view s) {
         size_t i = 0;
         bool good = false;
         switch (part) {
-            case 0:
-                for (std::string_view f : kFrequencies) good = good || SameWord(value, f);
-                break;
-            case 1:
-            case 3:
-                good = Number(value, &i, &n) && i == value.size() && n >= 1 && n <= (part == 3 ? 9999 : 99999999);
-                break;
-            case 2: good = IsDateTime(value); break;
-            case 4: good = IsWeekday(value); break;
-            case 5: good = IsDayList(value); break;
-            case 6: good = IsNumberList(value, 1, 31, true); break;
-            case 7: good = IsNumberList(value, 1, 12, false); break;
-            case 8:
-            case 9: good = IsNumberList(value, 1, 366, true); break;
-            case 10: good = IsNumberList(value, 1, 53, true); break;
-            case 11: good = IsNumberList(value, 0, 23, false); break;
-            case 12:
-            case 13: good = IsNumberList(value, 0, 59, false); break;
+        case 0:
+            for (std::string_view f : kFrequencies) good = good || SameWord(value, f);
+            break;
+        case 1:
+        case 3:
+            good = Number(value, &i, &n) && i == value.size() && n >= 1 && n <= (part == 3 ? 9999 : 99999999);
+            break;
+        case 2: good = IsDateTime(value); break;
+        case 4: good = IsWeekday(value); break;
+        case 5: good = IsDayList(value); break;
+        case 6: good = IsNumberList(value, 1, 31, true); break;
+        case 7: good = IsNumberList(value, 1, 12, false); break;
+        case 8:
+        case 9: good = IsNumberList(value, 1, 366, true); break;
+        case 10: good = IsNumberList(value, 1, 53, true); break;
+        case 11: good = IsNumberList(value, 0, 23, false); break;
+        case 12:
+        case 13: good = IsNumberList(value, 0, 59, false); break;
         }
         if (!good) return false;
     }
@@ -342,20 +340,20 @@ bool HasNonSpace(std::string_view s) {
 
 bool IsCleanValue(ValueKind kind, std::string_view value) {
     switch (kind) {
-        case ValueKind::kText:
-        case ValueKind::kEnum:
-        case ValueKind::kCalAddress:
-        case ValueKind::kUri:
-        case ValueKind::kAttach:
-        case ValueKind::kX: return true;
-        case ValueKind::kTextList: return IsList(value, HasNonSpace);
-        case ValueKind::kDateTime:
-        case ValueKind::kStamp: return IsDateTime(value);
-        case ValueKind::kDateTimeList: return IsList(value, IsDateTime);
-        case ValueKind::kDuration:
-        case ValueKind::kTrigger: return IsDuration(value);
-        case ValueKind::kRecur: return IsRecur(value);
-        case ValueKind::kInteger: return IsInteger(value);
+    case ValueKind::kText:
+    case ValueKind::kEnum:
+    case ValueKind::kCalAddress:
+    case ValueKind::kUri:
+    case ValueKind::kAttach:
+    case ValueKind::kX: return true;
+    case ValueKind::kTextList: return IsList(value, HasNonSpace);
+    case ValueKind::kDateTime:
+    case ValueKind::kStamp: return IsDateTime(value);
+    case ValueKind::kDateTimeList: return IsList(value, IsDateTime);
+    case ValueKind::kDuration:
+    case ValueKind::kTrigger: return IsDuration(value);
+    case ValueKind::kRecur: return IsRecur(value);
+    case ValueKind::kInteger: return IsInteger(value);
     }
     return false;
 }
@@ -366,23 +364,23 @@ bool IsCleanValue(ValueKind kind, std::string_view value) {
 // type in any letter case; the grammar knows capitals.
 bool TakeValueParameter(std::string_view type, ValueKind *kind) {
     switch (*kind) {
-        case ValueKind::kText:
-        case ValueKind::kTextList: return type == "TEXT";
-        case ValueKind::kDateTime:
-        case ValueKind::kDateTimeList: return type == "DATE" || type == "DATE-TIME";
-        case ValueKind::kStamp: return type == "DATE-TIME";
-        case ValueKind::kDuration: return type == "DURATION";
-        case ValueKind::kTrigger:
-            if (type == "DURATION") return true;
-            if (type != "DATE-TIME") return false;
-            *kind = ValueKind::kDateTime;
-            return true;
-        case ValueKind::kRecur: return type == "RECUR";
-        case ValueKind::kInteger: return type == "INTEGER";
-        case ValueKind::kCalAddress: return type == "CAL-ADDRESS";
-        case ValueKind::kUri: return type == "URI";
-        case ValueKind::kAttach: return type == "URI" || type == "BINARY";  // BINARY: any text too
-        default: return false;
+    case ValueKind::kText:
+    case ValueKind::kTextList: return type == "TEXT";
+    case ValueKind::kDateTime:
+    case ValueKind::kDateTimeList: return type == "DATE" || type == "DATE-TIME";
+    case ValueKind::kStamp: return type == "DATE-TIME";
+    case ValueKind::kDuration: return type == "DURATION";
+    case ValueKind::kTrigger:
+        if (type == "DURATION") return true;
+        if (type != "DATE-TIME") return false;
+        *kind = ValueKind::kDateTime;
+        return true;
+    case ValueKind::kRecur: return type == "RECUR";
+    case ValueKind::kInteger: return type == "INTEGER";
+    case ValueKind::kCalAddress: return type == "CAL-ADDRESS";
+    case ValueKind::kUri: return type == "URI";
+    case ValueKind::kAttach: return type == "URI" || type == "BINARY";  // BINARY: any text too
+    default: return false;
     }
 }
 
@@ -443,16 +441,16 @@ bool ReadCleanLine(std::string_view line, CleanLine *out) {
     if (value.empty() || IsCSpace(value.back())) return false;
     if (tzid_last && value.find(':') != std::string_view::npos) return false;
     switch (kind) {
-        case ValueKind::kText:
-        case ValueKind::kCalAddress:
-        case ValueKind::kUri:
-        case ValueKind::kAttach:
-        case ValueKind::kX:
-            // The parser takes the value after its leading white space: some must stay.
-            if (!HasNonSpace(value)) return false;
-            break;
-        default:
-            if (IsCSpace(value.front())) return false;
+    case ValueKind::kText:
+    case ValueKind::kCalAddress:
+    case ValueKind::kUri:
+    case ValueKind::kAttach:
+    case ValueKind::kX:
+        // The parser takes the value after its leading white space: some must stay.
+        if (!HasNonSpace(value)) return false;
+        break;
+    default:
+        if (IsCSpace(value.front())) return false;
     }
     if (!IsCleanValue(kind, value)) return false;
     out->kind = kind;
@@ -486,21 +484,21 @@ bool wincal_CleanTextValue(std::string_view line, std::string *value) {
         }
         if (++i == text.size()) break;
         switch (text[i]) {
-            case 'n':
-            case 'N': value->push_back('\n'); break;
-            case 't':
-            case 'T': value->push_back('\t'); break;
-            case 'r':
-            case 'R': value->push_back('\r'); break;
-            case 'b':
-            case 'B': value->push_back('\b'); break;
-            case 'f':
-            case 'F': value->push_back('\f'); break;
-            case ';':
-            case ',':
-            case '"':
-            case '\\': value->push_back(text[i]); break;
-            default: value->push_back(' ');
+        case 'n':
+        case 'N': value->push_back('\n'); break;
+        case 't':
+        case 'T': value->push_back('\t'); break;
+        case 'r':
+        case 'R': value->push_back('\r'); break;
+        case 'b':
+        case 'B': value->push_back('\b'); break;
+        case 'f':
+        case 'F': value->push_back('\f'); break;
+        case ';':
+        case ',':
+        case '"':
+        case '\\': value->push_back(text[i]); break;
+        default: value->push_back(' ');
         }
     }
     return true;

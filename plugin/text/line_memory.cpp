@@ -63,8 +63,7 @@ void FileLines::AddComponent(icalcomponent *component, uint32_t begin, uint32_t 
     components_.push_back(entry);
 }
 
-void FileLines::AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, uint32_t inside,
-                              UnreadItem facts) {
+void FileLines::AddUnreadItem(icalcomponent *item, uint32_t begin, uint32_t end, uint32_t inside, UnreadItem facts) {
     const uint32_t first_entry = EntryCount();
     for (uint32_t i = 0; i < inside; ++i) AddComponent(nullptr, begin, begin, false, EntryCount());
     AddComponent(item, begin, end, /*verbatim=*/true, first_entry);

@@ -69,7 +69,7 @@ public:
         uint32_t end;              // just past the line feed of its END line (with `verbatim`)
         uint32_t first_property, property_count;
         uint32_t first_kept, kept_count;
-        uint32_t descendants;      // the entries just before this one that lie inside it
+        uint32_t descendants;  // the entries just before this one that lie inside it
         // The file's text from begin to end is what the writer makes of the
         // component and everything inside it as read: its BEGIN and END
         // lines in the writer's own form, nothing between them but its
@@ -230,7 +230,7 @@ private:
     std::vector<PropertyLine> properties_;
     std::vector<Kept> kept_;
     std::vector<Component> components_;
-    std::vector<Lookup> lookup_;  // sorted by component
+    std::vector<Lookup> lookup_;       // sorted by component
     mutable uint32_t last_found_ = 0;  // the entry Entry() found last
     // Entries added after Done(): of the items read later.
     std::unordered_map<icalcomponent *, uint32_t> late_lookup_;

@@ -58,7 +58,7 @@ struct Frame {
     std::string name;
     uint32_t begin;
     uint32_t first_entry;
-    size_t first_line;  // its content lines: the reader's pending lines from here on
+    size_t first_line;                                  // its content lines: the reader's pending lines from here on
     std::vector<std::pair<uint32_t, std::string>> cut;  // kept components: place (FileLines::Kept), text
     // Where each kind of child stands among this component's children: the
     // n-th child of a kind in the text is the n-th of that kind in the tree.
@@ -95,8 +95,10 @@ struct Frame {
             in_order = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
             children_met = true;
         }
-        if (!child || icalcompiter_deref(&in_order) != child) verbatim = false;
-        else icalcompiter_next(&in_order);
+        if (!child || icalcompiter_deref(&in_order) != child)
+            verbatim = false;
+        else
+            icalcompiter_next(&in_order);
         Follows(offset, UINT32_MAX);  // set when the child ends
     }
     // Whether the tree holds a child the text did not give.
@@ -272,7 +274,8 @@ private:
         if (made) cut_.push_back(made);
         // What the parser made of the text leaves the tree with the lines
         // withheld from it; without it told, it would stay without them.
-        else if (WithheldWithin(begin.offset, end)) lost_withheld_ = true;
+        else if (WithheldWithin(begin.offset, end))
+            lost_withheld_ = true;
     }
 
     // An item the parser was not given: its stand-in is the calendar's next
@@ -302,14 +305,17 @@ private:
         if (frame.verbatim) {
             // Every child of the tree met in the text, then its END line,
             // as the writer writes it, just after the last line.
-            frame.verbatim = end_line && !frame.ChildrenLeft() && IsWrittenBoundary(*end_line, "END:", frame.WrittenName());
+            frame.verbatim = end_line && !frame.ChildrenLeft() &&
+                             IsWrittenBoundary(*end_line, "END:", frame.WrittenName());
             if (frame.verbatim) {
                 frame.Follows(end_line->offset, LineEnd(*end_line));
                 end = frame.next_offset;
             }
         }
-        if (component) EndComponent(component, frame, lines, end);
-        else if (frame.withheld_line != kNoLine) lost_withheld_ = true;  // no component to give it to
+        if (component)
+            EndComponent(component, frame, lines, end);
+        else if (frame.withheld_line != kNoLine)
+            lost_withheld_ = true;  // no component to give it to
         pending_.resize(frame.first_line);
         if (!open_.empty()) {
             Frame &parent = open_.back();
@@ -444,8 +450,10 @@ LineCounts CountLines(std::string_view text) {
     LineCounts counts;
     for (size_t at = 0; at < text.size();) {
         const std::string_view rest = text.substr(at);
-        if (rest.starts_with("BEGIN:")) ++counts.components;
-        else if (!wincal_IsFoldChar(rest[0]) && !rest.starts_with("END:")) ++counts.property_lines;
+        if (rest.starts_with("BEGIN:"))
+            ++counts.components;
+        else if (!wincal_IsFoldChar(rest[0]) && !rest.starts_with("END:"))
+            ++counts.property_lines;
         const void *feed = std::memchr(text.data() + at, '\n', text.size() - at);
         if (!feed) break;
         at = static_cast<size_t>(static_cast<const char *>(feed) - text.data()) + 1;

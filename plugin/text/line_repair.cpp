@@ -40,8 +40,7 @@ icalproperty *LowerCaseExtension(const std::string &component_name, const std::s
     if (line.size() < 3 || line[0] != 'x' || line[1] != '-') return nullptr;
     LineReading reading;
     wincal_ReadLineAlone(component_name, "X-" + line.substr(2), &reading);
-    if (reading.properties.size() != 1 || icalproperty_isa(reading.properties[0]) != ICAL_X_PROPERTY)
-        return nullptr;
+    if (reading.properties.size() != 1 || icalproperty_isa(reading.properties[0]) != ICAL_X_PROPERTY) return nullptr;
     icalproperty *property = reading.properties[0];
     icalproperty_set_x_name(property, std::string(wincal_LineName(line)).c_str());
     if (wincal_Unfolded(wincal_PropertyText(property)) != line) return nullptr;
@@ -53,8 +52,7 @@ bool IsParameterError(icalproperty *error) {
     icalparameter *type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER);
     if (!type) return false;
     icalparameter_xlicerrortype value = icalparameter_get_xlicerrortype(type);
-    return value == ICAL_XLICERRORTYPE_PARAMETERNAMEPARSEERROR ||
-           value == ICAL_XLICERRORTYPE_PARAMETERVALUEPARSEERROR;
+    return value == ICAL_XLICERRORTYPE_PARAMETERNAMEPARSEERROR || value == ICAL_XLICERRORTYPE_PARAMETERVALUEPARSEERROR;
 }
 
 // What a line the parser could not read becomes: the property it is after

@@ -87,9 +87,7 @@ char *wincal_ParserLines::Next() {
         if (line_.back() == '\r') line_.pop_back();
     }
     size_t length = line_.size();
-    while (length > 1 && (line_[length - 1] == '\0' ||
-                          std::iswspace(static_cast<wint_t>(line_[length - 1]))))
-        --length;
+    while (length > 1 && (line_[length - 1] == '\0' || std::iswspace(static_cast<wint_t>(line_[length - 1])))) --length;
     line_.resize(length);
     return line_.data();
 }
@@ -150,7 +148,7 @@ icalcomponent *wincal_ParseText(std::string_view text, std::vector<uint32_t> *wi
         }
     }
     if (holding) icalparser_add_line(parser, held.data());  // the text's last line
-    icalparser_add_line(parser, nullptr);  // the end of the text, as the parser's own loop tells it
+    icalparser_add_line(parser, nullptr);                   // the end of the text, as the parser's own loop tells it
     icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, state);
     icalparser_free(parser);
     return root;

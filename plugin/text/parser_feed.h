@@ -53,7 +53,7 @@ private:
     std::span<const wincal_TextPart> skipped_;
     size_t next_skipped_ = 0;
     size_t at_ = 0;
-    size_t tail_ = 0;  // where the text after its last LF begins
+    size_t tail_ = 0;      // where the text after its last LF begins
     std::string pending_;  // the line read ahead, as handed over
     size_t pending_start_ = 0;
     bool has_pending_ = false;

@@ -60,8 +60,10 @@ bool AppendListValueWithCommas(std::string &out, icalproperty *property) {
     std::string line;
     wincal_AppendLineFeeds(line, serialised.get());
     for (char c : line) {
-        if (c == kStandIn) out += "\\,";
-        else out += c;
+        if (c == kStandIn)
+            out += "\\,";
+        else
+            out += c;
     }
     return true;
 }

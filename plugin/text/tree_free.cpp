@@ -6,8 +6,7 @@
 
 void wincal_FreeComponentTree(icalcomponent *component) {
     if (!component) return;
-    if (icalcomponent *parent = icalcomponent_get_parent(component))
-        icalcomponent_remove_component(parent, component);
+    if (icalcomponent *parent = icalcomponent_get_parent(component)) icalcomponent_remove_component(parent, component);
     // Each component is taken off its parent before it is freed, so that
     // icalcomponent_free only ever meets components without children.
     std::vector<icalcomponent *> open{component};

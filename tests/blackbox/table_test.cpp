@@ -16,12 +16,12 @@ using kavo::test::RunInChild;
 namespace {
 
 const std::string kQuiet = kavo::test::TraceLevelLines(0);
-const std::string kPresenceKey =
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Calendar\\Windows Calendar]\n";
+const std::string kPresenceKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Calendar\\Windows Calendar]\n";
 
 std::string VersionLines(const char *version) {
     return "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n"
-           "\"CurrentVersion\"=\"" + std::string(version) + "\"\n";
+           "\"CurrentVersion\"=\"" +
+           std::string(version) + "\"\n";
 }
 
 // Loads the plug-in under the given registry in a child and returns what
@@ -41,36 +41,36 @@ int WithPlugin(const std::string &registry,
 
 TEST(Table, FilledTwiceWithTheSamePointers) {
     EXPECT_EQ(0, WithPlugin(kQuiet, [](const tKAVO_StoreInterface &first, PluginLoader &plugin) {
-        using Slot = void (*)();
-        const Slot *slots = reinterpret_cast<const Slot *>(&first);
-        for (int i = 0; i < KAVO_INTERFACE_SLOTS; ++i)
-            if (!slots[i]) return 10 + i;
-        tKAVO_StoreInterface second;
-        std::memset(&second, 0, sizeof second);
-        if (plugin.load_interface()(&second) != KAVO_OK) return 2;
-        return std::memcmp(&first, &second, sizeof second) == 0 ? 0 : 3;
-    }));
+                  using Slot = void (*)();
+                  const Slot *slots = reinterpret_cast<const Slot *>(&first);
+                  for (int i = 0; i < KAVO_INTERFACE_SLOTS; ++i)
+                      if (!slots[i]) return 10 + i;
+                  tKAVO_StoreInterface second;
+                  std::memset(&second, 0, sizeof second);
+                  if (plugin.load_interface()(&second) != KAVO_OK) return 2;
+                  return std::memcmp(&first, &second, sizeof second) == 0 ? 0 : 3;
+              }));
 }
 
 TEST(Table, NullTableIsRefused) {
     EXPECT_EQ(KAVO_ERR_FAILED, WithPlugin(kQuiet, [](const tKAVO_StoreInterface &, PluginLoader &p) {
-        return static_cast<int>(p.load_interface()(nullptr));
-    }));
+                  return static_cast<int>(p.load_interface()(nullptr));
+              }));
 }
 
 TEST(Table, OnlyTheCalendarStoreIsSupported) {
     EXPECT_EQ(0, WithPlugin(kQuiet, [](const tKAVO_StoreInterface &t, PluginLoader &) {
-        // clang-format off
+                  // clang-format off
         const struct { uint32_t store; uint8_t supported; } cases[] = {
             {0, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {0xFFFFFFFFu, 0}};
-        // clang-format on
-        int row = 1;
-        for (const auto &c : cases) {
-            if (t.IsSupported(c.store) != c.supported) return row;
-            ++row;
-        }
-        return 0;
-    }));
+                  // clang-format on
+                  int row = 1;
+                  for (const auto &c : cases) {
+                      if (t.IsSupported(c.store) != c.supported) return row;
+                      ++row;
+                  }
+                  return 0;
+              }));
 }
 
 TEST(Table, PresenceNeedsVersionSixAndTheKey) {
@@ -87,31 +87,32 @@ TEST(Table, PresenceNeedsVersionSixAndTheKey) {
     };
     // clang-format on
     for (const auto &c : cases) {
-        EXPECT_EQ(c.present, WithPlugin(kQuiet + c.registry, [](const tKAVO_StoreInterface &t, PluginLoader &) {
-            return static_cast<int>(t.IsPresent());
-        })) << c.what;
+        EXPECT_EQ(c.present,
+                  WithPlugin(kQuiet + c.registry, [](const tKAVO_StoreInterface &t,
+                                                     PluginLoader &) { return static_cast<int>(t.IsPresent()); }))
+            << c.what;
     }
 }
 
 TEST(Table, OtherStoreLeavesTheCountUntouched) {
     EXPECT_EQ(0, WithPlugin(kQuiet, [](const tKAVO_StoreInterface &t, PluginLoader &) {
-        uint32_t count = 0xDEADBEEF;
-        if (t.GetObjectCount(2, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, &count) != KAVO_ERR_STORE_NOT_SUPPORTED)
-            return 1;
-        return count == 0xDEADBEEF ? 0 : 2;
-    }));
+                  uint32_t count = 0xDEADBEEF;
+                  if (t.GetObjectCount(2, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, &count) != KAVO_ERR_STORE_NOT_SUPPORTED)
+                      return 1;
+                  return count == 0xDEADBEEF ? 0 : 2;
+              }));
 }
 
 TEST(Table, OtherStoreLeavesAnEmptyIdentifier) {
     EXPECT_EQ(0, WithPlugin(kQuiet, [](const tKAVO_StoreInterface &t, PluginLoader &) {
-        char id[KAVO_OBJECT_ID_SIZE];
-        std::memset(id, 'x', sizeof id);
-        if (t.GetFirstObjectId(2, KAVO_KINDS_EVENTS, id) != KAVO_ERR_STORE_NOT_SUPPORTED) return 1;
-        if (id[0] != '\0') return 2;
-        std::memset(id, 'x', sizeof id);
-        if (t.GetNextObjectId(0, KAVO_KINDS_TASKS, id) != KAVO_ERR_STORE_NOT_SUPPORTED) return 3;
-        return id[0] == '\0' ? 0 : 4;
-    }));
+                  char id[KAVO_OBJECT_ID_SIZE];
+                  std::memset(id, 'x', sizeof id);
+                  if (t.GetFirstObjectId(2, KAVO_KINDS_EVENTS, id) != KAVO_ERR_STORE_NOT_SUPPORTED) return 1;
+                  if (id[0] != '\0') return 2;
+                  std::memset(id, 'x', sizeof id);
+                  if (t.GetNextObjectId(0, KAVO_KINDS_TASKS, id) != KAVO_ERR_STORE_NOT_SUPPORTED) return 3;
+                  return id[0] == '\0' ? 0 : 4;
+              }));
 }
 
 }  // namespace

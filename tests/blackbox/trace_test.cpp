@@ -34,8 +34,7 @@ std::vector<std::string> Texts(UdpListener &listener) {
     return texts;
 }
 
-const std::vector<std::string> kEntryLines = {"ZIZAROZIVE:  KAVO_LoadInterface",
-                                              "ZIZAROZIVE:  winCal_IsSupported",
+const std::vector<std::string> kEntryLines = {"ZIZAROZIVE:  KAVO_LoadInterface", "ZIZAROZIVE:  winCal_IsSupported",
                                               "ZIZAROZIVE:  winCal_IsPresent"};
 
 TEST(PluginTrace, DefaultLevelSendsEntryLinesWithTheirHeader) {
@@ -86,8 +85,7 @@ int OpenWithMissingTrackingFolder(const std::string &registry) {
         PluginLoader plugin(KAVO_PLUGIN_PATH);
         if (!plugin.ok()) return 1;
         if (plugin.table().Open(KAVO_STORE_CALENDAR) != KAVO_OK) return 2;
-        if (plugin.table().CL_Open(KAVO_STORE_CALENDAR, 3, u"/nonexistent-kavo-folder/") == KAVO_OK)
-            return 3;
+        if (plugin.table().CL_Open(KAVO_STORE_CALENDAR, 3, u"/nonexistent-kavo-folder/") == KAVO_OK) return 3;
         plugin.table().Close(KAVO_STORE_CALENDAR);
         return 0;
     });

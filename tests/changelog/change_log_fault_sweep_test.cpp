@@ -69,8 +69,8 @@ TEST_F(ChangeLogSweep, ABatchOfLinesIsWholeOrAbsent) {
 }
 
 TEST_F(ChangeLogSweep, APurgeLeavesTheOldLogOrTheLast250Lines) {
-    std::map<FileOp, int> sites =
-        SweepAll(TextLines(EntryLines(1, 300)), [&] { return KAVO_CLPurge(wide_.c_str()) == 0; });
+    std::map<FileOp, int> sites = SweepAll(TextLines(EntryLines(1, 300)),
+                                           [&] { return KAVO_CLPurge(wide_.c_str()) == 0; });
     for (FileOp op : {FileOp::kOpen, FileOp::kWrite, FileOp::kFsync, FileOp::kRename, FileOp::kClose})
         EXPECT_GT(sites[op], 0) << kavo::test::FileOpName(op);
     EXPECT_EQ(kavo::test::ReadFile(log_), TextLines(EntryLines(1, 300)));

@@ -125,9 +125,14 @@ TEST(FormatEntry, KindsAndStampsThatBreakTheLineAreNotWritable) {
         const char *stamp;
         bool writable;
     };
-    const Case cases[] = {{'M', "20111205T093000Z", true}, {'D', "", true},           {'X', "20111205T093000Z", false},
-                          {'\0', "", false},              {'M', "2011:1205", false}, {'M', "a\nb", false},
-                          {'M', "a\rb", false},             {'M', "a\\;b", false}};
+    const Case cases[] = {{'M', "20111205T093000Z", true},
+                          {'D', "", true},
+                          {'X', "20111205T093000Z", false},
+                          {'\0', "", false},
+                          {'M', "2011:1205", false},
+                          {'M', "a\nb", false},
+                          {'M', "a\rb", false},
+                          {'M', "a\\;b", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(1, c.kind) + " " + c.stamp);
         tKAVO_ClEntry entry{};

@@ -101,8 +101,8 @@ void ExpectAnchorAsScan(FILE_Stream *log, const std::string &where) {
         for (const Outcome *o : {&indexed, &dispatched}) {
             SCOPED_TRACE(where + ", from byte " + std::to_string(start));
             EXPECT_EQ(std::memcmp(&o->anchor, &scan.anchor, sizeof scan.anchor), 0)
-                << o->anchor.number << " '" << o->anchor.timestamp << "' against "
-                << scan.anchor.number << " '" << scan.anchor.timestamp << "'";
+                << o->anchor.number << " '" << o->anchor.timestamp << "' against " << scan.anchor.number << " '"
+                << scan.anchor.timestamp << "'";
             EXPECT_EQ(o->position, scan.position);
             EXPECT_EQ(o->next_result, scan.next_result);
             EXPECT_EQ(std::memcmp(&o->next, &scan.next, sizeof scan.next), 0);
@@ -135,10 +135,10 @@ void Append(FILE_Stream *log, const tKAVO_ClEntry &entry) {
 const std::vector<std::string> kMixedLog = {
     "M:1:20111201T080000Z:A",
     "M:2:20111201T090000Z:B",
-    "M:2:20111201T090000Z:B",              // a duplicate
+    "M:2:20111201T090000Z:B",  // a duplicate
     "M:3:20111201T093000Z:C:with:colons",
     "M:4:20111201T100000Z:" + std::string(600, 'L'),  // longer than an entry written
-    "M:5:20111201T:B",                     // a shorter time stamp than the ones before
+    "M:5:20111201T:B",                                // a shorter time stamp than the ones before
     "M:5:20111201T110000Z:B",
     "X:6:20111201T120000Z:A",
     "H:7:20111201T130000Z:A",
@@ -155,8 +155,8 @@ TEST(LogIndexAnchorTest, MalformedLinesInTheMiddleAndAppendsBehindThem) {
 }
 
 TEST(LogIndexAnchorTest, MalformedLastLineAndAnEntryAppendedAfterIt) {
-    OpenLog log(TextLines({"M:1:20111201T080000Z:A", "M:2:20111201T090000Z:B",
-                           "M:3:20111201T100000Z:C", "M:12345678901:20111201T110000Z:D"}));
+    OpenLog log(TextLines({"M:1:20111201T080000Z:A", "M:2:20111201T090000Z:B", "M:3:20111201T100000Z:C",
+                           "M:12345678901:20111201T110000Z:D"}));
     ExpectAnchorAsScan(log.stream(), "malformed last line");
     Append(log.stream(), Entry('M', 4, "E"));
     ExpectAnchorAsScan(log.stream(), "entry appended after the malformed line");

@@ -66,10 +66,10 @@ const std::vector<std::string> kMixedLog = {
     "M:3:20111201T093000Z:C:with:colons",  // reads as identifier "C"
     "X:4:20111201T100000Z:A",              // malformed kind: stops a scan
     "M:5:20111201T110000Z:B",
-    "M:6",                                 // empty identifier
-    "M:12345678901:20111201T120000Z:C",    // malformed number
+    "M:6",                               // empty identifier
+    "M:12345678901:20111201T120000Z:C",  // malformed number
     "H:8:20111201T130000Z:A",
-    "M:9:" + std::string(600, 'L'),        // read as two lines: the cut rest is malformed
+    "M:9:" + std::string(600, 'L'),  // read as two lines: the cut rest is malformed
     "M:10:20111201T140000Z:C",
     "D:11:20111201T150000Z:B",
     "M:12:20111201T160000Z:",
@@ -101,9 +101,8 @@ TEST(LogIndexTest, FollowsAppendsMadeAfterReads) {
     EXPECT_TRUE(ask(log.stream(), Entry('M', 1, "B")));
     EXPECT_FALSE(ask(log.stream(), Entry('M', 1, "A")));  // its next line is behind line 4
     EXPECT_FALSE(ask(log.stream(), Entry('M', 1, "D")));
-    const std::vector<tKAVO_ClEntry> appended = {
-        Entry('M', 14, "D"), Entry('X', 15, "E"), Entry('M', 16, "E"),
-        Entry('M', 17, "two\nlines"), Entry('H', 18, "B:x")};
+    const std::vector<tKAVO_ClEntry> appended = {Entry('M', 14, "D"), Entry('X', 15, "E"), Entry('M', 16, "E"),
+                                                 Entry('M', 17, "two\nlines"), Entry('H', 18, "B:x")};
     for (const tKAVO_ClEntry &entry : appended) {
         // A malformed line, which the writer refuses, goes in as raw text.
         if (CL_EntryWritable(entry))
@@ -166,9 +165,8 @@ TEST(LogIndexTest, TheOpenLogIndexFollowsWritesAndReopening) {
     ExpectSameAnswersEverywhere(state.log, ask);
 
     CL_CloseLog();
-    ASSERT_TRUE(kavo::test::WriteFile(path, kavo::test::TextLines({"M:20:20111201T080000Z:B",
-                                                                    "M:21:20111201T090000Z:Z",
-                                                                    "H:22:20111201T100000Z:B"})));
+    ASSERT_TRUE(kavo::test::WriteFile(path, kavo::test::TextLines({"M:20:20111201T080000Z:B", "M:21:20111201T090000Z:Z",
+                                                                   "H:22:20111201T100000Z:B"})));
     ASSERT_EQ(FILE_Open(&state.log, wide.c_str(), u"a+"), 0);
     ExpectSameAnswersEverywhere(state.log, ask);
     FILE_SeekStart(state.log);

@@ -60,20 +60,20 @@ TEST_P(ThreeLineLog, DeliversLatestStateAfterAnchor) {
     EXPECT_EQ(Scan(log.stream(), Anchor(GetParam().number, GetParam().stamp)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Anchors, ThreeLineLog,
-    testing::Values(AnchorCase{"NumberOne", 1, "", "M:2:B H:3:A end 5"},
-                    AnchorCase{"NumberZeroSupersededFirst", 0, "", "M:2:B H:3:A end 5"},
-                    AnchorCase{"TimeStamp", 0, "20111201T083000Z", "M:2:B H:3:A end 5"},
-                    AnchorCase{"TimeStampAfterAll", 0, "20111201T100000Z", "end 5"},
-                    AnchorCase{"UnreadableTimeStamp", 0, "garbage", "end 5"},
-                    AnchorCase{"NumberWinsOverStamp", 2, "20111201T083000Z", "H:3:A end 5"},
-                    AnchorCase{"NumberAtEnd", 3, "", "end 5"}),
-    [](const testing::TestParamInfo<AnchorCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Anchors, ThreeLineLog,
+                         testing::Values(AnchorCase{"NumberOne", 1, "", "M:2:B H:3:A end 5"},
+                                         AnchorCase{"NumberZeroSupersededFirst", 0, "", "M:2:B H:3:A end 5"},
+                                         AnchorCase{"TimeStamp", 0, "20111201T083000Z", "M:2:B H:3:A end 5"},
+                                         AnchorCase{"TimeStampAfterAll", 0, "20111201T100000Z", "end 5"},
+                                         AnchorCase{"UnreadableTimeStamp", 0, "garbage", "end 5"},
+                                         AnchorCase{"NumberWinsOverStamp", 2, "20111201T083000Z", "H:3:A end 5"},
+                                         AnchorCase{"NumberAtEnd", 3, "", "end 5"}),
+                         [](const testing::TestParamInfo<AnchorCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ReaderTest, ExpiredAnchorAfterPurge) {
     std::vector<std::string> lines;
-    for (int n = 41; n <= 45; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
+    for (int n = 41; n <= 45; ++n)
+        lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
     LogFile log(lines);
     EXPECT_EQ(Scan(log.stream(), Anchor(10, "")), "M:41:id41(13) M:42:id42 M:43:id43 M:44:id44 M:45:id45 end 5");
     EXPECT_EQ(Scan(log.stream(), Anchor(40, "")), "M:41:id41 M:42:id42 M:43:id43 M:44:id44 M:45:id45 end 5");

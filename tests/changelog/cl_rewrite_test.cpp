@@ -133,8 +133,7 @@ TEST_P(RewriteFault, ObjectLogLeavesOldFileWhole) {
     EXPECT_EQ(ReadFile(path), TextLines({"20261222T120001Z", "a", std::string(600, 'u')}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RewriteFault,
-                         testing::Values(Fault{"WriteFails", true}, Fault{"RenameFails", false}),
+INSTANTIATE_TEST_SUITE_P(Faults, RewriteFault, testing::Values(Fault{"WriteFails", true}, Fault{"RenameFails", false}),
                          [](const testing::TestParamInfo<Fault> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -170,14 +170,13 @@ TEST_P(DetectionBatch, AFailedBatchIsTakenBackWholeAndFoundAgain) {
     EXPECT_EQ(number, running);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DetectionBatch,
-    testing::Values(Fault{"FirstBatchAtOnce", Pass::Hashes, 0, 0},
-                    Fault{"SecondBatchMidLine", Pass::Hashes, 1, 1000},
-                    Fault{"SecondBatchNearlyWhole", Pass::Hashes, 1, CL_EntryBatch::kFullBytes},
-                    Fault{"LastBatchAfterOneByte", Pass::Hashes, 2, 1},
-                    Fault{"ObjectLogFirstBatchMidLine", Pass::ObjectLog, 0, 100},
-                    Fault{"ObjectLogSecondBatchAtOnce", Pass::ObjectLog, 1, 0}),
-    [](const testing::TestParamInfo<Fault> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, DetectionBatch,
+                         testing::Values(Fault{"FirstBatchAtOnce", Pass::Hashes, 0, 0},
+                                         Fault{"SecondBatchMidLine", Pass::Hashes, 1, 1000},
+                                         Fault{"SecondBatchNearlyWhole", Pass::Hashes, 1, CL_EntryBatch::kFullBytes},
+                                         Fault{"LastBatchAfterOneByte", Pass::Hashes, 2, 1},
+                                         Fault{"ObjectLogFirstBatchMidLine", Pass::ObjectLog, 0, 100},
+                                         Fault{"ObjectLogSecondBatchAtOnce", Pass::ObjectLog, 1, 0}),
+                         [](const testing::TestParamInfo<Fault> &info) { return std::string(info.param.name); });
 
 }  // namespace

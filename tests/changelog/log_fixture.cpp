@@ -8,7 +8,8 @@ namespace kavo::test {
 
 std::vector<std::string> EntryLines(int first, int last) {
     std::vector<std::string> lines;
-    for (int n = first; n <= last; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
+    for (int n = first; n <= last; ++n)
+        lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
     return lines;
 }
 

@@ -34,13 +34,13 @@ TEST(ObjectLogCompare, DuplicatesAndCaseVariantsMatchOneOccurrenceEach) {
     ASSERT_EQ(FILE_SeekStart(object_log.stream()), 0);
 
     uint32_t running = 7;
-    CL_CompareObjectLog(change_log.stream(), object_log.stream(), false, {"A", "b", "A", "c", "a"},
-                        "20261222T100000Z", &running);
+    CL_CompareObjectLog(change_log.stream(), object_log.stream(), false, {"A", "b", "A", "c", "a"}, "20261222T100000Z",
+                        &running);
 
     EXPECT_EQ(running, 12u);
-    const std::vector<std::string> expected = {
-        "H:8:20261222T100000Z:B",  "H:9:20261222T100000Z:A", "H:10:20261222T100000Z:d",
-        "M:11:20261222T100000Z:b", "M:12:20261222T100000Z:a"};
+    const std::vector<std::string> expected = {"H:8:20261222T100000Z:B", "H:9:20261222T100000Z:A",
+                                               "H:10:20261222T100000Z:d", "M:11:20261222T100000Z:b",
+                                               "M:12:20261222T100000Z:a"};
     EXPECT_EQ(Entries(change_log.stream()), expected);
 }
 
@@ -52,8 +52,8 @@ TEST(ObjectLogCompare, EveryListedOccurrenceLeftOverGivesAnEntry) {
     ASSERT_EQ(FILE_SeekStart(object_log.stream()), 0);
 
     uint32_t running = 3;
-    CL_CompareObjectLog(change_log.stream(), object_log.stream(), false, {"x", "y", "x", "x"},
-                        "20261222T100000Z", &running);
+    CL_CompareObjectLog(change_log.stream(), object_log.stream(), false, {"x", "y", "x", "x"}, "20261222T100000Z",
+                        &running);
 
     const std::vector<std::string> expected = {"M:3:20261222T090000Z:x", "M:4:20261222T100000Z:y",
                                                "M:5:20261222T100000Z:x", "M:6:20261222T100000Z:x"};

@@ -16,7 +16,8 @@ using namespace kavo::test;
 
 std::string Lines(int first, int last) {
     std::string bytes;
-    for (int n = first; n <= last; ++n) bytes += "M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n) + "\r\n";
+    for (int n = first; n <= last; ++n)
+        bytes += "M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n) + "\r\n";
     return bytes;
 }
 

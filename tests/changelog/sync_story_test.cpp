@@ -105,7 +105,7 @@ TEST(SyncStory, TwoSynchronisationsAroundEditsByAnotherProgram) {
 
     ASSERT_EQ(t.Open(1), KAVO_OK);
     ASSERT_EQ(t.CL_Open(1, 3, dir.c_str()), KAVO_OK);
-    Lines expected_log = {"M:1:ev-1", "M:2:ev-2", "M:3:ev-3", "M:4:td-1", "M:5:td-2",
+    Lines expected_log = {"M:1:ev-1", "M:2:ev-2",   "M:3:ev-3", "M:4:td-1",  "M:5:td-2",
                           "M:6:ev-3", "M:7:ev-new", "H:8:ev-2", "M:9:ev-new"};
     EXPECT_EQ(LogEntries(host), expected_log);
     EXPECT_EQ(host.ReadAfter(5), (Lines{"M:6:ev-3", "H:8:ev-2", "M:9:ev-new", "end 5"}));
@@ -147,8 +147,8 @@ TEST(SyncStory, TwoSynchronisationsAroundEditsByAnotherProgram) {
     EXPECT_EQ(change_anchor.number, 15u);
     expected_log.insert(expected_log.end(), {"M:14:EV-1", "H:15:TD-1"});
     EXPECT_EQ(LogEntries(host), expected_log);
-    EXPECT_EQ(host.ReadAfter(11), (Lines{"M:12:" + std::string(first_id), "M:13:" + std::string(second_id),
-                                         "M:14:EV-1", "H:15:TD-1", "end 5"}));
+    EXPECT_EQ(host.ReadAfter(11), (Lines{"M:12:" + std::string(first_id), "M:13:" + std::string(second_id), "M:14:EV-1",
+                                         "H:15:TD-1", "end 5"}));
 
     ASSERT_EQ(t.CL_Close(1), KAVO_OK);
     ASSERT_EQ(t.Close(1), KAVO_OK);
@@ -218,9 +218,9 @@ namespace {
 // A real calendar: the first synchronisation stamps every item, and the
 // file written at close gives the same items and no change the next time.
 TEST(SyncStory, RealCalendarSettlesAfterFirstSynchronisation) {
-    for (const char *sample : {"ics/apple-ical-1.5-todos-exdate-attach.ics",
-                               "ics/outlook-2007-shared-calendar-attendees.ics",
-                               "ics/windows-calendar-weekly-japanese-tzid.ics"}) {
+    for (const char *sample :
+         {"ics/apple-ical-1.5-todos-exdate-attach.ics", "ics/outlook-2007-shared-calendar-attendees.ics",
+          "ics/windows-calendar-weekly-japanese-tzid.ics"}) {
         SCOPED_TRACE(sample);
         HostSession host;
         ASSERT_TRUE(host.loaded());
@@ -234,8 +234,7 @@ TEST(SyncStory, RealCalendarSettlesAfterFirstSynchronisation) {
         ASSERT_EQ(t.CL_Open(1, 3, dir.c_str()), KAVO_OK);
         Lines first = LogEntries(host);
         ASSERT_EQ(first.size(), ids.size());
-        for (size_t i = 0; i < ids.size(); ++i)
-            EXPECT_EQ(first[i], "M:" + std::to_string(i + 1) + ":" + ids[i]);
+        for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(first[i], "M:" + std::to_string(i + 1) + ":" + ids[i]);
         ASSERT_EQ(t.CL_Close(1), KAVO_OK);
         ASSERT_EQ(t.Close(1), KAVO_OK);
 

@@ -126,8 +126,8 @@ TEST(TrackingFaults, IdentifiersWithColonsAreReportedWhole) {
     };
 
     const Lines first = Synchronise(host, host.tracking16(), 0);
-    EXPECT_EQ(first, (Lines{"M:1:urn", "M:2:urn:uuid:aaa", "M:3:urn:uuid:bbb", "M:4:" + std::string(as_read[2]),
-                            "end 5"}));
+    EXPECT_EQ(first,
+              (Lines{"M:1:urn", "M:2:urn:uuid:aaa", "M:3:urn:uuid:bbb", "M:4:" + std::string(as_read[2]), "end 5"}));
     readable(Lines(first.begin() + 1, first.end()));  // the old entry names no item
     EXPECT_EQ(BadLogLine(ChangeLog(host)), "");
     EXPECT_EQ(Synchronise(host, host.tracking16(), 4), Lines{"end 5"});
@@ -167,7 +167,8 @@ TEST(TrackingFaults, LongIdentifiersGiveNoEntryWhenNothingChanged) {
     const Lines first = Synchronise(host, host.tracking16(), 0);
     ASSERT_EQ(first.size(), lengths.size() + 1);
     for (size_t i = 0; i < lengths.size(); ++i)  // the host's entry keeps 511 characters
-        EXPECT_EQ(first[i], "M:" + std::to_string(i + 1) + ":" + std::string(511, static_cast<char>('a' + lengths[i] % 26)));
+        EXPECT_EQ(first[i],
+                  "M:" + std::to_string(i + 1) + ":" + std::string(511, static_cast<char>('a' + lengths[i] % 26)));
     for (int again = 0; again < 2; ++again)
         EXPECT_EQ(Synchronise(host, host.tracking16(), lengths.size()), Lines{"end 5"});
     const Lines object_log = host.TrackingLines("wincal_cal_object.log");

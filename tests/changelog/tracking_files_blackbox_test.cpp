@@ -32,7 +32,8 @@ std::string TextLines(const Lines &lines) {
 
 Lines Entries(int first, int last) {
     Lines lines;
-    for (int n = first; n <= last; ++n) lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
+    for (int n = first; n <= last; ++n)
+        lines.push_back("M:" + std::to_string(n) + ":20111201T080000Z:id" + std::to_string(n));
     return lines;
 }
 
@@ -206,8 +207,9 @@ TEST_F(TrackingTest, ThreeLineLogInBothModes) {
 TEST_F(TrackingTest, MalformedLineStopsScansAndNumbering) {
     WriteFile(host_.TrackingFile("wincal_cal_change.log"),
               TextLines({"M:1:20111201T080000Z:A", "M:12345678901:20111201T090000Z:B", "M:3:20111201T100000Z:C"}));
-    host_.WriteCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:ev-1\r\n"
-                                    "SUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    host_.WriteCalendar(
+        std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:ev-1\r\n"
+                    "SUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
     ASSERT_EQ(t_.Open(1), KAVO_OK);
     const std::u16string dir = host_.tracking16();
     ASSERT_EQ(t_.CL_Open(1, 3, dir.c_str()), KAVO_OK);

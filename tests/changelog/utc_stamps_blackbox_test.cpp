@@ -50,7 +50,7 @@ TEST(UtcStamps, ChangesInTheRepeatedHourKeepTheirUtcOrder) {
         std::time_t end_of_summer_time;
     };
     const Case cases[] = {
-        {"Europe/Berlin", UtcTime(2026, 10, 25, 1, 0)},   // the example: 00:50Z, not 01:50Z
+        {"Europe/Berlin", UtcTime(2026, 10, 25, 1, 0)},  // the example: 00:50Z, not 01:50Z
         {"America/Sao_Paulo", UtcTime(2019, 2, 17, 2, 0)},
         {"Pacific/Auckland", UtcTime(2026, 4, 4, 14, 0)},
         {"America/New_York", UtcTime(2026, 11, 1, 6, 0)},
@@ -97,8 +97,7 @@ TEST(UtcStamps, ChangesInTheRepeatedHourKeepTheirUtcOrder) {
         char after[20];
         const std::time_t anchor_time = c.end_of_summer_time + 5 * 60;
         std::strftime(after, sizeof after, "%Y%m%dT%H%M%SZ", std::gmtime(&anchor_time));
-        EXPECT_EQ(host.ReadAfter(0, after),
-                  (std::vector<std::string>{"M:2:" + ids[1], "M:3:" + ids[2], "end 5"}));
+        EXPECT_EQ(host.ReadAfter(0, after), (std::vector<std::string>{"M:2:" + ids[1], "M:3:" + ids[2], "end 5"}));
         ASSERT_EQ(host.t().CL_Close(kCal), KAVO_OK);
         ASSERT_EQ(host.t().Close(kCal), KAVO_OK);
         g_now = 0;

@@ -96,7 +96,7 @@ TEST_F(CharsetTest, OverlongSettingIsNotReadBeyondItsBuffer) {
     UseRegistry(GeneralKey("\"DefaultOutputCharset\"=\"" + long_name + "\"\r\n\"DefaultInputCharset\"=\"" +
                            std::string(259, 'B') + "\""));
     EXPECT_EQ(CHARSET_OutputCodePage(), 65001u);  // treated as not set
-    EXPECT_EQ(CHARSET_InputCodePage(), 1252u);   // 259 characters fit: an unknown name
+    EXPECT_EQ(CHARSET_InputCodePage(), 1252u);    // 259 characters fit: an unknown name
     ASSERT_EQ(TraceLines().size(), 1u);
     EXPECT_NE(TraceLines()[0].find(std::string(259, 'B')), std::string::npos);
 }
@@ -107,8 +107,7 @@ TEST_F(CharsetTest, ShiftJisLocaleFromSystemOrDesktop) {
         bool japanese;
     } cases[] = {
         {"", false},
-        {"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language]\r\n\"Default\"=\"0411\"\r\n",
-         true},
+        {"[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Nls\\Language]\r\n\"Default\"=\"0411\"\r\n", true},
         {"[HKEY_CURRENT_USER\\Control Panel\\Appearance]\r\n\"schemelangid\"=dword:00000411\r\n", true},
         {"[HKEY_CURRENT_USER\\Control Panel\\Appearance]\r\n\"schemelangid\"=dword:00000409\r\n", false},
     };
@@ -126,8 +125,8 @@ TEST_F(CharsetTest, ShiftJisTextOnlyOnAJapaneseSystem) {
     UseRegistry("[HKEY_CURRENT_USER\\Control Panel\\Appearance]\r\n\"schemelangid\"=dword:00000411\r\n");
     EXPECT_TRUE(CHARSET_IsShiftJisText("a\x82\xA0z"));
     EXPECT_FALSE(CHARSET_IsShiftJisText("plain"));
-    EXPECT_FALSE(CHARSET_IsShiftJisText("\x85\x85"));     // no lead byte looked for
-    EXPECT_FALSE(CHARSET_IsShiftJisText("a\x82"));        // does not convert cleanly
+    EXPECT_FALSE(CHARSET_IsShiftJisText("\x85\x85"));  // no lead byte looked for
+    EXPECT_FALSE(CHARSET_IsShiftJisText("a\x82"));     // does not convert cleanly
     EXPECT_FALSE(CHARSET_IsShiftJisText("\x82\x20"));
     EXPECT_FALSE(CHARSET_IsShiftJisText(""));
     EXPECT_FALSE(CHARSET_IsShiftJisText(nullptr));

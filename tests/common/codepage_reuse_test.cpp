@@ -102,7 +102,7 @@ TEST(CodePageReuse, KeptDescriptorsAnswerAsFreshOnesForEveryTableRow) {
             const size_t i = (k * stride + round) % all.size();
             const Conversion &c = all[i];
             ASSERT_EQ(Convert(c), fresh[i]) << "code page " << c.code_page << (c.to_wide ? " to" : " from")
-                                        << " wide, text " << c.text << ", round " << round;
+                                            << " wide, text " << c.text << ", round " << round;
             ++compared;
         }
     }
@@ -123,8 +123,7 @@ TEST(CodePageReuse, StatefulPagesStartEveryValueInTheirInitialState) {
         {50220, "\x1B$B$\"", u"\u3042\uAC00", u"\u3042", "\x1B$B$\"\x1B(B", "AB"},
         {50222, "\x1B$B$\"", u"\u3042\uAC00", u"\u3042", "\x1B$B$\"\x1B(B", "AB"},
         {50221, "\x1B$B$\"", u"\u3042\uAC00", u"\u3042", "\x1B$B$\"\x1B(B", "AB"},
-        {50225, "\x1B$)C\x0E\x30\x21", u"\uAC00\U0001F600", u"\uAC00", "\x1B$)C\x0E\x30\x21\x0F",
-         "\x1B$)CAB"},
+        {50225, "\x1B$)C\x0E\x30\x21", u"\uAC00\U0001F600", u"\uAC00", "\x1B$)C\x0E\x30\x21\x0F", "\x1B$)CAB"},
         {65000, "+AOk", u"\u00E9\xDC00", u"\u00E9", "+AOk-", "AB"},
     };
     for (const Case &c : cases) {

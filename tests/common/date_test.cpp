@@ -19,9 +19,7 @@ void SetZone(const char *zone) {
     tzset();
 }
 
-DATE_Parts Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return DATE_MakeParts(y, mo, d, h, mi, s);
-}
+DATE_Parts Parts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return DATE_MakeParts(y, mo, d, h, mi, s); }
 
 std::string Local(double date) { return DATE_ToText(date, true, true, true); }
 
@@ -124,8 +122,7 @@ TEST_P(DateZoneTest, UnreadableTextTracesAndGivesNone) {
         EXPECT_EQ(v.date, DATE_NONE) << text;
         EXPECT_EQ(v.status, DATE_Status::Valid) << text;
         ASSERT_EQ(TraceLines().size(), 1u) << text;
-        EXPECT_EQ(TraceLines()[0], std::string("KAVO:  Error in date '") + text +
-                                       "' - cannot convert from 8601");
+        EXPECT_EQ(TraceLines()[0], std::string("KAVO:  Error in date '") + text + "' - cannot convert from 8601");
     }
 }
 

@@ -126,8 +126,8 @@ TEST_F(FileTest, RenameMovesButNeverReplaces) {
     WriteBytes("taken.log", "keep");
     EXPECT_EQ(FILE_Rename(Name("old.log").c_str(), Name("taken.log").c_str()), 1);
     ASSERT_EQ(TraceLines().size(), 1u);
-    EXPECT_EQ(TraceLines()[0], "KAVO:  Unable to rename file (old=" + Path("old.log") +
-                                   ", new=" + Path("taken.log") + ")");
+    EXPECT_EQ(TraceLines()[0],
+              "KAVO:  Unable to rename file (old=" + Path("old.log") + ", new=" + Path("taken.log") + ")");
     EXPECT_EQ(ReadBytes("taken.log"), "keep");
     EXPECT_EQ(ReadBytes("old.log"), "old");
 

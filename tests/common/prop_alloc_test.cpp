@@ -81,8 +81,7 @@ const Scenario kScenarios[] = {
          KAVO_TestFailAllocAfter(-1);
          EXPECT_EQ(PROP_GetValueUtf8(node, 0), kUtf8Text);
      }},
-    {"read an unmarked line break",
-     [](tKAVO_PropNode **slot) { PROP_PutText(PROP_AddNode(slot), Dup("a=0D=0Ab"), 0); },
+    {"read an unmarked line break", [](tKAVO_PropNode **slot) { PROP_PutText(PROP_AddNode(slot), Dup("a=0D=0Ab"), 0); },
      [](tKAVO_PropNode **slot) { (void)PROP_GetValueAnsi(*slot, 0); },
      [](tKAVO_PropNode *node, bool) { EXPECT_EQ(PROP_GetValueAnsi(node, 0), "a\r\nb"); }},
     {"add a parameter", [](tKAVO_PropNode **slot) { PROP_AddNode(slot); },
@@ -140,12 +139,11 @@ TEST_P(PropAllocTest, EveryFailureIsSafe) {
     EXPECT_TRUE(complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, PropAllocTest, ::testing::ValuesIn(kScenarios),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Operations, PropAllocTest, ::testing::ValuesIn(kScenarios), [](const auto &info) {
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
 }  // namespace

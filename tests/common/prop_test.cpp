@@ -19,8 +19,7 @@ using kavo::test::FreeNodes;
 using kavo::test::Texts;
 using Strings = std::vector<std::string>;
 
-const char *kJapaneseDesktop =
-    "[HKEY_CURRENT_USER\\Control Panel\\Appearance]\r\n\"schemelangid\"=dword:00000411\r\n";
+const char *kJapaneseDesktop = "[HKEY_CURRENT_USER\\Control Panel\\Appearance]\r\n\"schemelangid\"=dword:00000411\r\n";
 
 class PropTest : public ::testing::Test {
 protected:

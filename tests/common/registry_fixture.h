@@ -14,8 +14,8 @@ namespace kavo::test {
 
 // body: registry export lines after the header line.
 inline void UseRegistry(const std::string &body) {
-    const std::string path = std::string(KAVO_BINARY_DIR) + "/tests/common/registry_" +
-                             std::to_string(::getpid()) + ".reg";
+    const std::string path = std::string(KAVO_BINARY_DIR) + "/tests/common/registry_" + std::to_string(::getpid()) +
+                             ".reg";
     std::ofstream(path, std::ios::binary) << "Windows Registry Editor Version 5.00\r\n\r\n" << body;
     setenv("KAVO_REGISTRY", path.c_str(), 1);
     kavo::platform::Registry_Reload();

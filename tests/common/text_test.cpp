@@ -63,7 +63,7 @@ TEST(Utf8ToWide, DecodesAndStopsAtBadBytes) {
     EXPECT_EQ(out[0], u'\u4E2D');
     EXPECT_EQ(UTF8_ToWide("Caf\xC3\xA9", -1, out, 8), 4);
     EXPECT_EQ(std::u16string(out), u"Caf\u00E9");
-    EXPECT_EQ(UTF8_ToWide("ab\x80z", -1, out, 8), 2);   // continuation byte as lead
+    EXPECT_EQ(UTF8_ToWide("ab\x80z", -1, out, 8), 2);     // continuation byte as lead
     EXPECT_EQ(UTF8_ToWide("ab\xE4\xB8", -1, out, 8), 2);  // cut short by the end
     EXPECT_EQ(UTF8_ToWide("abc\xC3\xA9", 4, out, 8), 3);  // length ends inside the sequence
     EXPECT_EQ(UTF8_ToWide("abcdef", -1, out, 3), 3);      // never past the buffer

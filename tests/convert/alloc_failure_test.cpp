@@ -25,8 +25,7 @@ const char kTodo[] =
     "PRIORITY:1\nSTATUS:COMPLETED\nCOMPLETED:20080315T100000Z\nDTSTART:20080315\nDUE:20080320T170000Z\n"
     "RRULE:FREQ=MONTHLY;INTERVAL=2\nEND:VTODO\n";
 
-void ExpectWellFormed(const tKAVO_Object &rec, uint8_t kind, long k)
-{
+void ExpectWellFormed(const tKAVO_Object &rec, uint8_t kind, long k) {
     EXPECT_EQ(rec.object_type, 2) << k;
     EXPECT_EQ(rec.item_kind, kind) << k;
     EXPECT_EQ(std::memcmp(rec.version, "1.0", 4), 0) << k;
@@ -41,8 +40,7 @@ void ExpectWellFormed(const tKAVO_Object &rec, uint8_t kind, long k)
 }
 
 template <typename Fill>
-void FailEveryAllocation(const char *text, uint8_t kind, Fill fill)
-{
+void FailEveryAllocation(const char *text, uint8_t kind, Fill fill) {
     auto comp = kavo::test::ParseComponent(text);
     ASSERT_TRUE(comp);
     // The full fill once, to know how many allocations it makes.
@@ -68,22 +66,17 @@ void FailEveryAllocation(const char *text, uint8_t kind, Fill fill)
     KAVO_TestFailAllocAfter(-1);
 }
 
-TEST(AllocationFailure, EventFill)
-{
-    FailEveryAllocation(kEvent, KAVO_ITEM_EVENT, [](icalcomponent *c, tKAVO_Object *r) {
-        wincal_FillVCalendarEvent(c, r, "alloc-1");
-    });
+TEST(AllocationFailure, EventFill) {
+    FailEveryAllocation(kEvent, KAVO_ITEM_EVENT,
+                        [](icalcomponent *c, tKAVO_Object *r) { wincal_FillVCalendarEvent(c, r, "alloc-1"); });
 }
 
-TEST(AllocationFailure, TodoFill)
-{
-    FailEveryAllocation(kTodo, KAVO_ITEM_TASK, [](icalcomponent *c, tKAVO_Object *r) {
-        wincal_FillVCalendarTodo(c, r, "alloc-2");
-    });
+TEST(AllocationFailure, TodoFill) {
+    FailEveryAllocation(kTodo, KAVO_ITEM_TASK,
+                        [](icalcomponent *c, tKAVO_Object *r) { wincal_FillVCalendarTodo(c, r, "alloc-2"); });
 }
 
-TEST(AllocationFailure, RecordToComponentReadsWithoutLeaks)
-{
+TEST(AllocationFailure, RecordToComponentReadsWithoutLeaks) {
     // Reading a record allocates only temporary blocks; each must go back.
     auto event = kavo::test::ParseComponent(kEvent);
     OwnedRecord rec;

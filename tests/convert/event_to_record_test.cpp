@@ -25,8 +25,7 @@ struct EventCase {
     uint8_t all_day;
 };
 
-void ExpectSlots(const tKAVO_Object *rec, const Slots &expected, const char *name)
-{
+void ExpectSlots(const tKAVO_Object *rec, const Slots &expected, const char *name) {
     for (int slot = 1; slot <= KAVO_FIELD_SLOTS; ++slot) {
         auto it = expected.find(slot);
         std::vector<std::string> want = it != expected.end() ? it->second : std::vector<std::string>{};
@@ -83,8 +82,7 @@ const EventCase kEventCases[] = {
 };
 // clang-format on
 
-TEST(EventToRecord, PropertyTable)
-{
+TEST(EventToRecord, PropertyTable) {
     for (const EventCase &c : kEventCases) {
         auto event = ParseComponent(std::string("BEGIN:VEVENT\nUID:e1\n") + c.body + "END:VEVENT\n");
         ASSERT_TRUE(event) << c.name;
@@ -96,8 +94,7 @@ TEST(EventToRecord, PropertyTable)
     }
 }
 
-TEST(EventToRecord, HeaderAndReservedBytes)
-{
+TEST(EventToRecord, HeaderAndReservedBytes) {
     auto event = ParseComponent("BEGIN:VEVENT\nSUMMARY:x\nEND:VEVENT\n");
     OwnedRecord rec;
     std::memset(rec->reserved, 0xAB, sizeof rec->reserved);
@@ -118,8 +115,7 @@ TEST(EventToRecord, HeaderAndReservedBytes)
     EXPECT_STREQ(third->id, "");
 }
 
-TEST(EventToRecord, EmptySummaryLeavesANodeWithoutValue)
-{
+TEST(EventToRecord, EmptySummaryLeavesANodeWithoutValue) {
     // libical's parser drops an empty SUMMARY line, so the property is made
     // in memory, as an item added earlier in the session would hold it.
     kavo::test::IcalPtr event(icalcomponent_new_vevent());
@@ -129,8 +125,7 @@ TEST(EventToRecord, EmptySummaryLeavesANodeWithoutValue)
     EXPECT_EQ(SlotTexts(rec.get(), EVENT_SUMMARY), std::vector<std::string>{"<none>"});
 }
 
-TEST(EventToRecord, AppendsBehindExistingNodes)
-{
+TEST(EventToRecord, AppendsBehindExistingNodes) {
     auto event = ParseComponent("BEGIN:VEVENT\nSUMMARY:new\nEND:VEVENT\n");
     OwnedRecord rec;
     kavo::test::PutRaw(rec.get(), EVENT_SUMMARY, "old");
@@ -138,8 +133,7 @@ TEST(EventToRecord, AppendsBehindExistingNodes)
     EXPECT_EQ(SlotTexts(rec.get(), EVENT_SUMMARY), (std::vector<std::string>{"old", "new"}));
 }
 
-TEST(EventToRecord, RecurrenceIntoSlot14)
-{
+TEST(EventToRecord, RecurrenceIntoSlot14) {
     auto event = ParseComponent("BEGIN:VEVENT\nDTSTART:20080615T093000\nRRULE:FREQ=DAILY;COUNT=10\nEND:VEVENT\n");
     OwnedRecord rec;
     wincal_FillVCalendarEvent(event.get(), rec.get(), "e");

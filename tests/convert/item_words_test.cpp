@@ -12,17 +12,17 @@
 
 namespace {
 
-TEST(PriorityTables, CalendarToRecordAndBack)
-{
-    struct Row { int ical, record; };
+TEST(PriorityTables, CalendarToRecordAndBack) {
+    struct Row {
+        int ical, record;
+    };
     for (Row r : {Row{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {7, 2}, {8, 2}, {9, 2}, {-1, 2}})
         EXPECT_EQ(wincal_PriorityToVCal(r.ical), r.record) << r.ical;
     for (Row r : {Row{0, 0}, {1, 1}, {5, 2}, {6, 3}, {5, 4}, {5, 7}, {5, -1}})
         EXPECT_EQ(wincal_PriorityToICal(r.record), r.ical) << r.record;
 }
 
-TEST(StatusWords, EventTaskAndReverse)
-{
+TEST(StatusWords, EventTaskAndReverse) {
     EXPECT_STREQ(wincal_EventStatusWord(ICAL_STATUS_TENTATIVE), "TENTATIVE");
     EXPECT_STREQ(wincal_EventStatusWord(ICAL_STATUS_CANCELLED), "DECLINED");
     EXPECT_STREQ(wincal_EventStatusWord(ICAL_STATUS_CONFIRMED), "DELEGATED");
@@ -40,33 +40,39 @@ TEST(StatusWords, EventTaskAndReverse)
         EXPECT_EQ(wincal_EventStatusFromWord(other), ICAL_STATUS_NONE) << other;
 }
 
-TEST(ReadDecimal, ReadsLikeAtoiWithoutOverflow)
-{
-    struct Row { const char *text; int value; };
-    for (Row r : {Row{"3", 3}, {"  7x", 7}, {"-2", -2}, {"+1", 1}, {"", 0}, {"abc", 0},
-                  {"99999999999999999999", INT_MAX}})
+TEST(ReadDecimal, ReadsLikeAtoiWithoutOverflow) {
+    struct Row {
+        const char *text;
+        int value;
+    };
+    for (Row r :
+         {Row{"3", 3}, {"  7x", 7}, {"-2", -2}, {"+1", 1}, {"", 0}, {"abc", 0}, {"99999999999999999999", INT_MAX}})
         EXPECT_EQ(wincal_ReadDecimal(r.text), r.value) << r.text;
     EXPECT_EQ(wincal_ReadDecimal(nullptr), 0);
 }
 
-TEST(ItemKind, OnlyOneAndTwoHaveAKind)
-{
+TEST(ItemKind, OnlyOneAndTwoHaveAKind) {
     tKAVO_Object rec{};
-    struct Row { uint8_t kind; icalcomponent_kind expected; };
-    for (Row r : {Row{1, ICAL_VEVENT_COMPONENT}, {2, ICAL_VTODO_COMPONENT}, {0, ICAL_NO_COMPONENT},
-                  {3, ICAL_NO_COMPONENT}, {255, ICAL_NO_COMPONENT}}) {
+    struct Row {
+        uint8_t kind;
+        icalcomponent_kind expected;
+    };
+    for (Row r : {Row{1, ICAL_VEVENT_COMPONENT},
+                  {2, ICAL_VTODO_COMPONENT},
+                  {0, ICAL_NO_COMPONENT},
+                  {3, ICAL_NO_COMPONENT},
+                  {255, ICAL_NO_COMPONENT}}) {
         rec.item_kind = r.kind;
         EXPECT_EQ(wincal_ItemKindOfRecord(&rec), r.expected) << int(r.kind);
     }
     EXPECT_EQ(wincal_ItemKindOfRecord(nullptr), ICAL_NO_COMPONENT);
 }
 
-TEST(RecordTimeForm, OnlyTheThreeForms)
-{
+TEST(RecordTimeForm, OnlyTheThreeForms) {
     for (const char *good : {"20080315", "20080315T093000", "20080315T093000Z"})
         EXPECT_TRUE(wincal_IsRecordTimeForm(good)) << good;
-    for (const char *bad : {"", "2008031", "2008-03-15", "2008-03-15T09:30:00", "20080315T0930",
-                            "20080315T093000X", "20080315Z", "20080315T093000ZZ", "2008031aT093000"})
+    for (const char *bad : {"", "2008031", "2008-03-15", "2008-03-15T09:30:00", "20080315T0930", "20080315T093000X",
+                            "20080315Z", "20080315T093000ZZ", "2008031aT093000"})
         EXPECT_FALSE(wincal_IsRecordTimeForm(bad)) << bad;
     EXPECT_FALSE(wincal_TimeFromRecordText(nullptr).has_value());
     auto utc = wincal_TimeFromRecordText("20080315T093000Z");
@@ -75,18 +81,23 @@ TEST(RecordTimeForm, OnlyTheThreeForms)
     EXPECT_EQ(wincal_RecordTimeText(*utc), "20080315T093000Z");
 }
 
-TEST(ReminderMinutes, CountsBackFromTheStart)
-{
+TEST(ReminderMinutes, CountsBackFromTheStart) {
     kavo::test::ScopedTimeZone berlin("Europe/Berlin");
     auto start_at = [](const char *text) {
         DATE_Value start = DATE_FromIso8601(text);
         start.status = DATE_Status::Valid;
         return start;
     };
-    struct Row { const char *start, *reminder; int minutes; };
-    for (Row r : {Row{"20080315T093000", "20080315T091500", 15}, {"20080315T093000", "20080314T093000", 1440},
-                  {"20080315T093000", "20080315T081500Z", 15}, {"20080315T093000", "20080315T093000", 0},
-                  {"20080315T093000", "20080315T080000", 90}, {"20080315T093000", "20080313T070000", 2 * 1440 + 150}}) {
+    struct Row {
+        const char *start, *reminder;
+        int minutes;
+    };
+    for (Row r : {Row{"20080315T093000", "20080315T091500", 15},
+                  {"20080315T093000", "20080314T093000", 1440},
+                  {"20080315T093000", "20080315T081500Z", 15},
+                  {"20080315T093000", "20080315T093000", 0},
+                  {"20080315T093000", "20080315T080000", 90},
+                  {"20080315T093000", "20080313T070000", 2 * 1440 + 150}}) {
         auto minutes = wincal_ReminderMinutes(start_at(r.start), r.reminder);
         ASSERT_TRUE(minutes.has_value()) << r.reminder;
         EXPECT_EQ(*minutes, r.minutes) << r.reminder;

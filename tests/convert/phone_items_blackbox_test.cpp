@@ -42,8 +42,7 @@ struct Node {
 };
 
 // A node as text: "PARAM;PARAM:value;value", ":value" without parameters.
-std::string NodeText(const tKAVO_PropNode *node)
-{
+std::string NodeText(const tKAVO_PropNode *node) {
     std::string text;
     for (const tKAVO_PropText *p = node->params; p != nullptr; p = p->next)
         text += (text.empty() ? "" : ";") + std::string(p->text != nullptr ? p->text : "");
@@ -53,8 +52,7 @@ std::string NodeText(const tKAVO_PropNode *node)
     return text;
 }
 
-std::vector<std::string> SlotNodes(const tKAVO_Object &rec, int slot)
-{
+std::vector<std::string> SlotNodes(const tKAVO_Object &rec, int slot) {
     std::vector<std::string> nodes;
     for (const tKAVO_PropNode *n = rec.fields[slot - 1]; n != nullptr; n = n->next) nodes.push_back(NodeText(n));
     return nodes;
@@ -67,10 +65,10 @@ struct RecordRow {
     uint8_t kind;
     uint8_t all_day;
     std::vector<Node> nodes;
-    std::vector<std::string> file_lines;  // lines the item holds in the file
-    std::vector<std::string> not_in_file; // texts the item must not hold
-    int alarms;                           // VALARMs the item holds
-    SlotsBack back;                       // nodes of the record read back (slots not named: any)
+    std::vector<std::string> file_lines;   // lines the item holds in the file
+    std::vector<std::string> not_in_file;  // texts the item must not hold
+    int alarms;                            // VALARMs the item holds
+    SlotsBack back;                        // nodes of the record read back (slots not named: any)
 };
 
 // clang-format off
@@ -178,8 +176,7 @@ const RecordRow kRecordRows[] = {
 // clang-format on
 
 // The lines of the item with that UID in a calendar text, unfolded.
-std::vector<std::string> ItemLines(const std::string &folded, const std::string &uid)
-{
+std::vector<std::string> ItemLines(const std::string &folded, const std::string &uid) {
     std::string calendar;
     for (size_t i = 0; i < folded.size(); ++i) {
         if (folded.compare(i, 3, "\r\n ") == 0) {
@@ -212,15 +209,13 @@ std::vector<std::string> ItemLines(const std::string &folded, const std::string 
 
 class PhoneItems : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // After the environment, which fixes UTC.
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
         ASSERT_TRUE(plugin_.ok()) << plugin_.error();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setenv("TZ", "UTC", 1);
         tzset();
     }
@@ -230,8 +225,7 @@ protected:
     kavo::test::PluginLoader plugin_{KAVO_PLUGIN_PATH};
 };
 
-TEST_F(PhoneItems, RecordsReachTheFileAndComeBackMeaningTheSame)
-{
+TEST_F(PhoneItems, RecordsReachTheFileAndComeBackMeaningTheSame) {
     env_.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone items//EN\r\nEND:VCALENDAR\r\n");
     ASSERT_EQ(t().Open(kCal), KAVO_OK);
     std::vector<std::string> ids;
@@ -342,8 +336,7 @@ const FileRow kFileRows[] = {
 };
 // clang-format on
 
-TEST_F(PhoneItems, FileItemsReachTheHostMeaningTheSame)
-{
+TEST_F(PhoneItems, FileItemsReachTheHostMeaningTheSame) {
     std::string items;
     for (size_t i = 0; i < std::size(kFileRows); ++i) {
         std::string text = kFileRows[i].item;
@@ -370,10 +363,10 @@ TEST_F(PhoneItems, FileItemsReachTheHostMeaningTheSame)
     t().Close(kCal);
 }
 
-TEST_F(PhoneItems, AModifyStampsTheItemNowInUtc)
-{
-    env_.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone items//EN\r\nBEGIN:VEVENT\r\nUID:mod-1\r\n"
-                     "DTSTAMP:20000101T000000Z\r\nSUMMARY:Old\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+TEST_F(PhoneItems, AModifyStampsTheItemNowInUtc) {
+    env_.PutCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone items//EN\r\nBEGIN:VEVENT\r\nUID:mod-1\r\n"
+        "DTSTAMP:20000101T000000Z\r\nSUMMARY:Old\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     ASSERT_EQ(t().Open(kCal), KAVO_OK);
     OwnedHostRecord rec;
     rec.rec().object_type = KAVO_OBJECT_TYPE_CALENDAR;

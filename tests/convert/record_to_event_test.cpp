@@ -31,8 +31,7 @@ struct EventCase {
 
 const Lines kAlarm15 = {"BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", "TRIGGER:-PT15M", "END:VALARM"};
 
-const std::vector<EventCase> &Cases()
-{
+const std::vector<EventCase> &Cases() {
     // clang-format off
     static const std::vector<EventCase> cases = {
         {"all-day date", {{EVENT_DTSTART, "20080315"}, {EVENT_DTEND, "20080320"}}, 1,
@@ -126,8 +125,7 @@ const std::vector<EventCase> &Cases()
     return cases;
 }
 
-TEST(RecordToEvent, SlotTable)
-{
+TEST(RecordToEvent, SlotTable) {
     kavo::test::ScopedTimeZone berlin("Europe/Berlin");
     for (const EventCase &c : Cases()) {
         OwnedRecord rec;
@@ -140,8 +138,7 @@ TEST(RecordToEvent, SlotTable)
     }
 }
 
-TEST(RecordToEvent, AttachmentReadsBackAsTheSameData)
-{
+TEST(RecordToEvent, AttachmentReadsBackAsTheSameData) {
     OwnedRecord rec;
     PutRaw(rec.get(), EVENT_ATTACH, "aGVsbG8gd29ybGQ=");
     kavo::test::IcalPtr event(icalcomponent_new_vevent());
@@ -155,8 +152,7 @@ TEST(RecordToEvent, AttachmentReadsBackAsTheSameData)
     EXPECT_STREQ(reinterpret_cast<const char *>(icalattach_get_data(attach)), "aGVsbG8gd29ybGQ=");
 }
 
-TEST(RecordToEvent, WrittenEventParsesWithoutErrors)
-{
+TEST(RecordToEvent, WrittenEventParsesWithoutErrors) {
     // Unreadable rules and dates must not leave lines the next open drops.
     OwnedRecord rec;
     PutRaw(rec.get(), EVENT_RRULE, "M15 #3");

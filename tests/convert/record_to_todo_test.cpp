@@ -26,13 +26,11 @@ struct TodoCase {
     Lines lines;
 };
 
-Lines Alarm(const char *trigger)
-{
+Lines Alarm(const char *trigger) {
     return {"BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder", trigger, "END:VALARM"};
 }
 
-TEST(RecordToTodo, SlotTable)
-{
+TEST(RecordToTodo, SlotTable) {
     kavo::test::ScopedTimeZone berlin("Europe/Berlin");
     // clang-format off
     const std::vector<TodoCase> cases = {
@@ -77,8 +75,7 @@ TEST(RecordToTodo, SlotTable)
     }
 }
 
-TEST(RecordToTodo, AbsoluteTriggerReadsBack)
-{
+TEST(RecordToTodo, AbsoluteTriggerReadsBack) {
     OwnedRecord rec;
     PutRaw(rec.get(), TASK_AALARM, "20080315T091500");
     kavo::test::IcalPtr todo(icalcomponent_new_vtodo());

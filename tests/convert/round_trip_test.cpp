@@ -29,8 +29,7 @@ size_t g_reminders_compared = 0;
 using kavo::test::IcalPtr;
 using kavo::test::OwnedRecord;
 
-std::vector<fs::path> SampleCalendars()
-{
+std::vector<fs::path> SampleCalendars() {
     std::vector<fs::path> files;
     for (const char *dir : {"ics", "large"})
         for (const auto &entry : fs::directory_iterator(fs::path(KAVO_SAMPLES_DIR) / dir))
@@ -39,16 +38,14 @@ std::vector<fs::path> SampleCalendars()
     return files;
 }
 
-std::string ReadAll(const fs::path &path)
-{
+std::string ReadAll(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::string Text(icalcomponent *c, icalproperty_kind kind)
-{
+std::string Text(icalcomponent *c, icalproperty_kind kind) {
     icalproperty *p = icalcomponent_get_first_property(c, kind);
     if (p == nullptr) return "";
     const char *text = icalvalue_get_text(icalproperty_get_value(p));
@@ -62,8 +59,7 @@ double LocalDays(const std::string &text) { return DATE_FromIso8601(text.c_str()
 
 // The record text of a time as the event conversion writes it back: UTC
 // becomes local, everything else keeps its digits.
-std::string ExpectedEventTime(const icaltimetype &time)
-{
+std::string ExpectedEventTime(const icaltimetype &time) {
     std::string text = wincal_RecordTimeText(time);
     if (text.size() == 8) return text;
     return DATE_ToText(LocalDays(text), true, true, true);
@@ -71,8 +67,7 @@ std::string ExpectedEventTime(const icaltimetype &time)
 
 // A time of the item with its zone (a VTIMEZONE of the file or one of
 // libical's) as the host sees it: Berlin time, floating; others as written.
-icaltimetype AsHostSees(icalproperty *p, icalcomponent *item)
-{
+icaltimetype AsHostSees(icalproperty *p, icalcomponent *item) {
     icaltimetype time = icalproperty_get_datetime_with_component(p, item);
     if (time.is_date || time.zone == nullptr || icaltime_is_utc(time)) return time;
     time = icaltime_convert_to_zone(time, icaltimezone_get_builtin_timezone("Europe/Berlin"));
@@ -80,28 +75,26 @@ icaltimetype AsHostSees(icalproperty *p, icalcomponent *item)
     return time;
 }
 
-std::string Original(icalcomponent *c, icalproperty_kind kind)
-{
+std::string Original(icalcomponent *c, icalproperty_kind kind) {
     icalproperty *p = First(c, kind);
     if (p == nullptr) return "";
     return wincal_RecordTimeText(AsHostSees(p, c));
 }
 
-void CheckCommonText(icalcomponent *orig, icalcomponent *back, const std::string &where)
-{
+void CheckCommonText(icalcomponent *orig, icalcomponent *back, const std::string &where) {
     EXPECT_EQ(Text(back, ICAL_SUMMARY_PROPERTY), Text(orig, ICAL_SUMMARY_PROPERTY)) << where;
     EXPECT_EQ(Text(back, ICAL_DESCRIPTION_PROPERTY), Text(orig, ICAL_DESCRIPTION_PROPERTY)) << where;
     if (icalproperty *p = First(orig, ICAL_PRIORITY_PROPERTY)) {
         ASSERT_NE(First(back, ICAL_PRIORITY_PROPERTY), nullptr) << where;
         EXPECT_EQ(icalproperty_get_priority(First(back, ICAL_PRIORITY_PROPERTY)),
-                  wincal_PriorityToICal(wincal_PriorityToVCal(icalproperty_get_priority(p)))) << where;
+                  wincal_PriorityToICal(wincal_PriorityToVCal(icalproperty_get_priority(p))))
+            << where;
     } else {
         EXPECT_EQ(First(back, ICAL_PRIORITY_PROPERTY), nullptr) << where;
     }
 }
 
-void CheckEvent(icalcomponent *orig, icalcomponent *back, const tKAVO_Object &rec, const std::string &where)
-{
+void CheckEvent(icalcomponent *orig, icalcomponent *back, const tKAVO_Object &rec, const std::string &where) {
     CheckCommonText(orig, back, where);
     EXPECT_EQ(Text(back, ICAL_LOCATION_PROPERTY), Text(orig, ICAL_LOCATION_PROPERTY)) << where;
 
@@ -155,8 +148,7 @@ void CheckEvent(icalcomponent *orig, icalcomponent *back, const tKAVO_Object &re
     ++g_reminders_compared;
 }
 
-void CheckTodo(icalcomponent *orig, icalcomponent *back, const std::string &where)
-{
+void CheckTodo(icalcomponent *orig, icalcomponent *back, const std::string &where) {
     CheckCommonText(orig, back, where);
     for (icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_DUE_PROPERTY, ICAL_DTEND_PROPERTY})
         EXPECT_EQ(Original(back, kind), Original(orig, kind)) << where << " " << icalproperty_kind_to_string(kind);
@@ -165,8 +157,7 @@ void CheckTodo(icalcomponent *orig, icalcomponent *back, const std::string &wher
     EXPECT_EQ(Original(back, ICAL_COMPLETED_PROPERTY), Original(orig, ICAL_COMPLETED_PROPERTY)) << where;
 }
 
-TEST(RoundTrip, EveryEventAndTaskOfTheSampleCalendars)
-{
+TEST(RoundTrip, EveryEventAndTaskOfTheSampleCalendars) {
     kavo::test::ScopedTimeZone berlin("Europe/Berlin");
     size_t events = 0, tasks = 0;
     for (const fs::path &file : SampleCalendars()) {

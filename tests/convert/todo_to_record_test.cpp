@@ -47,8 +47,7 @@ const TodoCase kTodoCases[] = {
 };
 // clang-format on
 
-TEST(TodoToRecord, PropertyTable)
-{
+TEST(TodoToRecord, PropertyTable) {
     for (const TodoCase &c : kTodoCases) {
         auto todo = ParseComponent(std::string("BEGIN:VTODO\nUID:t1\n") + c.body + "END:VTODO\n");
         ASSERT_TRUE(todo) << c.name;

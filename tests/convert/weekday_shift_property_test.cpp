@@ -31,14 +31,13 @@ using kavo::test::OwnedRecord;
 
 constexpr int kCases = 300;
 
-const char *const kZones[] = {"Australia/Sydney", "Pacific/Auckland", "Pacific/Kiritimati", "Pacific/Pago_Pago",
-                              "America/Los_Angeles", "America/St_Johns", "Asia/Kolkata", "Asia/Kathmandu",
-                              "Europe/Berlin", "UTC", "America/Sao_Paulo", "Asia/Tokyo", "Pacific/Honolulu",
-                              "Atlantic/Azores"};
+const char *const kZones[] = {
+    "Australia/Sydney",  "Pacific/Auckland", "Pacific/Kiritimati", "Pacific/Pago_Pago", "America/Los_Angeles",
+    "America/St_Johns",  "Asia/Kolkata",     "Asia/Kathmandu",     "Europe/Berlin",     "UTC",
+    "America/Sao_Paulo", "Asia/Tokyo",       "Pacific/Honolulu",   "Atlantic/Azores"};
 const char *const kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
-unsigned Seed()
-{
+unsigned Seed() {
     const char *text = std::getenv("KAVO_SHIFT_SEED");
     return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 25u;
 }
@@ -51,8 +50,7 @@ struct Case {
     std::vector<int> days;  // weekdays 0 (SU) to 6, or month days
 };
 
-Case RandomCase(std::mt19937 &rng)
-{
+Case RandomCase(std::mt19937 &rng) {
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
     Case c;
     c.machine_zone = kZones[pick(0, std::size(kZones) - 1)];
@@ -80,8 +78,7 @@ Case RandomCase(std::mt19937 &rng)
     return c;
 }
 
-std::string RRuleText(const Case &c)
-{
+std::string RRuleText(const Case &c) {
     std::string text = c.weekly ? "FREQ=WEEKLY;BYDAY=" : "FREQ=MONTHLY;BYMONTHDAY=";
     for (size_t i = 0; i < c.days.size(); ++i) {
         if (i > 0) text += ',';
@@ -90,28 +87,24 @@ std::string RRuleText(const Case &c)
     return text;
 }
 
-std::string LegacyText(const Case &c)
-{
+std::string LegacyText(const Case &c) {
     std::string text = c.weekly ? "W1" : "MD1";
     for (int d : c.days) text += std::string(" ") + (c.weekly ? kDays[d] : std::to_string(d));
     return text + " #0";
 }
 
-std::string TimeText(const icaltimetype &t, const char *suffix)
-{
+std::string TimeText(const icaltimetype &t, const char *suffix) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, suffix);
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                  suffix);
     return text;
 }
 
-icaltimezone *Zone(const char *name)
-{
+icaltimezone *Zone(const char *name) {
     return std::string(name) == "UTC" ? icaltimezone_get_utc_timezone() : icaltimezone_get_builtin_timezone(name);
 }
 
-int OffsetAt(const icaltimetype &utc, icaltimezone *zone)
-{
+int OffsetAt(const icaltimetype &utc, icaltimezone *zone) {
     int dst = 0;
     icaltimetype at = utc;
     return icaltimezone_get_utc_offset_of_utc_time(zone, &at, &dst);
@@ -120,8 +113,7 @@ int OffsetAt(const icaltimetype &utc, icaltimezone *zone)
 // Whether the zones keep their offsets at utc for a day either side (a
 // wall-clock time in the hour that a change skips or repeats has no one
 // instant).
-bool SameOffsets(const icaltimetype &utc, const std::vector<icaltimezone *> &zones, const std::vector<int> &offsets)
-{
+bool SameOffsets(const icaltimetype &utc, const std::vector<icaltimezone *> &zones, const std::vector<int> &offsets) {
     for (int hours : {-26, 0, 26}) {
         icaltimetype near = utc;
         icaltime_adjust(&near, 0, hours, 0, 0);
@@ -138,8 +130,7 @@ bool SameOffsets(const icaltimetype &utc, const std::vector<icaltimezone *> &zon
 // libical's iterator on a zoned start drifts by the hour after a day whose
 // wall-clock time a change skipped.
 std::set<std::string> Instants(const std::string &rrule, icaltimetype start, icaltimezone *floating_zone, int span,
-                               bool weekly, const std::vector<icaltimezone *> &zones)
-{
+                               bool weekly, const std::vector<icaltimezone *> &zones) {
     icalrecurrencetype recur = icalrecurrencetype_from_string(rrule.c_str());
     EXPECT_NE(recur.freq, ICAL_NO_RECURRENCE) << rrule;
     icaltimezone *zone = start.zone != nullptr ? const_cast<icaltimezone *>(start.zone) : floating_zone;
@@ -163,8 +154,8 @@ std::set<std::string> Instants(const std::string &rrule, icaltimetype start, ica
     std::set<std::string> instants;
     icalrecur_iterator *it = icalrecur_iterator_new(recur, start);
     if (it == nullptr) return {"no iterator for " + rrule};
-    for (icaltimetype next = icalrecur_iterator_next(it); !icaltime_is_null_time(next) && icaltime_compare(next, end) < 0;
-         next = icalrecur_iterator_next(it)) {
+    for (icaltimetype next = icalrecur_iterator_next(it);
+         !icaltime_is_null_time(next) && icaltime_compare(next, end) < 0; next = icalrecur_iterator_next(it)) {
         const icaltimetype utc = to_utc(next);
         if (SameOffsets(utc, zones, start_offsets)) instants.insert(TimeText(utc, "Z"));
     }
@@ -172,8 +163,7 @@ std::set<std::string> Instants(const std::string &rrule, icaltimetype start, ica
     return instants;
 }
 
-std::string Describe(const Case &c)
-{
+std::string Describe(const Case &c) {
     return std::string("machine ") + c.machine_zone + ", item " + c.item_zone + ", start " + TimeText(c.start, "") +
            ", " + RRuleText(c);
 }
@@ -182,8 +172,7 @@ int Span(const Case &c) { return c.weekly ? 8 : 14; }
 
 // The host's record with a UTC start and a legacy rule becomes an event
 // with a floating local start: the same instants.
-TEST(WeekdayShift, HostRulesWithAUtcStartKeepTheirInstants)
-{
+TEST(WeekdayShift, HostRulesWithAUtcStartKeepTheirInstants) {
     std::mt19937 rng(Seed());
     int moved = 0;
     for (int i = 0; i < kCases; ++i) {
@@ -218,8 +207,7 @@ TEST(WeekdayShift, HostRulesWithAUtcStartKeepTheirInstants)
 
 // An item with a start in its own zone becomes a record with a floating
 // local start and a legacy rule, which maps back to the same instants.
-TEST(WeekdayShift, ItemRulesInAnotherZoneKeepTheirInstantsOnTheHost)
-{
+TEST(WeekdayShift, ItemRulesInAnotherZoneKeepTheirInstantsOnTheHost) {
     std::mt19937 rng(Seed() + 1);
     int moved = 0;
     for (int i = 0; i < kCases; ++i) {
@@ -231,8 +219,8 @@ TEST(WeekdayShift, ItemRulesInAnotherZoneKeepTheirInstantsOnTheHost)
 
         const std::string tzid = std::string(c.item_zone) == "UTC" ? "" : std::string(";TZID=") + c.item_zone;
         const std::string start_text = TimeText(c.start, tzid.empty() ? "Z" : "");
-        IcalPtr calendar = kavo::test::ParseComponent("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:x\nDTSTART" + tzid +
-                                                      ":" + start_text + "\nRRULE:" + RRuleText(c) +
+        IcalPtr calendar = kavo::test::ParseComponent("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:x\nDTSTART" +
+                                                      tzid + ":" + start_text + "\nRRULE:" + RRuleText(c) +
                                                       "\nEND:VEVENT\nEND:VCALENDAR\n");
         icalcomponent *event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
         ASSERT_NE(event, nullptr);

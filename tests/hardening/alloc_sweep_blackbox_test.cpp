@@ -135,11 +135,8 @@ TEST_P(AllocSweep, AddAndModifyUnderEveryFailure) {
             },
             [](long k, int64_t live) { EXPECT_EQ(KAVO_TestLiveBlocks(), live) << "leak at " << k; });
         EXPECT_GT(add_calls, 0u) << "the getters of an add allocate working copies";
-        Sweep(
-            [&](long k) {
-                EXPECT_EQ(t().ModifyObject(kCal, added.c_str(), rec.get(), nullptr), KAVO_OK) << k;
-            },
-            [](long k, int64_t live) { EXPECT_EQ(KAVO_TestLiveBlocks(), live) << "leak at " << k; });
+        Sweep([&](long k) { EXPECT_EQ(t().ModifyObject(kCal, added.c_str(), rec.get(), nullptr), KAVO_OK) << k; },
+              [](long k, int64_t live) { EXPECT_EQ(KAVO_TestLiveBlocks(), live) << "leak at " << k; });
         // The last, unhindered modification carries the whole record.
         OwnedHostRecord back;
         ASSERT_EQ(t().GetObjectById(kCal, added.c_str(), back.get()), KAVO_OK);

@@ -124,7 +124,8 @@ protected:
     }
     // Hands the whole tree to nobody when running as root.
     void GiveToNobody() const {
-        for (const auto &entry : fs::recursive_directory_iterator(root_)) lchown(entry.path().c_str(), kNobody, kNobody);
+        for (const auto &entry : fs::recursive_directory_iterator(root_))
+            lchown(entry.path().c_str(), kNobody, kNobody);
         lchown(root_.c_str(), kNobody, kNobody);
         chmod(root_.c_str(), 0755);
     }

@@ -167,8 +167,8 @@ TEST(ConcurrentWriters, ATrackingFolderLockHeldTooLongFailsTheChangeTrackingOpen
         close(held);
         kavo::test::PluginLoader plugin(KAVO_PLUGIN_PATH);
         if (!plugin.ok() || plugin.table().Open(kCal) != KAVO_OK) _exit(9);
-        const uint32_t opened =
-            plugin.table().CL_Open(kCal, KAVO_KINDS_EVENTS, kavo::test::Utf16(tracking.path()).c_str());
+        const uint32_t opened = plugin.table().CL_Open(kCal, KAVO_KINDS_EVENTS,
+                                                       kavo::test::Utf16(tracking.path()).c_str());
         plugin.table().Close(kCal);
         _exit(opened == KAVO_ERR_FAILED ? 0 : 1);
     }

@@ -252,7 +252,8 @@ TEST_F(HostileCalendar, HugeValueAndLongRulesInARecord) {
         OwnedHostRecord back;
         ASSERT_EQ(t().GetObjectById(kCal, id.c_str(), back.get()), KAVO_OK);
         EXPECT_EQ(RecordFault(back.rec(), KAVO_ITEM_EVENT), "");
-        EXPECT_EQ(kavo::test::SlotText(back.rec(), 9), c.summary.substr(0, 64) == huge.substr(0, 64) ? huge : c.summary);
+        EXPECT_EQ(kavo::test::SlotText(back.rec(), 9),
+                  c.summary.substr(0, 64) == huge.substr(0, 64) ? huge : c.summary);
         EXPECT_LE(kavo::test::SlotText(back.rec(), 14).size(), 511u);
         EXPECT_EQ(SummaryOf("keep-1"), "kept");
         ASSERT_EQ(t().Close(kCal), KAVO_OK);

@@ -27,8 +27,9 @@ TEST(LibraryMessages, GoToTheTraceAndNotToTheHostsErrorStream) {
     ASSERT_TRUE(listener.ok());
     CalendarEnv env;
     // An END with no BEGIN before it.
-    env.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:A\r\n"
-                    "DTSTART:20261224T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    env.PutCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:A\r\n"
+        "DTSTART:20261224T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     TempDir out;
     const std::string said = out.File("stderr.txt");
     const int status = RunInChild([&] {

@@ -33,14 +33,12 @@ int LoadAndUse() {
 }
 
 std::string CalendarUnder(const std::string &base) {
-    return base + "/Microsoft/Windows Calendar/Calendars/" + kavo::platform::System_AccountName() +
-           "'s Calendar.ics";
+    return base + "/Microsoft/Windows Calendar/Calendars/" + kavo::platform::System_AccountName() + "'s Calendar.ics";
 }
 
 // The "calendar file:" line of kavo-host info, run in this environment.
 std::string HostCalendarLine() {
-    const std::string command =
-        std::string("'") + KAVO_HOST_PATH + "' --plugin '" + KAVO_PLUGIN_PATH + "' info 2>&1";
+    const std::string command = std::string("'") + KAVO_HOST_PATH + "' --plugin '" + KAVO_PLUGIN_PATH + "' info 2>&1";
     std::string output;
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -55,8 +53,8 @@ std::string HostCalendarLine() {
 TEST(LoadEnvironment, ARegistryPathThatNamesAFolderIsAnEmptyRegistry) {
     struct Case {
         const char *name;
-        bool by_variable;    // KAVO_REGISTRY names the folder
-        const char *named;   // KAVO_REGISTRY's value when not the folder (null: unset)
+        bool by_variable;   // KAVO_REGISTRY names the folder
+        const char *named;  // KAVO_REGISTRY's value when not the folder (null: unset)
     };
     const Case cases[] = {
         {"KAVO_REGISTRY names a folder", true, nullptr},
@@ -107,8 +105,8 @@ TEST(LoadEnvironment, EmptyVariablesCountAsUnset) {
                 setenv("LOCALAPPDATA", c.local_app_data, 1);
             else
                 unsetenv("LOCALAPPDATA");
-            const std::string base =
-                std::string(c.expected_base) == "data" ? data.path() : home.path() + "/.local/share";
+            const std::string base = std::string(c.expected_base) == "data" ? data.path()
+                                                                            : home.path() + "/.local/share";
             const std::string calendar = CalendarUnder(base);
             if (HostCalendarLine() != calendar) return 3;
             if (int used = LoadAndUse(); used != 0) return used;

@@ -100,8 +100,7 @@ int ListReadAndAdd(const tKAVO_StoreInterface &t) {
     uint32_t count = 0;
     if (t.GetObjectCount(kCal, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, &count) != KAVO_OK || count != 2) return 2;
     char id[KAVO_OBJECT_ID_SIZE] = "";
-    if (t.GetFirstObjectId(kCal, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, id) != KAVO_OK ||
-        std::strcmp(id, "first") != 0)
+    if (t.GetFirstObjectId(kCal, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, id) != KAVO_OK || std::strcmp(id, "first") != 0)
         return 3;
     OwnedHostRecord read;
     if (t.GetObjectById(kCal, "second", read.get()) != KAVO_OK || kavo::test::SlotText(read.rec(), 9) != "Second")
@@ -128,8 +127,7 @@ TEST_F(OpenFailures, AReadOnlyCalendarIsListedAndReadAndOnlyItsCommitFails) {
                       [](const tKAVO_StoreInterface &t) {
                           uint32_t count = 0;
                           if (t.Open(kCal) != KAVO_OK) return 1;
-                          if (t.GetObjectCount(kCal, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, &count) != KAVO_OK)
-                              return 2;
+                          if (t.GetObjectCount(kCal, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, &count) != KAVO_OK) return 2;
                           return count == 2 && t.Close(kCal) == KAVO_OK ? 0 : 3;
                       },
                       &messages),
@@ -182,11 +180,9 @@ TEST_F(OpenFailures, AnOpenThatFailsGivesTheSystemsReason) {
         if (AsNobody() || std::string(c.name) == "a file libical rejects") {
             c.arrange();
             std::string messages;
-            EXPECT_EQ(InChild([](const tKAVO_StoreInterface &t) { return static_cast<int>(t.Open(kCal)); },
-                              &messages),
+            EXPECT_EQ(InChild([](const tKAVO_StoreInterface &t) { return static_cast<int>(t.Open(kCal)); }, &messages),
                       static_cast<int>(KAVO_ERR_STORE_OPEN_FAILED));
-            EXPECT_NE(messages.find("kavo: calendar file '" + calendar + "' " + c.said), std::string::npos)
-                << messages;
+            EXPECT_NE(messages.find("kavo: calendar file '" + calendar + "' " + c.said), std::string::npos) << messages;
         }
         TearDown();
         fs::remove_all(root_);

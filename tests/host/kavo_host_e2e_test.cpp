@@ -100,8 +100,10 @@ std::string Decoded(const tKAVO_PropNode *node) {
 std::string Squeezed(const std::string &text) {
     std::string squeezed;
     for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) squeezed += c;
-        else if (!squeezed.empty() && squeezed.back() != ' ') squeezed += ' ';
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            squeezed += c;
+        else if (!squeezed.empty() && squeezed.back() != ' ')
+            squeezed += ' ';
     }
     while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
     return squeezed;
@@ -174,10 +176,12 @@ TEST_F(KavoHost, AddThenGetGivesTheSameFields) {
     InstallEmptyCalendar();
     std::string vcs = (root_ / "in.vcs").string();
     FILE *f = fopen(vcs.c_str(), "wb");
-    fputs("BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\n"
-          "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9 am Morgen\r\n"
-          "DTSTART:20270107T080000\r\nDTEND:20270107T090000\r\nAALARM:20270107T075000\r\n"
-          "RRULE:W1 TH #4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", f);
+    fputs(
+        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\n"
+        "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9 am Morgen\r\n"
+        "DTSTART:20270107T080000\r\nDTEND:20270107T090000\r\nAALARM:20270107T075000\r\n"
+        "RRULE:W1 TH #4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        f);
     fclose(f);
     RunResult add = Run({"add", vcs, "--sync", sync_dir_});
     ASSERT_EQ(add.status, 0) << add.output;
@@ -330,8 +334,7 @@ TEST_F(KavoHost, PhoneExportWithABrokenLineIsImportedAndTheRepairReported) {
         << add.output;
     size_t reports = 0;
     const std::string report = file + ": line";
-    for (size_t at = add.output.find(report); at != std::string::npos; at = add.output.find(report, at + 1))
-        ++reports;
+    for (size_t at = add.output.find(report); at != std::string::npos; at = add.output.find(report, at + 1)) ++reports;
     EXPECT_EQ(reports, 2u) << add.output;
     RunResult list = Run({"list"});
     auto records = RecordsOf(list.output);
@@ -342,8 +345,8 @@ TEST_F(KavoHost, PhoneExportWithABrokenLineIsImportedAndTheRepairReported) {
 TEST_F(KavoHost, StrictRefusesTheBrokenExportAndChangesNothing) {
     InstallEmptyCalendar();
     const std::string before = Calendar();
-    RunResult r = Run({"add", Sample("vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"), "--strict", "--sync",
-                       sync_dir_});
+    RunResult r = Run(
+        {"add", Sample("vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"), "--strict", "--sync", sync_dir_});
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("line 21: property line without ':'"), std::string::npos) << r.output;
     EXPECT_EQ(Calendar(), before);
@@ -353,9 +356,10 @@ TEST_F(KavoHost, StrictRefusesTheBrokenExportAndChangesNothing) {
 TEST_F(KavoHost, FilesWithNothingReadableAreRefused) {
     InstallEmptyCalendar();
     const std::string before = Calendar();
-    const std::string broken = WriteFile(
-        "broken.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY\r\nDTSTART\r\nEND:VEVENT\r\n"
-                      "END:VCALENDAR\r\n");
+    const std::string broken =
+        WriteFile("broken.vcs",
+                  "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY\r\nDTSTART\r\nEND:VEVENT\r\n"
+                  "END:VCALENDAR\r\n");
     const std::string folder = (root_ / "a-folder.vcs").string();
     fs::create_directory(folder);
     const struct {
@@ -412,12 +416,12 @@ TEST_F(KavoHost, SinceTakesOnlyTimeStamps) {
 
 TEST_F(KavoHost, AllDayItemsSurviveGetThenModifyUnedited) {
     InstallEmptyCalendar();
-    const std::string file = WriteFile(
-        "all-day.vcs",
-        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Christmas Eve\r\nDTSTART:20261224\r\n"
-        "DTEND:20261225\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Holiday\r\nDTSTART:20261228\r\n"
-        "DTEND:20270102\r\nEND:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Buy a tree\r\nDTSTART:20261220\r\n"
-        "DUE:20261223\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    const std::string file =
+        WriteFile("all-day.vcs",
+                  "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Christmas Eve\r\nDTSTART:20261224\r\n"
+                  "DTEND:20261225\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Holiday\r\nDTSTART:20261228\r\n"
+                  "DTEND:20270102\r\nEND:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Buy a tree\r\nDTSTART:20261220\r\n"
+                  "DUE:20261223\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     RunResult add = Run({"add", file});
     ASSERT_EQ(add.status, 0) << add.output;
     std::vector<std::string> ids = WordsAfter(add.output, "added ");
@@ -440,11 +444,13 @@ TEST_F(KavoHost, LongRunsOfBlanksAreListedAndReadBack) {
                                "\n\t\t" + std::string(100, '\t') + "\nend";
     std::string escaped;
     for (char c : blanks) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
-    InstallCalendar("BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
-                    "UID:blank-runs-1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261229T100000Z\r\n"
-                    "SUMMARY:Blanks\r\nDESCRIPTION:" + escaped + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-    for (const std::vector<std::string> &args : {std::vector<std::string>{"list"},
-                                                 std::vector<std::string>{"get", "blank-runs-1"}}) {
+    InstallCalendar(
+        "BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n"
+        "UID:blank-runs-1\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261229T100000Z\r\n"
+        "SUMMARY:Blanks\r\nDESCRIPTION:" +
+        escaped + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"list"}, std::vector<std::string>{"get", "blank-runs-1"}}) {
         RunResult r = Run(args);
         ASSERT_EQ(r.status, 0) << r.output;
         auto records = RecordsOf(r.output);
@@ -468,8 +474,7 @@ TEST_F(KavoHost, VersionIsPrinted) {
     EXPECT_TRUE(dot != std::string::npos && dot > 0 && std::isdigit(static_cast<unsigned char>(version[0])) &&
                 dot + 1 < version.size() && std::isdigit(static_cast<unsigned char>(version[dot + 1])))
         << r.output;
-    EXPECT_TRUE(!r.output.empty() && r.output.back() == '\n' && r.output.find('\n') == r.output.size() - 1)
-        << r.output;
+    EXPECT_TRUE(!r.output.empty() && r.output.back() == '\n' && r.output.find('\n') == r.output.size() - 1) << r.output;
 }
 
 // Every vCalendar sample that reads: add, then list gives the same summaries,
@@ -538,7 +543,8 @@ std::vector<std::string> SummariesOf(const std::vector<vcal::ObjectPtr> &records
 std::vector<std::string> RulesOf(const std::vector<vcal::ObjectPtr> &records) {
     std::vector<std::string> rules;
     for (const auto &r : records)
-        for (const tKAVO_PropNode *n = r->fields[RuleSlot(*r) - 1]; n; n = n->next) rules.push_back(Squeezed(Decoded(n)));
+        for (const tKAVO_PropNode *n = r->fields[RuleSlot(*r) - 1]; n; n = n->next)
+            rules.push_back(Squeezed(Decoded(n)));
     return rules;
 }
 
@@ -653,7 +659,7 @@ TEST_F(KavoHost, RepairsOfRealExportsAreReportedAndStrictRefusesThem) {
         ASSERT_EQ(records.size(), 1u) << list.output;
         EXPECT_EQ(Decoded(records[0]->fields[8]), std::string(row.name).substr(0, 1) == "o"   ? "Outlook"
                                                   : std::string(row.name).substr(0, 1) == "n" ? "Nokia"
-                                                                                               : "Works");
+                                                                                              : "Works");
     }
 }
 
@@ -661,17 +667,24 @@ TEST_F(KavoHost, RepairsOfRealExportsAreReportedAndStrictRefusesThem) {
 // inside a word, and a quoted-printable title shown decoded.
 TEST_F(KavoHost, EncodedVersionFoldsAndDecodedTitles) {
     InstallEmptyCalendar();
-    const std::string file = WriteFile(
-        "folds.vcs", "BEGIN:VCALENDAR\r\nVERSION;ENCODING=BASE64:MS4w\r\nBEGIN:VEVENT\r\n"
-                     "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Fr=C3=BChst=C3=BCck\r\n"
-                     "DESCRIPTION:Zur\r\n Wiedergewinnung der Wah\r\n\trheit\r\nDTSTART:20260110T100000\r\n"
-                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    const std::string file =
+        WriteFile("folds.vcs",
+                  "BEGIN:VCALENDAR\r\nVERSION;ENCODING=BASE64:MS4w\r\nBEGIN:VEVENT\r\n"
+                  "SUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Fr=C3=BChst=C3=BCck\r\n"
+                  "DESCRIPTION:Zur\r\n Wiedergewinnung der Wah\r\n\trheit\r\nDTSTART:20260110T100000\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n");
     RunResult add = Run({"add", file, "--strict"});
     ASSERT_EQ(add.status, 0) << add.output;
-    EXPECT_NE(add.output.find(" (Fr\xC3\xBChst\xC3\xBC" "ck)\n"), std::string::npos) << add.output;
+    EXPECT_NE(add.output.find(" (Fr\xC3\xBChst\xC3\xBC"
+                              "ck)\n"),
+              std::string::npos)
+        << add.output;
     EXPECT_EQ(add.output.find("=C3"), std::string::npos) << add.output;
     RunResult find = Run({"find", file});
-    EXPECT_NE(find.output.find("record 1 (Fr\xC3\xBChst\xC3\xBC" "ck): "), std::string::npos) << find.output;
+    EXPECT_NE(find.output.find("record 1 (Fr\xC3\xBChst\xC3\xBC"
+                               "ck): "),
+              std::string::npos)
+        << find.output;
     auto records = RecordsOf(Run({"list"}).output);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Decoded(records[0]->fields[2]), "Zur Wiedergewinnung der Wahrheit");
@@ -682,13 +695,14 @@ TEST_F(KavoHost, EncodedVersionFoldsAndDecodedTitles) {
 TEST_F(KavoHost, FloatingTimesOfAFileWithTzArriveAsTheDevicesInstants) {
     setenv("TZ", "Europe/Berlin", 1);
     InstallEmptyCalendar();
-    const std::string file = WriteFile(
-        "eastern.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nTZ:-05\r\n"
-                       "DAYLIGHT:TRUE;-04;20260308T020000;20261101T020000;EST;EDT\r\n"
-                       "BEGIN:VEVENT\r\nSUMMARY:Summer call\r\nDTSTART:20260710T100000\r\nDTEND:20260710T110000\r\n"
-                       "END:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Winter call\r\nDTSTART:20260110T100000\r\n"
-                       "END:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Report\r\nDUE:20260710T170000\r\nEND:VTODO\r\n"
-                       "END:VCALENDAR\r\n");
+    const std::string file =
+        WriteFile("eastern.vcs",
+                  "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nTZ:-05\r\n"
+                  "DAYLIGHT:TRUE;-04;20260308T020000;20261101T020000;EST;EDT\r\n"
+                  "BEGIN:VEVENT\r\nSUMMARY:Summer call\r\nDTSTART:20260710T100000\r\nDTEND:20260710T110000\r\n"
+                  "END:VEVENT\r\nBEGIN:VEVENT\r\nSUMMARY:Winter call\r\nDTSTART:20260110T100000\r\n"
+                  "END:VEVENT\r\nBEGIN:VTODO\r\nSUMMARY:Report\r\nDUE:20260710T170000\r\nEND:VTODO\r\n"
+                  "END:VCALENDAR\r\n");
     RunResult add = Run({"add", file});
     ASSERT_EQ(add.status, 0) << add.output;
     const std::string calendar = Calendar();
@@ -702,15 +716,16 @@ TEST_F(KavoHost, FloatingTimesOfAFileWithTzArriveAsTheDevicesInstants) {
 // Items that phones mark all-day without dates become all-day events.
 TEST_F(KavoHost, PhonesAllDayMarksGiveAllDayEvents) {
     InstallEmptyCalendar();
-    const std::string file = WriteFile(
-        "marks.vcs", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
-                     "BEGIN:VEVENT\r\nSUMMARY:a\r\nDTSTART:20260110T000000\r\nDTEND:20260110T235900\r\nEND:VEVENT\r\n"
-                     "BEGIN:VEVENT\r\nSUMMARY:b\r\nDTSTART:20260111T000000\r\nDTEND:20260111T235959\r\nEND:VEVENT\r\n"
-                     "BEGIN:VEVENT\r\nSUMMARY:c\r\nDTSTART:20260112T000000\r\nDTEND:20260113T000000\r\nEND:VEVENT\r\n"
-                     "BEGIN:VEVENT\r\nSUMMARY:d\r\nX-EPOCAGENDAENTRYTYPE:ANNIVERSARY\r\n"
-                     "DTSTART:20260114T000000Z\r\nDTEND:20260114T000000Z\r\nEND:VEVENT\r\n"
-                     "BEGIN:VEVENT\r\nSUMMARY:timed\r\nDTSTART:20260115T000000\r\nDTEND:20260115T120000\r\n"
-                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    const std::string file =
+        WriteFile("marks.vcs",
+                  "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+                  "BEGIN:VEVENT\r\nSUMMARY:a\r\nDTSTART:20260110T000000\r\nDTEND:20260110T235900\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nSUMMARY:b\r\nDTSTART:20260111T000000\r\nDTEND:20260111T235959\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nSUMMARY:c\r\nDTSTART:20260112T000000\r\nDTEND:20260113T000000\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nSUMMARY:d\r\nX-EPOCAGENDAENTRYTYPE:ANNIVERSARY\r\n"
+                  "DTSTART:20260114T000000Z\r\nDTEND:20260114T000000Z\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nSUMMARY:timed\r\nDTSTART:20260115T000000\r\nDTEND:20260115T120000\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n");
     RunResult add = Run({"add", file});
     ASSERT_EQ(add.status, 0) << add.output;
     EXPECT_NE(add.output.find(file + ": line 3: VEVENT marked all-day (00:00 to 23:59); read as an all-day event\n"),
@@ -720,11 +735,11 @@ TEST_F(KavoHost, PhonesAllDayMarksGiveAllDayEvents) {
               std::string::npos)
         << add.output;
     const std::string calendar = Calendar();
-    for (const char *line : {"DTSTART;VALUE=DATE:20260110\r\nDTEND;VALUE=DATE:20260111\r\n",
-                             "DTSTART;VALUE=DATE:20260111\r\nDTEND;VALUE=DATE:20260112\r\n",
-                             "DTSTART;VALUE=DATE:20260112\r\nDTEND;VALUE=DATE:20260113\r\n",
-                             "DTSTART;VALUE=DATE:20260114\r\nDTEND;VALUE=DATE:20260115\r\n",
-                             "DTSTART:20260115T000000\r\n"})
+    for (const char *line :
+         {"DTSTART;VALUE=DATE:20260110\r\nDTEND;VALUE=DATE:20260111\r\n",
+          "DTSTART;VALUE=DATE:20260111\r\nDTEND;VALUE=DATE:20260112\r\n",
+          "DTSTART;VALUE=DATE:20260112\r\nDTEND;VALUE=DATE:20260113\r\n",
+          "DTSTART;VALUE=DATE:20260114\r\nDTEND;VALUE=DATE:20260115\r\n", "DTSTART:20260115T000000\r\n"})
         EXPECT_NE(calendar.find(line), std::string::npos) << line << "\n" << calendar;
     auto records = RecordsOf(Run({"list"}).output);
     ASSERT_EQ(records.size(), 5u);
@@ -738,7 +753,9 @@ TEST_F(KavoHost, ListThenAddGivesBackTheSameItems) {
     InstallCalendar(
         "BEGIN:VCALENDAR\r\nPRODID:-//Kavo Tests//EN\r\nVERSION:2.0\r\n"
         "BEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;VALUE=DATE:20260110\r\n"
-        "DTEND;VALUE=DATE:20260111\r\nSUMMARY:Fr\xC3\xBChst\xC3\xBC" "ck\\, drau\xC3\x9F" "en\r\nCATEGORIES:Family\r\n"
+        "DTEND;VALUE=DATE:20260111\r\nSUMMARY:Fr\xC3\xBChst\xC3\xBC"
+        "ck\\, drau\xC3\x9F"
+        "en\r\nCATEGORIES:Family\r\n"
         "END:VEVENT\r\n"
         "BEGIN:VEVENT\r\nUID:e2\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260112T093000\r\nDTEND:20260112T103000\r\n"
         "SUMMARY:Standup\r\nDESCRIPTION:first line\\nsecond line\r\nLOCATION:Room 4\r\nPRIORITY:1\r\n"
@@ -860,8 +877,10 @@ FieldTexts OwnTexts(const std::string &text) {
         bool soft = !lines.empty() && lines.back().find("QUOTED-PRINTABLE") < lines.back().find(':') &&
                     !lines.back().empty() && lines.back().back() == '=';
         if (soft) lines.back().pop_back();
-        if (soft || (!lines.empty() && !line.empty() && line[0] == ' ')) lines.back() += line;
-        else lines.push_back(line);
+        if (soft || (!lines.empty() && !line.empty() && line[0] == ' '))
+            lines.back() += line;
+        else
+            lines.push_back(line);
     }
     FieldTexts texts;
     std::map<std::string, int> items;  // by kind
@@ -880,8 +899,8 @@ FieldTexts OwnTexts(const std::string &text) {
         if (name != "SUMMARY" && name != "DESCRIPTION" && name != "LOCATION" && name != "CATEGORIES") continue;
         if (size_t at = header.find("CHARSET="); at != std::string::npos)
             charset = line.substr(at + 8, header.find(';', at) - at - 8);
-        std::string decoded = OneLineBreak(DecodedValue(value, header.find("QUOTED-PRINTABLE") != std::string::npos,
-                                                        charset));
+        std::string decoded = OneLineBreak(
+            DecodedValue(value, header.find("QUOTED-PRINTABLE") != std::string::npos, charset));
         texts[{item, name}].push_back(decoded);
     }
     return texts;
@@ -914,7 +933,7 @@ FieldTexts ListedTexts(const std::vector<vcal::ObjectPtr> &records) {
 // pass fails the test, so that it is not forgotten.
 struct FieldOfFile {
     const char *file;
-    const char *item;   // "VEVENT 1"
+    const char *item;  // "VEVENT 1"
     const char *field;
     const char *why;
 };
@@ -961,15 +980,18 @@ TEST_F(KavoHost, EverySampleTextArrivesAsAnIndependentReaderReadsIt) {
         FieldTexts listed = ListedTexts(RecordsOf(list.output));
         std::optional<FieldTexts> reference = VobjectTexts(file, (root_ / "texts.py").string());
         const FieldTexts own = OwnTexts(vcaltest::ReadFile(file));
-        if (reference) ++by_vobject;
-        else reference = own;
+        if (reference)
+            ++by_vobject;
+        else
+            reference = own;
         std::set<std::pair<std::string, std::string>> keys;
         for (const auto &[key, texts] : *reference) keys.insert(key);
         for (const auto &[key, texts] : listed) keys.insert(key);
         for (const auto &key : keys) {
             std::vector<std::string> expected, got;
-            const FieldTexts &source =
-                Row(std::begin(kVobjectFaults), std::end(kVobjectFaults), name, key) ? own : *reference;
+            const FieldTexts &source = Row(std::begin(kVobjectFaults), std::end(kVobjectFaults), name, key)
+                                           ? own
+                                           : *reference;
             if (auto it = source.find(key); it != source.end()) expected = it->second;
             if (auto it = listed.find(key); it != listed.end()) got = it->second;
             // An empty text is no text: the plug-in stores none.

@@ -45,8 +45,8 @@ std::vector<std::string> IdsAfter(const std::string &output, const std::string &
 
 std::vector<std::string> ChangeIds(const json &sync) {
     std::vector<std::string> ids;
-    for (const json &change : sync.at("changes")) ids.push_back(change.at("kind").get<std::string>() + " " +
-                                                              change.at("id").get<std::string>());
+    for (const json &change : sync.at("changes"))
+        ids.push_back(change.at("kind").get<std::string>() + " " + change.at("id").get<std::string>());
     return ids;
 }
 
@@ -127,7 +127,8 @@ TEST_F(KavoHost, SyncRemembersTheAnchorItReportedInTheTrackingFolder) {
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.output.find(" (remembered):\n0 changes\n"), std::string::npos) << again.output;
 
-    RunResult second_add = Run({"add", WriteFile("b.vcs", Vcs(Event("Second", "20270111T090000"))), "--sync", sync_dir_});
+    RunResult second_add = Run(
+        {"add", WriteFile("b.vcs", Vcs(Event("Second", "20270111T090000"))), "--sync", sync_dir_});
     ASSERT_EQ(second_add.status, 0) << second_add.output;
     const std::string second = IdsAfter(second_add.output, "added ").at(0);
     json since = Document(RunSplit({"sync", sync_dir_, "--json"}));
@@ -196,7 +197,8 @@ TEST_F(KavoHost, ADueFullSynchronisationHasItsOwnExitStatus) {
         const bool due = *row.reason != '\0';
         EXPECT_EQ(sync.value("full_sync_due", !due), due) << row.start.back();
         if (due) {
-            EXPECT_NE(sync.value("full_sync_reason", "").find(row.reason), std::string::npos) << sync["full_sync_reason"];
+            EXPECT_NE(sync.value("full_sync_reason", "").find(row.reason), std::string::npos)
+                << sync["full_sync_reason"];
             EXPECT_NE(r.errors.find("a full synchronisation is due"), std::string::npos) << r.errors;
         } else {
             EXPECT_TRUE(sync.at("full_sync_reason").is_null());
@@ -223,7 +225,8 @@ TEST_F(KavoHost, ADueFullSynchronisationHasItsOwnExitStatus) {
 
 TEST_F(KavoHost, AddTakesSeveralFilesAndStandardInputAndSkipsWhatIsThereUnlessForced) {
     InstallEmptyCalendar();
-    const std::string two = WriteFile("two.vcs", Vcs(Event("Standup", "20270105T091500") + Event("Review", "20270105T140000")));
+    const std::string two = WriteFile("two.vcs",
+                                      Vcs(Event("Standup", "20270105T091500") + Event("Review", "20270105T140000")));
     const std::string one = WriteFile("one.vcs", Vcs(Event("Lunch", "20270105T120000")));
     RunResult first = Run({"add", two});
     ASSERT_EQ(first.status, 0) << first.output;
@@ -271,8 +274,8 @@ TEST_F(KavoHost, InfoExplainsPresentAndANamedRegistryThatCannotBeReadIsWarnedAbo
         std::string registry;  // the file KAVO_REGISTRY names
         const char *content;   // null: left as it is
         bool present;
-        const char *reason;    // part of present_reason
-        const char *warning;   // part of the warning; empty when none
+        const char *reason;   // part of present_reason
+        const char *warning;  // part of the warning; empty when none
     } rows[] = {
         {(root_ / "missing.reg").string(), nullptr, false, "missing.reg, which does not exist", "does not exist"},
         {(root_ / "a-folder.reg").string(), nullptr, false, "a-folder.reg, which is a folder", "is a folder"},

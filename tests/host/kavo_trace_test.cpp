@@ -131,11 +131,11 @@ TEST(KavoTrace, PrintsLinesAndReportsMalformedDatagrams) {
     ASSERT_TRUE(WaitUntilBound(address));
     const std::string sent[] = {
         Datagram("ZIZAROZIVE:  winCal_Open"),
-        std::string("\x00\x00\x03", 3),          // shorter than the header
-        Datagram("abc", 9),                      // length field too large
-        Datagram("abcdef", 2),                   // length field too small
-        Datagram("red \x1b[31m\\"),              // control bytes are shown, not passed on
-        Datagram(""),                            // an empty line is still a line
+        std::string("\x00\x00\x03", 3),  // shorter than the header
+        Datagram("abc", 9),              // length field too large
+        Datagram("abcdef", 2),           // length field too small
+        Datagram("red \x1b[31m\\"),      // control bytes are shown, not passed on
+        Datagram(""),                    // an empty line is still a line
     };
     for (const auto &bytes : sent) {
         ASSERT_TRUE(SendDatagram(address, 37926, bytes));

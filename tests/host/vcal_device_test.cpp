@@ -30,9 +30,7 @@ Read ReadText(const std::string &text, bool strict) {
     return read;
 }
 
-std::string Item(const std::string &body) {
-    return "BEGIN:VEVENT\r\nSUMMARY:kept\r\n" + body + "END:VEVENT\r\n";
-}
+std::string Item(const std::string &body) { return "BEGIN:VEVENT\r\nSUMMARY:kept\r\n" + body + "END:VEVENT\r\n"; }
 
 // Each file reads to one event titled "kept" with exactly one note; strict
 // reading refuses it with the error.
@@ -45,7 +43,8 @@ TEST(VcalDeviceRepairs, ReadWithANoteAndRefusedWhenStrict) {
         {"blank before VCALENDAR", "BEGIN: VCALENDAR\r\nVERSION:1.0\r\n" + Item("") + "END:VCALENDAR\r\n",
          "line 1: blank before the component name taken away (BEGIN: VCALENDAR)",
          "line 1: blank before the component name (BEGIN: VCALENDAR)"},
-        {"blanks around VEVENT", "BEGIN:VCALENDAR\r\nBEGIN:  VEVENT \r\nSUMMARY:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"blanks around VEVENT",
+         "BEGIN:VCALENDAR\r\nBEGIN:  VEVENT \r\nSUMMARY:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          "line 2: blank before the component name taken away (BEGIN:  VEVENT)",
          "line 2: blank before the component name (BEGIN:  VEVENT)"},
         {"blank before END value", "BEGIN:VCALENDAR\r\n" + Item("") + "END: VCALENDAR\r\n",
@@ -80,10 +79,11 @@ TEST(VcalDeviceRepairs, VersionIsReadAfterItsEncodingAndICalendarIsRefused) {
         bool ok;
         const char *error;
     } rows[] = {
-        {"VERSION;ENCODING=BASE64:MS4w", true, ""},                   // "1.0"
+        {"VERSION;ENCODING=BASE64:MS4w", true, ""},  // "1.0"
         {"VERSION;ENCODING=QUOTED-PRINTABLE:1=2E0", true, ""},
         {"VERSION:1.1.4", true, ""},
-        {"VERSION:2.0", false, "line 2: VERSION 2.0 is not vCalendar 1.0 (an iCalendar file needs an iCalendar reader)"},
+        {"VERSION:2.0", false,
+         "line 2: VERSION 2.0 is not vCalendar 1.0 (an iCalendar file needs an iCalendar reader)"},
         {"VERSION;ENCODING=BASE64:Mi4w", false,
          "line 2: VERSION 2.0 is not vCalendar 1.0 (an iCalendar file needs an iCalendar reader)"},
     };
@@ -93,8 +93,10 @@ TEST(VcalDeviceRepairs, VersionIsReadAfterItsEncodingAndICalendarIsRefused) {
                                      "END:VCALENDAR\r\n",
                                  strict);
             EXPECT_EQ(read.ok, row.ok) << row.version_line;
-            if (row.ok) EXPECT_TRUE(read.notes.empty()) << row.version_line << ": " << read.notes[0];
-            else EXPECT_EQ(read.error, row.error) << row.version_line;
+            if (row.ok)
+                EXPECT_TRUE(read.notes.empty()) << row.version_line << ": " << read.notes[0];
+            else
+                EXPECT_EQ(read.error, row.error) << row.version_line;
         }
 }
 
@@ -164,22 +166,24 @@ TEST(VcalDeviceZone, FloatingTimesOfAFileWithTzBecomeUtc) {
         EXPECT_EQ(values[0], row.value) << row.name;
     }
     // Each VCALENDAR has its own zone.
-    Read two = ReadText("BEGIN:VCALENDAR\nTZ:+02\nBEGIN:VEVENT\nDTSTART:20260110T100000\nEND:VEVENT\nEND:VCALENDAR\n"
-                        "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20260110T100000\nEND:VEVENT\nEND:VCALENDAR\n",
-                        true);
+    Read two = ReadText(
+        "BEGIN:VCALENDAR\nTZ:+02\nBEGIN:VEVENT\nDTSTART:20260110T100000\nEND:VEVENT\nEND:VCALENDAR\n"
+        "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20260110T100000\nEND:VEVENT\nEND:VCALENDAR\n",
+        true);
     ASSERT_EQ(two.records.size(), 2u);
     EXPECT_EQ(SlotValues(*two.records[0], 7), std::vector<std::string>{"20260110T080000Z"});
     EXPECT_EQ(SlotValues(*two.records[1], 7), std::vector<std::string>{"20260110T100000"});
 }
 
 TEST(VcalDeviceZone, UnreadableZonesAreNoted) {
-    Read read = ReadText("BEGIN:VCALENDAR\nTZ:CEST\nDAYLIGHT:TRUE;+0\nDAYLIGHT:FALSE\nDAYLIGHT: \n"
-                         "BEGIN:VEVENT\nEND:VEVENT\nEND:VCALENDAR\n",
-                         true);
+    Read read = ReadText(
+        "BEGIN:VCALENDAR\nTZ:CEST\nDAYLIGHT:TRUE;+0\nDAYLIGHT:FALSE\nDAYLIGHT: \n"
+        "BEGIN:VEVENT\nEND:VEVENT\nEND:VCALENDAR\n",
+        true);
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.notes, (std::vector<std::string>{
-                              "line 2: TZ:CEST is no offset from UTC; floating times are read as local time",
-                              "line 3: DAYLIGHT:TRUE;+0 cannot be read; left out"}));
+    EXPECT_EQ(read.notes,
+              (std::vector<std::string>{"line 2: TZ:CEST is no offset from UTC; floating times are read as local time",
+                                        "line 3: DAYLIGHT:TRUE;+0 cannot be read; left out"}));
 }
 
 TEST(VcalDeviceAllDay, PhoneMarksMakeAllDayRecordsWithDates) {
@@ -223,14 +227,15 @@ TEST(VcalDeviceAllDay, PhoneMarksMakeAllDayRecordsWithDates) {
         EXPECT_EQ(SlotValues(rec, 7), std::vector<std::string>{row.start}) << row.name;
         EXPECT_EQ(SlotValues(rec, 5), std::vector<std::string>{row.end}) << row.name;
         std::vector<std::string> notes;
-        if (*row.mark) notes.push_back("line 2: VEVENT marked all-day (" + std::string(row.mark) +
-                                       "); read as an all-day event");
+        if (*row.mark)
+            notes.push_back("line 2: VEVENT marked all-day (" + std::string(row.mark) + "); read as an all-day event");
         EXPECT_EQ(read.notes, notes) << row.name;
     }
     // A task has no all-day flag: its times stay.
-    Read task = ReadText("BEGIN:VCALENDAR\nBEGIN:VTODO\nDTSTART:20260110T000000\nDTEND:20260110T235900\nEND:VTODO\n"
-                         "END:VCALENDAR\n",
-                         true);
+    Read task = ReadText(
+        "BEGIN:VCALENDAR\nBEGIN:VTODO\nDTSTART:20260110T000000\nDTEND:20260110T235900\nEND:VTODO\n"
+        "END:VCALENDAR\n",
+        true);
     ASSERT_EQ(task.records.size(), 1u);
     EXPECT_EQ(SlotValues(*task.records[0], 7), std::vector<std::string>{"20260110T000000"});
 }

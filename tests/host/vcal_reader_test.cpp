@@ -176,9 +176,8 @@ LenientRead ReadLenient(const std::string &text) {
 }
 
 TEST(VcalReader, PhoneExportWithALineBrokenAtABlankIsJoined) {
-    LenientRead read =
-        ReadLenient(vcaltest::ReadFile(std::string(KAVO_SAMPLES_DIR) +
-                                       "/vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"));
+    LenientRead read = ReadLenient(
+        vcaltest::ReadFile(std::string(KAVO_SAMPLES_DIR) + "/vcs/sony-ericsson-p990-daylight-monthly-pos.vcs"));
     ASSERT_EQ(read.records.size(), 1u);
     EXPECT_EQ(read.notes, (std::vector<std::string>{
                               "line 21: broken where a blank belongs; joined with line 22",
@@ -186,9 +185,9 @@ TEST(VcalReader, PhoneExportWithALineBrokenAtABlankIsJoined) {
                               "X-METHOD (line 19), LAST-MODIFIED (line 25), X-SYMBIAN-LUID (line 29)"}));
     const tKAVO_PropNode *second = read.records[0]->fields[15] ? read.records[0]->fields[15]->next : nullptr;
     ASSERT_TRUE(second);
-    EXPECT_EQ(Params(second), (std::vector<std::string>{"ROLE=ATTENDEE", "STATUS=NEEDS ACTION", "RSVP=YES",
-                                                        "EXPECT=FYI", "X-ROLE=REQ-PARTICIPANT",
-                                                        "X-STATUS=NEEDS-ACTION"}));
+    EXPECT_EQ(Params(second),
+              (std::vector<std::string>{"ROLE=ATTENDEE", "STATUS=NEEDS ACTION", "RSVP=YES", "EXPECT=FYI",
+                                        "X-ROLE=REQ-PARTICIPANT", "X-STATUS=NEEDS-ACTION"}));
     EXPECT_EQ(SlotValues(*read.records[0], 16),
               (std::vector<std::string>{"havardw (a) wigtil.net", "test@example.com"}));
 }

@@ -9,10 +9,10 @@ namespace {
 
 struct SampleCase {
     const char *file;
-    int events;          // -1: the file is refused
+    int events;  // -1: the file is refused
     int tasks;
-    int error_line;      // line named by the refusal
-    const char *error;   // part of the refusal message
+    int error_line;     // line named by the refusal
+    const char *error;  // part of the refusal message
 };
 
 // Junk outside the VCALENDAR objects is passed over; property names and

@@ -28,8 +28,7 @@ inline std::vector<std::string> SlotValues(const tKAVO_Object &rec, int slot) {
 
 inline std::vector<std::string> Params(const tKAVO_PropNode *node) {
     std::vector<std::string> out;
-    for (const tKAVO_PropText *p = node ? node->params : nullptr; p; p = p->next)
-        out.push_back(p->text ? p->text : "");
+    for (const tKAVO_PropText *p = node ? node->params : nullptr; p; p = p->next) out.push_back(p->text ? p->text : "");
     return out;
 }
 

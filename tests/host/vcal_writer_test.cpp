@@ -33,8 +33,9 @@ TEST(VcalWriter, WritesSlotsInOrderWithParameters) {
 }
 
 TEST(VcalWriter, TaskUsesTaskSlotNamesAndUnknownKindWritesNothing) {
-    auto rec = ReadOne("BEGIN:VCALENDAR\nBEGIN:VTODO\nDUE:20261230\nAALARM:20261230T080000\n"
-                       "END:VTODO\nEND:VCALENDAR\n");
+    auto rec = ReadOne(
+        "BEGIN:VCALENDAR\nBEGIN:VTODO\nDUE:20261230\nAALARM:20261230T080000\n"
+        "END:VTODO\nEND:VCALENDAR\n");
     ASSERT_TRUE(rec);
     EXPECT_EQ(vcal::WriteItem(*rec), "BEGIN:VTODO\r\nDUE:20261230\r\nAALARM:20261230T080000\r\nEND:VTODO\r\n");
     rec->item_kind = 3;
@@ -135,8 +136,8 @@ void ExpectWrittenWellAndReadBack(const std::string &raw, const std::string &lab
 }
 
 TEST(VcalWriter, BlankRunsLongerThanALineAreCutAndReadBack) {
-    const std::string exported = "starting with 78 spaces\n" + std::string(78, ' ') + "\n" +
-                                 std::string(120, ' ') + "\n\t\t\t" + std::string(90, '\t') + "\n";
+    const std::string exported = "starting with 78 spaces\n" + std::string(78, ' ') + "\n" + std::string(120, ' ') +
+                                 "\n\t\t\t" + std::string(90, '\t') + "\n";
     const struct {
         const char *label;
         std::string raw;
@@ -154,8 +155,8 @@ TEST(VcalWriter, BlankRunsLongerThanALineAreCutAndReadBack) {
 }
 
 TEST(VcalWriter, RandomTextsOfBlanksBreaksAndWideCharactersReadBackEqual) {
-    const char *const kPieces[] = {" ", " ", " ", "\t", "\n", "\r\n", "\xC3\xA9", "\xE6\x97\xA5",
-                                   "\xF0\x9F\x98\x80", "=", "a"};
+    const char *const kPieces[] = {" ", " ", " ", "\t", "\n", "\r\n", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+                                   "=", "a"};
     std::mt19937 random(20261223);
     std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1), length(0, 400);
     for (int round = 0; round < 400; ++round) {

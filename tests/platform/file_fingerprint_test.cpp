@@ -98,7 +98,8 @@ TEST(FileFingerprint, DigestIsTheSameHoweverTheBytesAreCutAndTellsTextsApart) {
     FileDigest whole;
     whole.Update(text);
     const uint64_t expected = whole.Final();
-    for (size_t cut : {size_t{1}, size_t{7}, size_t{4096}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{150000}}) {
+    for (size_t cut :
+         {size_t{1}, size_t{7}, size_t{4096}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{150000}}) {
         SCOPED_TRACE(cut);
         FileDigest pieces;
         for (size_t at = 0; at < text.size(); at += cut) pieces.Update(std::string_view(text).substr(at, cut));
@@ -127,8 +128,9 @@ TEST(FileFingerprint, DigestIsTheSameHoweverTheBytesAreCutAndTellsTextsApart) {
 TEST(FileFingerprint, AFileSteeredToTheFixedSeedHashOfTheOneReadIsChanged) {
     TempDir dir;
     const std::string path = dir.File("calendar.ics");
-    const std::string read = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDESCRIPTION:Room 101 ref "
-                             "0000-00000000-00000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::string read =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDESCRIPTION:Room 101 ref "
+        "0000-00000000-00000000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     std::string steered = read;
     steered.replace(steered.find("Room 101"), 8, "Room 404");
     const size_t ref = steered.find("0000-");

@@ -27,8 +27,7 @@ RegistryValue Text(const std::string &s) {
     return v;
 }
 RegistryValue Dword(uint32_t n) {
-    return {RegistryType::Dword,
-            {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)}};
+    return {RegistryType::Dword, {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)}};
 }
 RegistryValue Bytes(std::vector<uint8_t> b) { return {RegistryType::Binary, std::move(b)}; }
 
@@ -172,8 +171,10 @@ TEST(Registry, DefaultPathFollowsXdgConfigHome) {
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     Registry_Reload();
     EXPECT_EQ(Registry_QueryText(HKCU, "K", "N"), "xdg");
-    if (old_config) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (old_config)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

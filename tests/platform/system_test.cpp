@@ -22,12 +22,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char *name, const char *value) : name_(name) {
         if (const char *old = getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -49,8 +53,8 @@ TEST(SystemFacts, DefaultsWithoutRegistry) {
 }
 
 TEST(SystemFacts, ReadFromRegistry) {
-    RegistryFile file(kVersion + "\"CurrentVersion\"=\"5.1\"\n" + kNls +
-                      "Language]\n\"Default\"=\"0411\"\n" + kNls + "CodePage]\n\"ACP\"=\"932\"\n");
+    RegistryFile file(kVersion + "\"CurrentVersion\"=\"5.1\"\n" + kNls + "Language]\n\"Default\"=\"0411\"\n" + kNls +
+                      "CodePage]\n\"ACP\"=\"932\"\n");
     EXPECT_EQ(System_Version().major, 5u);
     EXPECT_EQ(System_Version().minor, 1u);
     EXPECT_EQ(System_DefaultLocale(), 0x0411u);
@@ -60,8 +64,8 @@ TEST(SystemFacts, ReadFromRegistry) {
 TEST(SystemFacts, MalformedValuesKeepTheDefaults) {
     for (const char *bad : {"six", "6.x", "", "6.", ".1"}) {
         SCOPED_TRACE(bad);
-        RegistryFile file(kVersion + "\"CurrentVersion\"=\"" + bad + "\"\n" + kNls +
-                          "Language]\n\"Default\"=\"" + bad + "z\"\n" + kNls + "CodePage]\n\"ACP\"=dword:3a4\n");
+        RegistryFile file(kVersion + "\"CurrentVersion\"=\"" + bad + "\"\n" + kNls + "Language]\n\"Default\"=\"" + bad +
+                          "z\"\n" + kNls + "CodePage]\n\"ACP\"=dword:3a4\n");
         EXPECT_EQ(System_Version().major, 6u);
         EXPECT_EQ(System_DefaultLocale(), 0x0409u);
         EXPECT_EQ(System_AnsiCodePage(), 1252u);  // a DWORD is not the decimal text asked for

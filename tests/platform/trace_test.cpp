@@ -38,8 +38,7 @@ TEST(TraceFormat, SixteenBitTextAndPrintfConversions) {
     EXPECT_EQ(Format(992, "%S", static_cast<const char16_t *>(nullptr)), "(null)");
     EXPECT_EQ(Format(992, "%C%C", u'a', u'\u00e9'), "a\xc3\xa9");
     EXPECT_EQ(Format(992, "%5.1f|%*d|%-*.*s|", 3.14159, 4, 7, 5, 2, "xyz"), "  3.1|   7|xy   |");
-    EXPECT_EQ(Format(992, "%ld %llu %zu %x %lX %c %%", -5L, 18446744073709551615ULL, size_t(9),
-                     255u, 0xABCDEFUL, 'q'),
+    EXPECT_EQ(Format(992, "%ld %llu %zu %x %lX %c %%", -5L, 18446744073709551615ULL, size_t(9), 255u, 0xABCDEFUL, 'q'),
               "-5 18446744073709551615 9 ff ABCDEF q %");
     EXPECT_EQ(Format(992, "%ls", L"wide"), "wide");
     EXPECT_EQ(Format(992, "trailing %"), "trailing %");
@@ -84,8 +83,7 @@ std::vector<std::string> Texts(UdpListener &listener) {
     return texts;
 }
 
-const std::string kLevelKey =
-    "[HKEY_CURRENT_USER\\SOFTWARE\\Quentra\\QUENTRA Relvo Spy\\Protocol Trace Level 1]\n";
+const std::string kLevelKey = "[HKEY_CURRENT_USER\\SOFTWARE\\Quentra\\QUENTRA Relvo Spy\\Protocol Trace Level 1]\n";
 
 TEST(TraceLevel, DecidesErrorAndActivityLines) {
     const std::vector<std::string> both = {"KAVO:  Error: something", "ZIZAROZIVE:  winCal_Open"};
@@ -117,12 +115,12 @@ TEST(TraceWire, LongLineArrivesCutWithItsHeader) {
     UdpListener listener;
     ASSERT_TRUE(listener.ok());
     ASSERT_EQ(0, RunInChild([&] {
-        RegistryFile file(TraceStationLines(listener.station()));
-        std::string text(2000, 'x');
-        TRACE_Printf(0, "%s", text.c_str());
-        TRACE_Printf(7, "short");
-        return 0;
-    }));
+                  RegistryFile file(TraceStationLines(listener.station()));
+                  std::string text(2000, 'x');
+                  TRACE_Printf(0, "%s", text.c_str());
+                  TRACE_Printf(7, "short");
+                  return 0;
+              }));
     auto datagrams = listener.ReceiveAll();
     ASSERT_EQ(datagrams.size(), 2u);
     TraceDatagram cut = ParseTraceDatagram(datagrams[0]);
@@ -145,11 +143,11 @@ TEST(TraceStation, MissingOrZeroMeansNoSocket) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(0, RunInChild([&] {
-            RegistryFile file(c.registry);
-            int before = OpenSocketCount();
-            for (int i = 0; i < 3; ++i) TRACE_Printf(0, "line %d", i);
-            return OpenSocketCount() - before;
-        }));
+                      RegistryFile file(c.registry);
+                      int before = OpenSocketCount();
+                      for (int i = 0; i < 3; ++i) TRACE_Printf(0, "line %d", i);
+                      return OpenSocketCount() - before;
+                  }));
     }
 }
 
@@ -157,14 +155,14 @@ TEST(TraceStation, SetUpRunsOnceAndIsKept) {
     UdpListener listener;
     ASSERT_TRUE(listener.ok());
     EXPECT_EQ(1, RunInChild([&] {
-        RegistryFile file(TraceStationLines(listener.station()));
-        int before = OpenSocketCount();
-        TRACE_Printf(0, "one");
-        file.Set("");  // a later registry change is not read again
-        TRACE_Open();
-        TRACE_Printf(0, "two");
-        return OpenSocketCount() - before;
-    }));
+                  RegistryFile file(TraceStationLines(listener.station()));
+                  int before = OpenSocketCount();
+                  TRACE_Printf(0, "one");
+                  file.Set("");  // a later registry change is not read again
+                  TRACE_Open();
+                  TRACE_Printf(0, "two");
+                  return OpenSocketCount() - before;
+              }));
     std::vector<std::string> expected = {"one", "two"};
     EXPECT_EQ(Texts(listener), expected);
 }

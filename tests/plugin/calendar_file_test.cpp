@@ -145,9 +145,9 @@ std::vector<std::string> ComponentExtensionNames(const std::string &text) {
 
 TEST_F(CalendarFileTest, ChangedCalendarDropsCalendarPropertiesAndKeepsComponents) {
     // Calendar names, time zones, alarms, events with their own X- lines.
-    for (const char *sample : {"ics/google-calendar-multiple-alarms.ics",
-                               "ics/outlook-2007-shared-calendar-attendees.ics",
-                               "ics/windows-calendar-weekly-japanese-tzid.ics"}) {
+    for (const char *sample :
+         {"ics/google-calendar-multiple-alarms.ics", "ics/outlook-2007-shared-calendar-attendees.ics",
+          "ics/windows-calendar-weekly-japanese-tzid.ics"}) {
         SCOPED_TRACE(sample);
         std::string bytes = SampleBytes(sample);
         env_.PutCalendar(bytes);
@@ -155,20 +155,19 @@ TEST_F(CalendarFileTest, ChangedCalendarDropsCalendarPropertiesAndKeepsComponent
         wincal_MarkChanged();
         winCal_Close(KAVO_STORE_CALENDAR);
         std::string written = env_.CalendarBytes();
-        for (const char *dropped : {"X-WR-CALNAME", "X-WR-TIMEZONE", "CALSCALE", "Google Inc",
-                                    "Microsoft Corporation"})
+        for (const char *dropped : {"X-WR-CALNAME", "X-WR-TIMEZONE", "CALSCALE", "Google Inc", "Microsoft Corporation"})
             EXPECT_EQ(written.find(dropped), std::string::npos) << dropped;
         EXPECT_EQ(BeginLines(written), BeginLines(bytes));
         std::string text = kavo::platform::Fs_FromTextMode(bytes);
-        EXPECT_EQ(ComponentExtensionNames(kavo::platform::Fs_FromTextMode(written)),
-                  ComponentExtensionNames(text));
+        EXPECT_EQ(ComponentExtensionNames(kavo::platform::Fs_FromTextMode(written)), ComponentExtensionNames(text));
     }
 }
 
 TEST_F(CalendarFileTest, TimeZonesKeepTheirFileOrder) {
-    env_.PutCalendar(Crlf("BEGIN:VCALENDAR\nBEGIN:VTIMEZONE\nTZID:First\nEND:VTIMEZONE\n"
-                          "BEGIN:VTIMEZONE\nTZID:Second\nEND:VTIMEZONE\nBEGIN:VTIMEZONE\nTZID:Third\n"
-                          "END:VTIMEZONE\nBEGIN:VEVENT\nUID:e\nEND:VEVENT\nEND:VCALENDAR\n"));
+    env_.PutCalendar(
+        Crlf("BEGIN:VCALENDAR\nBEGIN:VTIMEZONE\nTZID:First\nEND:VTIMEZONE\n"
+             "BEGIN:VTIMEZONE\nTZID:Second\nEND:VTIMEZONE\nBEGIN:VTIMEZONE\nTZID:Third\n"
+             "END:VTIMEZONE\nBEGIN:VEVENT\nUID:e\nEND:VEVENT\nEND:VCALENDAR\n"));
     for (int rewrite = 0; rewrite < 2; ++rewrite) {
         ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
         wincal_MarkChanged();
@@ -183,12 +182,12 @@ TEST_F(CalendarFileTest, TimeZonesKeepTheirFileOrder) {
 }
 
 TEST_F(CalendarFileTest, TwoCalendarsAreWrittenAsOne) {
-    env_.PutCalendar(Crlf(
-        "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:first\nBEGIN:VTIMEZONE\nTZID:Zone\n"
-        "BEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\n"
-        "END:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:one\nSUMMARY:One\nX-OWN:1\nEND:VEVENT\n"
-        "END:VCALENDAR\nBEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:two\nEND:VTODO\n"
-        "END:VCALENDAR\n"));
+    env_.PutCalendar(
+        Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:first\nBEGIN:VTIMEZONE\nTZID:Zone\n"
+             "BEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0100\n"
+             "END:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:one\nSUMMARY:One\nX-OWN:1\nEND:VEVENT\n"
+             "END:VCALENDAR\nBEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTODO\nUID:two\nEND:VTODO\n"
+             "END:VCALENDAR\n"));
     ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
     uint32_t count = 0;
     winCal_GetObjectCount(KAVO_STORE_CALENDAR, 3, &count);
@@ -216,7 +215,8 @@ TEST_F(CalendarFileTest, RejectedFilesFailAndKeepTheirBytes) {
         {"plain text", "hello world\r\n"},
         {"unterminated event", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\n"},
         {"NUL byte", std::string("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\0b\r\nEND:VEVENT\r\n"
-                                 "END:VCALENDAR\r\n", 65)},
+                                 "END:VCALENDAR\r\n",
+                                 65)},
         {"unterminated sample", SampleBytes("vcs/malformed-unterminated-vevent.vcs")},
     };
     for (const Case &c : cases) {

@@ -82,8 +82,8 @@ protected:
 
 struct ReplayCase {
     const char *name;
-    std::function<void()> host;      // the session's changes
-    std::string theirs;              // the file as the other program left it
+    std::function<void()> host;  // the session's changes
+    std::string theirs;          // the file as the other program left it
     std::map<std::string, std::string> merged;
     std::vector<std::string> conflicts;  // UIDs, "-" marking one without a version
 };
@@ -136,7 +136,8 @@ TEST_F(MergeTest, AStoredHashReachesOnlyAnItemThatStillHoldsTheOneReplaced) {
     // b edited there (its content is what the next detection compares), c
     // stamped there by another copy of the plug-in.
     const wincal_MergeResult merge = MergeTheirs(
-        Calendar(Event("a", "A") + Event("b", "B'") + "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:C\r\nX-BT-COMP-HASH:theirs\r\nEND:VEVENT\r\n"));
+        Calendar(Event("a", "A") + Event("b", "B'") +
+                 "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:C\r\nX-BT-COMP-HASH:theirs\r\nEND:VEVENT\r\n"));
     std::map<std::string, std::string> stored;
     for (icalcompiter it = icalcomponent_begin_component(wincal_Calendar(), ICAL_VEVENT_COMPONENT);
          icalcompiter_deref(&it); icalcompiter_next(&it)) {

@@ -16,13 +16,13 @@ namespace kavo::test {
 constexpr icalerrorenum kErrnoBefore = ICAL_USAGE_ERROR;
 
 struct LineOutcome {
-    bool parsed = false;                // the parse gave a component of the kind
-    std::vector<std::string> names;     // the names of the properties it holds
-    bool error_property = false;        // an X-LIC-ERROR property among them
+    bool parsed = false;                 // the parse gave a component of the kind
+    std::vector<std::string> names;      // the names of the properties it holds
+    bool error_property = false;         // an X-LIC-ERROR property among them
     icalerrorenum error = kErrnoBefore;  // icalerrno after the line
-    bool wrote_stderr = false;          // the line made the parser write to stderr
-    bool one_text_value = false;        // a single property with a TEXT value
-    std::string text;                   // its icalvalue_get_text
+    bool wrote_stderr = false;           // the line made the parser write to stderr
+    bool one_text_value = false;         // a single property with a TEXT value
+    std::string text;                    // its icalvalue_get_text
 };
 
 // Gives libical's parser BEGIN:VCALENDAR, BEGIN:<parent>, the line,

@@ -78,8 +78,8 @@ TEST_F(CommitFaultSweep, EveryFailingCallLeavesTheOldOrTheNewCalendarWhole) {
     // The atomic rewrite: the read, the temporary file and the folder are
     // opened; the new bytes are written, synced, closed and renamed; the
     // folder is synced. Nothing is cut or reserved.
-    for (FileOp op : {FileOp::kOpen, FileOp::kWrite, FileOp::kFsync, FileOp::kFsyncFolder, FileOp::kRename,
-                      FileOp::kClose})
+    for (FileOp op :
+         {FileOp::kOpen, FileOp::kWrite, FileOp::kFsync, FileOp::kFsyncFolder, FileOp::kRename, FileOp::kClose})
         EXPECT_GT(sites[op], 0) << kavo::test::FileOpName(op);
     EXPECT_EQ(sites[FileOp::kFtruncate], 0);
     EXPECT_EQ(sites[FileOp::kFallocate], 0);
@@ -90,8 +90,8 @@ TEST_F(CommitFaultSweep, InPlaceFallbackReservesBeforeItWritesAndReportsEveryFai
     target.in_place = true;
     target.setup = [](kavo::test::FileFaults &faults) { faults.RefuseNewFiles(EACCES); };
     std::map<FileOp, int> sites = SweepAll(target);
-    for (FileOp op : {FileOp::kOpen, FileOp::kWrite, FileOp::kFsync, FileOp::kFtruncate, FileOp::kFallocate,
-                      FileOp::kClose})
+    for (FileOp op :
+         {FileOp::kOpen, FileOp::kWrite, FileOp::kFsync, FileOp::kFtruncate, FileOp::kFallocate, FileOp::kClose})
         EXPECT_GT(sites[op], 0) << kavo::test::FileOpName(op);
     EXPECT_EQ(sites[FileOp::kRename], 0);
 }

@@ -180,21 +180,21 @@ TEST_F(CommitTest, PermissionBitsAndLinkedCalendarAreKept) {
 }
 
 TEST_F(CommitTest, ItemAddedComesAfterTimeZoneAndEvents) {
-    OpenChanged(Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTIMEZONE\nTZID:Z\nBEGIN:STANDARD\n"
-                     "DTSTART:19700101T000000\nTZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\n"
-                     "END:VTIMEZONE\nBEGIN:VEVENT\nUID:1\nEND:VEVENT\nBEGIN:VEVENT\nUID:2\n"
-                     "END:VEVENT\nEND:VCALENDAR\n"));
+    OpenChanged(
+        Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VTIMEZONE\nTZID:Z\nBEGIN:STANDARD\n"
+             "DTSTART:19700101T000000\nTZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\n"
+             "END:VTIMEZONE\nBEGIN:VEVENT\nUID:1\nEND:VEVENT\nBEGIN:VEVENT\nUID:2\n"
+             "END:VEVENT\nEND:VCALENDAR\n"));
     icalcomponent *added = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(added, icalproperty_new_uid("3"));
     ASSERT_TRUE(wincal_AppendItem(added));
     winCal_Close(KAVO_STORE_CALENDAR);
-    EXPECT_EQ(env_.CalendarBytes(),
-              Crlf("BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\n"
-                   "PRODID:-//Tarvex Corporation//Linkmere Client\n"
-                   "BEGIN:VTIMEZONE\nTZID:Z\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
-                   "TZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\nEND:VTIMEZONE\n"
-                   "BEGIN:VEVENT\nUID:1\nEND:VEVENT\nBEGIN:VEVENT\nUID:2\nEND:VEVENT\n"
-                   "BEGIN:VEVENT\nUID:3\nEND:VEVENT\nEND:VCALENDAR\n"));
+    EXPECT_EQ(env_.CalendarBytes(), Crlf("BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\n"
+                                         "PRODID:-//Tarvex Corporation//Linkmere Client\n"
+                                         "BEGIN:VTIMEZONE\nTZID:Z\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                                         "TZOFFSETFROM:+0000\nTZOFFSETTO:+0000\nEND:STANDARD\nEND:VTIMEZONE\n"
+                                         "BEGIN:VEVENT\nUID:1\nEND:VEVENT\nBEGIN:VEVENT\nUID:2\nEND:VEVENT\n"
+                                         "BEGIN:VEVENT\nUID:3\nEND:VEVENT\nEND:VCALENDAR\n"));
 }
 
 // An item the file holds exactly as the commit writes it is copied whole;
@@ -248,10 +248,9 @@ TEST_F(CommitTest, ItemsAreCopiedWholeOnlyWhereTheFileHoldsTheirWrittenForm) {
 TEST_F(CommitTest, FoldedBoundaryLinesGiveTheirComponentOnce) {
     const std::string header =
         "BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\nPRODID:-//Tarvex Corporation//Linkmere Client\n";
-    OpenChanged(Crlf(header +
-                     "BEGIN:VEV\n ENT\nUID:folded\nBEGIN:VAL\n\tARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
-                     "END:VALAR\n M\nEND:V\n EVENT\n"
-                     "BEG\n IN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n"));
+    OpenChanged(Crlf(header + "BEGIN:VEV\n ENT\nUID:folded\nBEGIN:VAL\n\tARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
+                              "END:VALAR\n M\nEND:V\n EVENT\n"
+                              "BEG\n IN:VTODO\nUID:before the colon\nEND:VTODO\nEND:VCALENDAR\n"));
     ASSERT_EQ(winCal_CommitCalendar(wincal_Store()), 0);
     EXPECT_EQ(Fs_FromTextMode(env_.CalendarBytes()),
               header +

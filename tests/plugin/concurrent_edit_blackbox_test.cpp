@@ -71,16 +71,16 @@ std::set<std::string> ChangesAfter(const HostSession &host, uint32_t number) {
 TEST(ConcurrentEdit, BothSidesAddsEditsAndDeletesSurviveTheCommit) {
     HostSession host;
     ASSERT_TRUE(host.loaded());
-    host.WriteCalendar(Calendar(Event("a", "A") + Event("b", "B") + Event("c", "C") + Event("d", "D") +
-                                Event("e", "E")));
+    host.WriteCalendar(
+        Calendar(Event("a", "A") + Event("b", "B") + Event("c", "C") + Event("d", "D") + Event("e", "E")));
     ASSERT_EQ(host.t().Open(1), KAVO_OK);
     const std::string added = AddEvent(host, "host's new event");
     ModifyEvent(host, "b", "host's B");
     ASSERT_EQ(host.t().DeleteObject(1, "c", nullptr), KAVO_OK);
 
     // Meanwhile the other program edits d, deletes e and adds n.
-    const std::string other = Calendar(Event("a", "A") + Event("b", "B") + Event("c", "C") +
-                                       Event("d", "other's D") + Event("n", "other's new event"));
+    const std::string other = Calendar(Event("a", "A") + Event("b", "B") + Event("c", "C") + Event("d", "other's D") +
+                                       Event("n", "other's new event"));
     host.WriteCalendar(other);
     ASSERT_EQ(host.t().Close(1), KAVO_OK);
 
@@ -125,7 +125,9 @@ TEST(ConcurrentEdit, AnItemChangedOnBothSidesKeepsTheHostsChangeAndBacksUpTheOth
     EXPECT_NE(ItemText(backup, "c").find("SUMMARY:other's C\r\n"), std::string::npos);
     EXPECT_EQ(ItemText(backup, "a"), "") << "only the versions that lost are kept";
     const std::string name = std::filesystem::path(backups[0]).filename().string();
-    EXPECT_EQ(name.rfind(std::filesystem::path(host.calendar_path()).stem().string() + " (other program's versions, 2", 0), 0u)
+    EXPECT_EQ(name.rfind(std::filesystem::path(host.calendar_path()).stem().string() + " (other program's versions, 2",
+                         0),
+              0u)
         << name;
 }
 
@@ -250,12 +252,12 @@ TEST(ConcurrentEdit, TwoProcessesAddingInTurnsKeepEveryItem) {
     std::fflush(nullptr);
     pid_t first = ::fork();
     if (first == 0)
-        ::_exit(TakeTurns(host.t(), tracking_first.path(), "first", kTurns, second_to_first[0], first_to_second[1],
-                          false));
+        ::_exit(
+            TakeTurns(host.t(), tracking_first.path(), "first", kTurns, second_to_first[0], first_to_second[1], false));
     pid_t second = ::fork();
     if (second == 0)
-        ::_exit(TakeTurns(host.t(), tracking_second.path(), "second", kTurns, first_to_second[0],
-                          second_to_first[1], true));
+        ::_exit(TakeTurns(host.t(), tracking_second.path(), "second", kTurns, first_to_second[0], second_to_first[1],
+                          true));
     for (int fd : {first_to_second[0], first_to_second[1], second_to_first[0], second_to_first[1]}) ::close(fd);
     int first_status = -1, second_status = -1;
     ASSERT_EQ(::waitpid(first, &first_status, 0), first);

@@ -62,28 +62,30 @@ TEST(ConcurrentEditTrace, AMergeAndEachConflictAreReportedATouchIsNot) {
     ASSERT_TRUE(listener.ok());
     std::string path;
 
-    ASSERT_EQ(Session(listener.station(),
-                      [](const HostSession &host) {
-                          ::utimensat(AT_FDCWD, host.calendar_path().c_str(), nullptr, 0);
-                      },
-                      &path),
+    ASSERT_EQ(Session(
+                  listener.station(),
+                  [](const HostSession &host) { ::utimensat(AT_FDCWD, host.calendar_path().c_str(), nullptr, 0); },
+                  &path),
               0);
     EXPECT_TRUE(ChangeLines(listener).empty());
 
-    ASSERT_EQ(Session(listener.station(),
-                      [](const HostSession &host) {
-                          host.WriteCalendar(Calendar(Event("a", "other's A") + Event("b", "B")));
-                      },
-                      &path),
+    ASSERT_EQ(Session(
+                  listener.station(),
+                  [](const HostSession &host) {
+                      host.WriteCalendar(Calendar(Event("a", "other's A") + Event("b", "B")));
+                  },
+                  &path),
               0);
     EXPECT_EQ(ChangeLines(listener),
-              std::vector<std::string>{"KAVO:  calendar file " + path + " was changed by another program; merging this session's changes into it"});
+              std::vector<std::string>{"KAVO:  calendar file " + path +
+                                       " was changed by another program; merging this session's changes into it"});
 
-    ASSERT_EQ(Session(listener.station(),
-                      [](const HostSession &host) {
-                          host.WriteCalendar(Calendar(Event("a", "A") + Event("b", "other's B")));
-                      },
-                      &path),
+    ASSERT_EQ(Session(
+                  listener.station(),
+                  [](const HostSession &host) {
+                      host.WriteCalendar(Calendar(Event("a", "A") + Event("b", "other's B")));
+                  },
+                  &path),
               0);
     std::vector<std::string> lines = ChangeLines(listener);
     ASSERT_EQ(lines.size(), 2u);

@@ -37,8 +37,8 @@ Lines CutLines(const std::string &text) {
     wincal_ContentLines cut(text);
     std::string scratch;
     for (size_t start = 0, length = 0; cut.Next(&start, &length);) {
-        const std::string_view line =
-            wincal_ParserLine(std::string_view(text).substr(start, length), start + length < text.size(), &scratch);
+        const std::string_view line = wincal_ParserLine(std::string_view(text).substr(start, length),
+                                                        start + length < text.size(), &scratch);
         if (!wincal_IsBlankLine(line)) lines.emplace_back(start, line);
     }
     return lines;
@@ -130,10 +130,34 @@ TEST(ContentLines, BoundaryFormsOfRealFiles) {
 
 TEST(ContentLines, RandomTexts) {
     std::mt19937 random(26);
-    const std::string pieces[] = {"BEGIN", "END", "begin", "VEVENT", "VCALENDAR", "VTODO", "X-A", ":", ";", ",",
-                                  "\"", "\\", " ", "\t", "\n", "\r", "\r\n", "\r\r\n", "\n ", "\n\t", "\r\n ",
-                                  "UID:1", "=", "\xC3\xA9", "\xEF\xBB\xBF", std::string(40, 'y'),
-                                  "\nBEGIN:VEVENT", "\nEND:VEVENT"};
+    const std::string pieces[] = {"BEGIN",
+                                  "END",
+                                  "begin",
+                                  "VEVENT",
+                                  "VCALENDAR",
+                                  "VTODO",
+                                  "X-A",
+                                  ":",
+                                  ";",
+                                  ",",
+                                  "\"",
+                                  "\\",
+                                  " ",
+                                  "\t",
+                                  "\n",
+                                  "\r",
+                                  "\r\n",
+                                  "\r\r\n",
+                                  "\n ",
+                                  "\n\t",
+                                  "\r\n ",
+                                  "UID:1",
+                                  "=",
+                                  "\xC3\xA9",
+                                  "\xEF\xBB\xBF",
+                                  std::string(40, 'y'),
+                                  "\nBEGIN:VEVENT",
+                                  "\nEND:VEVENT"};
     std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1), count(0, 50);
     for (int i = 0; i < 4000; ++i) {
         std::string text;

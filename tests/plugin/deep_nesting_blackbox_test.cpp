@@ -59,8 +59,8 @@ TEST(DeepNesting, OpensSyncsAndCommitsOnAOneMebibyteStack) {
         const char *name;
         int depth;
     };
-    for (const Case &c : {Case{"X-PART", 6000}, Case{"UNKNOWN", 6000}, Case{"X-PART", 50000},
-                          Case{"VLOCATION", 50000}}) {
+    for (const Case &c :
+         {Case{"X-PART", 6000}, Case{"UNKNOWN", 6000}, Case{"X-PART", 50000}, Case{"VLOCATION", 50000}}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.depth));
         CalendarEnv env;
         kavo::test::TempDir tracking;

@@ -25,8 +25,7 @@ using kavo::test::WithLineEnds;
 
 // Small files of our own, each showing one thing libical writes otherwise.
 // LF line ends; the header is the one the commit writes.
-const char kHeader[] =
-    "BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\nPRODID:-//Tarvex Corporation//Linkmere Client\n";
+const char kHeader[] = "BEGIN:VCALENDAR\nMETHOD:PUBLISH\nVERSION:2.0\nPRODID:-//Tarvex Corporation//Linkmere Client\n";
 
 const struct Fixture {
     const char *name;
@@ -69,8 +68,7 @@ const struct Fixture {
      "BEGIN:VTODO2\nUID:not-a-task\nSUMMARY:never a task\nEND:VTODO2\n"
      "BEGIN:X-PART\nX-A:b\nEND:X-PART\n",
      1},
-    {"no_uid",
-     "BEGIN:VTODO\nSUMMARY:A task without identifier \nDUE;VALUE=DATE:20261230\nEND:VTODO\n", 1},
+    {"no_uid", "BEGIN:VTODO\nSUMMARY:A task without identifier \nDUE;VALUE=DATE:20261230\nEND:VTODO\n", 1},
     {"cr_only",
      "BEGIN:VEVENT\nUID:cr-1\nSUMMARY:Lines ended by CR alone, as old programs wrote them, and one long\n"
      "  enough to fold\nDTSTART:20261222T090000Z\nEND:VEVENT\nBEGIN:VTODO\nUID:cr-2\nEND:VTODO\n",
@@ -123,9 +121,8 @@ bool IsHashLine(const std::string &line) { return LineNameUpper(line) == "X-BT-C
 // The written component's lines without what the plug-in adds to an
 // untouched one: the content hash, and a UID when the file had none.
 std::vector<std::string> WithoutAdded(const FileComponent &written, const FileComponent &original) {
-    const bool had_uid = std::any_of(original.lines.begin(), original.lines.end(), [](const std::string &l) {
-        return LineNameUpper(l) == "UID" && !IsEmptyUid(l);
-    });
+    const bool had_uid = std::any_of(original.lines.begin(), original.lines.end(),
+                                     [](const std::string &l) { return LineNameUpper(l) == "UID" && !IsEmptyUid(l); });
     std::vector<std::string> lines;
     bool uid_dropped = had_uid;
     for (const std::string &line : written.lines) {
@@ -170,7 +167,8 @@ std::vector<std::string> PhysicalLines(const std::string &bytes) {
 
 // The lines without those a first synchronisation adds: content hashes,
 // and UIDs of items that had none.
-std::vector<std::string> WithoutStamps(const std::vector<std::string> &lines, const std::vector<std::string> &original) {
+std::vector<std::string> WithoutStamps(const std::vector<std::string> &lines,
+                                       const std::vector<std::string> &original) {
     std::vector<std::string> kept;
     for (const std::string &line : lines) {
         if (IsHashLine(line)) continue;
@@ -197,9 +195,10 @@ std::vector<std::string> Body(const std::vector<std::string> &lines) {
 int IndependentReaderReads(const std::string &path) {
     static const bool present = std::system("/usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1") == 0;
     if (!present) return -1;
-    std::string command = "/usr/bin/python3 -c 'import sys, icalendar; "
-                          "icalendar.Calendar.from_ical(open(sys.argv[1], \"rb\").read())' '" +
-                          path + "' >/dev/null 2>&1";
+    std::string command =
+        "/usr/bin/python3 -c 'import sys, icalendar; "
+        "icalendar.Calendar.from_ical(open(sys.argv[1], \"rb\").read())' '" +
+        path + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? 1 : 0;
 }
 
@@ -271,8 +270,7 @@ std::vector<std::string> Cases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(SamplesAndFixtures, FaithfulRewrite, ::testing::ValuesIn(Cases()),
-                         kavo::test::SampleTestName);
+INSTANTIATE_TEST_SUITE_P(SamplesAndFixtures, FaithfulRewrite, ::testing::ValuesIn(Cases()), kavo::test::SampleTestName);
 
 class FaithfulRewriteStory : public ::testing::Test {
 protected:
@@ -303,9 +301,9 @@ TEST_F(FaithfulRewriteStory, UnknownComponentsAndOurOldNamesAreNoItemsAndComeBac
         ASSERT_EQ(session_.t().CL_Open(1, 3, dir.c_str()), KAVO_OK);
         ASSERT_EQ(session_.t().CL_Close(1), KAVO_OK);
         ASSERT_EQ(session_.t().Close(1), KAVO_OK);
-        std::vector<std::string> expected_ids =
-            std::string(name) == "unknown_components" ? std::vector<std::string>{"unknown-1"}
-                                                       : std::vector<std::string>{"names-1", "names-2"};
+        std::vector<std::string> expected_ids = std::string(name) == "unknown_components"
+                                                    ? std::vector<std::string>{"unknown-1"}
+                                                    : std::vector<std::string>{"names-1", "names-2"};
         EXPECT_EQ(ids, expected_ids);
         ExpectUntouchedKept(Fixture(name), session_.ReadCalendar(), 0);
     }
@@ -322,8 +320,8 @@ TEST_F(FaithfulRewriteStory, ModifiedItemIsWrittenAfreshWithoutStaleLines) {
     ASSERT_EQ(session_.t().ModifyObject(1, "blanks-1", rec.get(), nullptr), KAVO_OK);
     ASSERT_EQ(session_.t().Close(1), KAVO_OK);
     const std::string written = session_.ReadCalendar();
-    for (const char *stale : {"INTERVAL=1", "Process to be identified", "In partnership", "EXDATE:",
-                              "CATEGORIES:", "TRIGGER:-P0DT0H10M0S"})
+    for (const char *stale :
+         {"INTERVAL=1", "Process to be identified", "In partnership", "EXDATE:", "CATEGORIES:", "TRIGGER:-P0DT0H10M0S"})
         EXPECT_EQ(written.find(stale), std::string::npos) << stale;
     EXPECT_NE(written.find("SUMMARY:changed by the host\r\n"), std::string::npos);
     EXPECT_NE(written.find("BEGIN:VTODO\r\nUID:task-2\r\nSUMMARY:Left alone \r\n"), std::string::npos);

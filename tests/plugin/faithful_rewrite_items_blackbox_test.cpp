@@ -148,7 +148,8 @@ TEST_F(BoundaryLines, RandomBoundaryFormsAndLineEnds) {
             const bool task = rng() % 3 == 0;
             const std::string kind = task ? "VTODO" : "VEVENT", uid = "r" + std::to_string(i) + "-" + std::to_string(n);
             text += boundary("BEGIN", kind) + "UID:" + uid + "\nSUMMARY:item " + uid + "\n";
-            if (rng() % 2) text += boundary("BEGIN", "VALARM") + "ACTION:DISPLAY\nTRIGGER:-PT5M\n" + boundary("END", "VALARM");
+            if (rng() % 2)
+                text += boundary("BEGIN", "VALARM") + "ACTION:DISPLAY\nTRIGGER:-PT5M\n" + boundary("END", "VALARM");
             text += boundary("END", kind);
             ids.push_back(uid);
         }
@@ -168,7 +169,7 @@ TEST_F(OneUid, AnEmptyUidIsGivenTheNewUidInPlace) {
         SCOPED_TRACE(empty);
         Fresh();
         session_->WriteCalendar(std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\n") + empty +
-                               "\r\nSUMMARY:empty uid\r\nDTSTART:20260105T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+                                "\r\nSUMMARY:empty uid\r\nDTSTART:20260105T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         const std::vector<std::string> ids = Ids();
         ASSERT_EQ(ids.size(), 1u);
         EXPECT_EQ(ids[0].size(), 36u);
@@ -177,7 +178,8 @@ TEST_F(OneUid, AnEmptyUidIsGivenTheNewUidInPlace) {
         const auto begin = std::find(lines.begin(), lines.end(), "BEGIN:VEVENT");
         ASSERT_NE(begin, lines.end());
         EXPECT_EQ(*(begin + 1), "UID:" + ids[0]) << "in the empty one's place";
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return LineNameUpper(l) == "UID"; }),
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string &l) { return LineNameUpper(l) == "UID"; }),
                   1);
         EXPECT_EQ(Ids(), ids) << "the same identifier when read again";
     }
@@ -186,8 +188,9 @@ TEST_F(OneUid, AnEmptyUidIsGivenTheNewUidInPlace) {
 // The same when another program changed the file meanwhile: the UID is
 // given again on the file as that program left it, in the same place.
 TEST_F(OneUid, AnEmptyUidIsGivenInPlaceAlsoWhenMerged) {
-    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:\r\nSUMMARY:empty uid\r\n"
-                             "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:\r\nSUMMARY:empty uid\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n";
     session_->WriteCalendar(text);
     ASSERT_EQ(session_->t().Open(1), KAVO_OK);
     const std::vector<std::string> ids = session_->ListIds();
@@ -197,7 +200,8 @@ TEST_F(OneUid, AnEmptyUidIsGivenInPlaceAlsoWhenMerged) {
     session_->WriteCalendar(changed);  // by another program, while the store is open
     ASSERT_EQ(session_->t().Close(1), KAVO_OK);
     const std::string written = session_->ReadCalendar();
-    EXPECT_NE(written.find("BEGIN:VEVENT\r\nUID:" + ids[0] + "\r\nSUMMARY:empty uid\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("BEGIN:VEVENT\r\nUID:" + ids[0] + "\r\nSUMMARY:empty uid\r\n"), std::string::npos)
+        << written;
     EXPECT_EQ(Count(written, "UID:"), 2u) << written;
     EXPECT_EQ(Ids(), (std::vector<std::string>{ids[0], "theirs"}));
 }
@@ -241,13 +245,15 @@ TEST_F(WrittenAsRead, RepeatingEventWithNewerPropertiesAndExceptionsKeepsEveryLi
 // Two time zones of one TZID, each after the event that uses it: each keeps
 // its place, and a new item goes at the end.
 TEST_F(WrittenAsRead, ComponentsKeepTheirPlacesTimeZonesIncluded) {
-    const std::string zone_a = "BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
-                               "TZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n";
+    const std::string zone_a =
+        "BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+        "TZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\n";
     std::string zone_b = zone_a;
     zone_b.replace(zone_b.find("+0100\nTZOFFSETTO:+0100"), 22, "+0200\nTZOFFSETTO:+0200");
-    const std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:tz-a\nDTSTART;TZID=Office:20260105T100000\n"
-                             "END:VEVENT\n" + zone_a + "BEGIN:VTODO\nUID:tz-b\nEND:VTODO\n" + zone_b +
-                             "BEGIN:VEVENT\nUID:tz-c\nEND:VEVENT\nEND:VCALENDAR\n";
+    const std::string text =
+        "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:tz-a\nDTSTART;TZID=Office:20260105T100000\n"
+        "END:VEVENT\n" +
+        zone_a + "BEGIN:VTODO\nUID:tz-b\nEND:VTODO\n" + zone_b + "BEGIN:VEVENT\nUID:tz-c\nEND:VEVENT\nEND:VCALENDAR\n";
     session_->WriteCalendar(WithLineEnds(text, "\r\n"));
     SyncAndClose();
     AddAndClose("added at the end");
@@ -268,8 +274,9 @@ TEST_F(WrittenAsRead, ComponentsKeepTheirPlacesTimeZonesIncluded) {
 // its item must be serialised: the file was removed while the store was
 // open, and the commit writes the calendar anew from memory.
 TEST_F(WrittenAsRead, EscapedCommaOfACategoryStaysEscaped) {
-    session_->WriteCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:cat-1\r\nSUMMARY:Categories\r\n"
-                            "CATEGORIES:Work,CA\\, including\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    session_->WriteCalendar(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:cat-1\r\nSUMMARY:Categories\r\n"
+        "CATEGORIES:Work,CA\\, including\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     ASSERT_EQ(session_->t().Open(1), KAVO_OK);
     ASSERT_EQ(session_->ListIds().size(), 1u);
     std::filesystem::remove(session_->calendar_path());
@@ -282,14 +289,14 @@ TEST_F(WrittenAsRead, EscapedCommaOfACategoryStaysEscaped) {
     EXPECT_EQ(written.find("CATEGORIES:including"), std::string::npos) << written;
 }
 
-
 // Places hold over several commits of one session, after components were
 // copied from the file whole (and the header before them changed length):
 // a component libical does not know and a time zone stay between the items
 // around them, and the items the host added follow all of them.
 TEST_F(WrittenAsRead, PlacesHoldOverCommitsOfOneSession) {
     const std::string text =
-        "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:" + std::string(300, 'n') + "\n"
+        "BEGIN:VCALENDAR\nVERSION:2.0\nX-WR-CALNAME:" + std::string(300, 'n') +
+        "\n"
         "BEGIN:VEVENT\nUID:p-1\nEND:VEVENT\nBEGIN:VLOCATION\nUID:loc-1\nEND:VLOCATION\nBEGIN:VEVENT\nUID:p-2\nEND:VEVENT\n"
         "BEGIN:VTIMEZONE\nTZID:Office\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
         "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:p-3\nEND:VEVENT\n"

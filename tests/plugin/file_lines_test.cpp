@@ -145,9 +145,10 @@ std::string FixtureText(bool file_holds_error_line = true) {
     std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:event-1\nSUMMARY:First\n";
     for (const char *line : kUnreadable) text += std::string(line) + "\n";
     if (file_holds_error_line) text += "X-LIC-ERROR:held by the file itself\n";
-    text += "DESCRIPTION:after the bad lines\n"
-            "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nREPEAT:\nEND:VALARM\nEND:VEVENT\n"
-            "BEGIN:VTODO\nUID:task-1\nSUMMARY:Clean\nEND:VTODO\nEND:VCALENDAR\n";
+    text +=
+        "DESCRIPTION:after the bad lines\n"
+        "BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nREPEAT:\nEND:VALARM\nEND:VEVENT\n"
+        "BEGIN:VTODO\nUID:task-1\nSUMMARY:Clean\nEND:VTODO\nEND:VCALENDAR\n";
     return Crlf(text);
 }
 
@@ -190,8 +191,8 @@ TEST_F(KeptLinesTest, UnreadableLinesStayInPlaceThroughRewrites) {
     EXPECT_EQ(std::count_if(event.begin(), event.end(),
                             [](const std::string &l) { return l.rfind("X-LIC-ERROR", 0) == 0; }),
               1);
-    EXPECT_NE(std::find(components[1].lines.begin(), components[1].lines.end(), "REPEAT:"),
-              components[1].lines.end()) << "a line kept inside the alarm";
+    EXPECT_NE(std::find(components[1].lines.begin(), components[1].lines.end(), "REPEAT:"), components[1].lines.end())
+        << "a line kept inside the alarm";
     EXPECT_EQ(Rewrite(), first);
     EXPECT_EQ(Rewrite(), first);
 }
@@ -229,9 +230,10 @@ TEST_F(KeptLinesTest, CleanFileIsReadAsBefore) {
 namespace {
 
 TEST_F(KeptLinesTest, ExtensionComponentsKeepTheirNames) {
-    env_.PutCalendar(Crlf("BEGIN:VCALENDAR\nBEGIN:X-CALENDAR-NOTE\nX-TEXT:calendar level\n"
-                          "END:X-CALENDAR-NOTE\nBEGIN:VEVENT\nUID:e\nBEGIN:X-ATTACHED\nX-PART:inside\n"
-                          "END:X-ATTACHED\nEND:VEVENT\nEND:VCALENDAR\n"));
+    env_.PutCalendar(
+        Crlf("BEGIN:VCALENDAR\nBEGIN:X-CALENDAR-NOTE\nX-TEXT:calendar level\n"
+             "END:X-CALENDAR-NOTE\nBEGIN:VEVENT\nUID:e\nBEGIN:X-ATTACHED\nX-PART:inside\n"
+             "END:X-ATTACHED\nEND:VEVENT\nEND:VCALENDAR\n"));
     std::string written = Rewrite();
     EXPECT_NE(written.find("BEGIN:X-CALENDAR-NOTE\r\nX-TEXT:calendar level\r\nEND:X-CALENDAR-NOTE\r\n"),
               std::string::npos)

@@ -43,9 +43,9 @@ TEST(FindLongSummary, OwnRecordsFindTheirItemsAndSharedHeadsAreToldApart) {
     // The decoy comes first, so a search that looked at 511 bytes only
     // would find it for the item after it. The item holding kCut + " whole"
     // comes before the one holding kCut alone.
-    env.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Find//EN\r\n" +
-                    Event("decoy", kShared + "y") + Event("item-512", kShared + "x") + Event("long", kLong) +
-                    Event("cut-longer", kCut + " whole") + Event("cut", kCut) + "END:VCALENDAR\r\n");
+    env.PutCalendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Find//EN\r\n" + Event("decoy", kShared + "y") +
+                    Event("item-512", kShared + "x") + Event("long", kLong) + Event("cut-longer", kCut + " whole") +
+                    Event("cut", kCut) + "END:VCALENDAR\r\n");
     kavo::test::PluginLoader plugin(KAVO_PLUGIN_PATH);
     ASSERT_TRUE(plugin.ok()) << plugin.error();
     const tKAVO_StoreInterface &t = plugin.table();

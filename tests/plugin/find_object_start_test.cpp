@@ -80,8 +80,7 @@ std::string WalkForRecord(tKAVO_Object *rec) {
         bool start_matches = date == 0.0 || date == DATE_NONE;
         if (icalproperty *p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY))
             start_matches = wincal_ItemStartMatches(item, p, target);
-        if (start_matches && wincal_PropertyTextEquals(item, "SUMMARY", summary.c_str()))
-            return wincal_GetUid(item);
+        if (start_matches && wincal_PropertyTextEquals(item, "SUMMARY", summary.c_str())) return wincal_GetUid(item);
     }
     return "";
 }
@@ -97,9 +96,9 @@ protected:
     // Every search of the table answered as the walk answers it, with the
     // position on the item found or at the end.
     static void ExpectSearchesAsTheWalk(const char *stage) {
-        const char *starts[] = {"20081225T100000", "20081225T070000", "20081225T090000Z", "20081225T000000",
-                                "20081226T000000", "20081226T010000", "18991230T000000", "45010101T000000",
-                                nullptr};
+        const char *starts[] = {"20081225T100000", "20081225T070000", "20081225T090000Z",
+                                "20081225T000000", "20081226T000000", "20081226T010000",
+                                "18991230T000000", "45010101T000000", nullptr};
         const char *summaries[] = {"Meet", "Other", "", nullptr};
         for (uint8_t kind : {uint8_t{KAVO_ITEM_EVENT}, uint8_t{KAVO_ITEM_TASK}})
             for (const char *start : starts)
@@ -108,8 +107,7 @@ protected:
                     FillRecord({kind, start, summary}, rec.get());
                     const std::string walked = WalkForRecord(rec.get());
                     const std::string label = std::string(stage) + " kind " + std::to_string(kind) + " start " +
-                                              (start ? start : "none") + " summary " +
-                                              (summary ? summary : "none");
+                                              (start ? start : "none") + " summary " + (summary ? summary : "none");
                     char id[KAVO_OBJECT_ID_SIZE] = "";
                     const uint32_t rc = winCal_FindObject(KAVO_STORE_CALENDAR, rec.get(), id);
                     EXPECT_EQ(rc, walked.empty() ? KAVO_ERR_OBJECT_NOT_FOUND : KAVO_OK) << label;

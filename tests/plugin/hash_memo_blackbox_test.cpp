@@ -117,8 +117,7 @@ TEST_P(HashMemoProcesses, ASecondSyncReportsEveryEditMadeBetweenAndNothingElse) 
     text = Replace(text, "SUMMARY:a summary long enough to fold", "SUMMARY:a summary long\r\n  enough to fold");
     host.WriteCalendar(text);
 
-    EXPECT_EQ(sync(host, host.tracking(), &anchor),
-              (Lines{"M:summary", "M:alarm", "M:stored", "M:order", kEnd}));
+    EXPECT_EQ(sync(host, host.tracking(), &anchor), (Lines{"M:summary", "M:alarm", "M:stored", "M:order", kEnd}));
     EXPECT_EQ(sync(host, host.tracking(), &anchor), Lines{kEnd}) << "each change reported once";
 }
 
@@ -140,8 +139,7 @@ protected:
                             Event("one", "SUMMARY:one\r\n" + start) +
                             Event("two", "SUMMARY:two\r\n" + start +
                                              "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\n") +
-                            Event("three", "SUMMARY:three\r\nX-OTHER:kept\r\n" + start) +
-                            "END:VCALENDAR\r\n");
+                            Event("three", "SUMMARY:three\r\nX-OTHER:kept\r\n" + start) + "END:VCALENDAR\r\n");
         ASSERT_EQ(SyncInNewProcess(host_, host_.tracking(), &anchor_), (Lines{"M:one", "M:two", "M:three", kEnd}));
         calendar_ = host_.ReadCalendar();
         std::filesystem::copy(host_.tracking(), saved_.File("tracking"), std::filesystem::copy_options::recursive);
@@ -234,7 +232,9 @@ TEST_F(HashMemoFile, ADamagedOrForeignMemoGivesTheResultsOfNone) {
         EXPECT_TRUE(kavo::platform::Sha256_Of(bytes, &digest));
         return bytes.append(reinterpret_cast<const char *>(digest.data()), digest.size());
     };
-    const auto with = [&](size_t at, std::string_view put) { return resealed(good.substr(0, at) + std::string(put) + good.substr(at + put.size())); };
+    const auto with = [&](size_t at, std::string_view put) {
+        return resealed(good.substr(0, at) + std::string(put) + good.substr(at + put.size()));
+    };
     std::vector<std::pair<std::string, std::string>> cases{{"empty", ""}};
     for (size_t at : {size_t{0}, size_t{21}, size_t{22}, size_t{26}, size_t{30}, header - 8, header, header + 32,
                       header + 52, good.size() - 33, good.size() - 32, good.size() - 1}) {
@@ -242,12 +242,12 @@ TEST_F(HashMemoFile, ADamagedOrForeignMemoGivesTheResultsOfNone) {
         flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
         cases.emplace_back("flipped byte " + std::to_string(at), flipped);
     }
-    for (size_t size : {size_t{1}, size_t{21}, size_t{30}, header - 1, header, header + 26, good.size() - 32,
-                        good.size() - 1})
+    for (size_t size :
+         {size_t{1}, size_t{21}, size_t{30}, header - 1, header, header + 26, good.size() - 32, good.size() - 1})
         cases.emplace_back("cut to " + std::to_string(size), good.substr(0, size));
     cases.emplace_back("a byte more", good + "x");
-    cases.emplace_back("a record more", resealed(good.substr(0, good.size() - 32) + std::string(52, 'r') +
-                                                 std::string(32, '\0')));
+    cases.emplace_back("a record more",
+                       resealed(good.substr(0, good.size() - 32) + std::string(52, 'r') + std::string(32, '\0')));
     cases.emplace_back("foreign magic", with(0, "W"));
     cases.emplace_back("format version 2", with(22, std::string("\x02", 1)));
     cases.emplace_back("another libical", CL_ContentHashBytes(Replace(made_with, "libical", "libicai"), forged));

@@ -153,8 +153,8 @@ TEST_F(IdentityTest, UidComparisonIgnoresLetterCase) {
         const char *id;
         bool equal;
     };
-    const Case cases[] = {{"AbC", true}, {"abc", true}, {"ABC", true}, {"ab", false},
-                          {"abcd", false}, {"second", false}, {"", false}, {nullptr, false}};
+    const Case cases[] = {{"AbC", true},   {"abc", true},     {"ABC", true}, {"ab", false},
+                          {"abcd", false}, {"second", false}, {"", false},   {nullptr, false}};
     for (const Case &c : cases) EXPECT_EQ(wincal_UidEquals(item, c.id), c.equal) << (c.id ? c.id : "null");
     EXPECT_STREQ(wincal_GetUid(item), "aBc");
     icalcomponent_free(item);

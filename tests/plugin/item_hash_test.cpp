@@ -20,10 +20,10 @@ using kavo::test::SampleBytes;
 class ItemHashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        env_.PutCalendar(Crlf(
-            "BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e1\nSUMMARY:Lunch\n"
-            "DTSTART:20261222T120000\nX-OWN:one\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
-            "END:VALARM\nEND:VEVENT\nEND:VCALENDAR\n"));
+        env_.PutCalendar(
+            Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:VEVENT\nUID:e1\nSUMMARY:Lunch\n"
+                 "DTSTART:20261222T120000\nX-OWN:one\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
+                 "END:VALARM\nEND:VEVENT\nEND:VCALENDAR\n"));
         ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
         event_ = wincal_FindItemByUid("e1");
         ASSERT_NE(event_, nullptr);
@@ -151,8 +151,9 @@ TEST_F(ItemHashTest, LowerCaseStoredHashIsReadAndReplacedByOneUpperCaseLastPrope
 
 TEST_F(ItemHashTest, LowerCaseStoredHashInTheFileIsReadAndReplaced) {
     winCal_Close(KAVO_STORE_CALENDAR);
-    env_.PutCalendar("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:lower\r\nx-bt-comp-hash:abc\r\n"
-                     "SUMMARY:Lunch\r\nx-other:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    env_.PutCalendar(
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:lower\r\nx-bt-comp-hash:abc\r\n"
+        "SUMMARY:Lunch\r\nx-other:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
     icalcomponent *item = wincal_FindItemByUid("lower");
     ASSERT_NE(item, nullptr);

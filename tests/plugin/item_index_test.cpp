@@ -56,7 +56,6 @@ std::vector<icalcomponent *> Children() {
     return children;
 }
 
-
 // The first UID text of a child, as the enumeration reports it.
 // (An item the open left unread is read first: this walk is the tree's.)
 std::string UidOf(icalcomponent *child) {
@@ -339,17 +338,21 @@ class ItemIndexKeyTest : public ::testing::TestWithParam<ItemIndex::UidKey> {
 protected:
     void SetUp() override {
         calendar_ = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
-        for (const auto &[kind, uid] : std::vector<std::pair<icalcomponent_kind, const char *>>{
-                 {ICAL_VEVENT_COMPONENT, "a"}, {ICAL_VEVENT_COMPONENT, "B"}, {ICAL_VJOURNAL_COMPONENT, "b"},
-                 {ICAL_VTODO_COMPONENT, "b"}, {ICAL_VEVENT_COMPONENT, nullptr}, {ICAL_VTODO_COMPONENT, "c"}})
+        for (const auto &[kind, uid] :
+             std::vector<std::pair<icalcomponent_kind, const char *>>{{ICAL_VEVENT_COMPONENT, "a"},
+                                                                      {ICAL_VEVENT_COMPONENT, "B"},
+                                                                      {ICAL_VJOURNAL_COMPONENT, "b"},
+                                                                      {ICAL_VTODO_COMPONENT, "b"},
+                                                                      {ICAL_VEVENT_COMPONENT, nullptr},
+                                                                      {ICAL_VTODO_COMPONENT, "c"}})
             icalcomponent_add_component(calendar_, NewItem(kind, uid));
         index_.Build(calendar_);
     }
     void TearDown() override { icalcomponent_free(calendar_); }
     std::vector<icalcomponent *> Kids() const {
         std::vector<icalcomponent *> kids;
-        for (icalcompiter it = icalcomponent_begin_component(calendar_, ICAL_ANY_COMPONENT);
-             icalcompiter_deref(&it); icalcompiter_next(&it))
+        for (icalcompiter it = icalcomponent_begin_component(calendar_, ICAL_ANY_COMPONENT); icalcompiter_deref(&it);
+             icalcompiter_next(&it))
             kids.push_back(icalcompiter_deref(&it));
         return kids;
     }
@@ -382,7 +385,8 @@ protected:
             }
         for (icalcomponent *kid : Kids()) {
             const char *known = index_.IdentifierOf(kid);
-            const bool has_uid = wincal_ItemSelected(kid, 3) && icalcomponent_get_first_property(kid, ICAL_UID_PROPERTY);
+            const bool has_uid = wincal_ItemSelected(kid, 3) &&
+                                 icalcomponent_get_first_property(kid, ICAL_UID_PROPERTY);
             EXPECT_EQ(known ? std::string(known) : "<none>", has_uid ? UidOf(kid) : "<none>");
         }
     }

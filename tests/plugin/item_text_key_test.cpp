@@ -103,7 +103,6 @@ TEST(ComponentTextEnd, FindsTheEndLineThatClosesTheComponent) {
     EXPECT_EQ(wincal_ComponentTextEnd(text, text.size()), std::string_view::npos);
 }
 
-
 // The open counts each unread item's own stamp lines as it scans the file;
 // the key it then takes around the one it found is the key of the text.
 TEST(ItemTextKey, TheKeyAroundTheStampTheScanFoundIsTheSame) {
@@ -112,7 +111,8 @@ TEST(ItemTextKey, TheKeyAroundTheStampTheScanFoundIsTheSame) {
         Item(kStamp),
         "BEGIN:VEVENT\n" + kStamp + "UID:a\nSUMMARY:s\n" + kStamp + "END:VEVENT\n",
         Item(kStamp + kAlarm),
-        "BEGIN:VEVENT\nUID:a\nSUMMARY:s\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n" + kStamp + "END:VALARM\nEND:VEVENT\n",
+        "BEGIN:VEVENT\nUID:a\nSUMMARY:s\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n" + kStamp +
+            "END:VALARM\nEND:VEVENT\n",
         Item("X-BT-COMP-HASH:2jmj7l5rSw0yVb\n /vlWAYkK/YBwk\n"),
     };
     for (const std::string &item : items) {
@@ -126,7 +126,8 @@ TEST(ItemTextKey, TheKeyAroundTheStampTheScanFoundIsTheSame) {
         if (scanned.facts.exact_stamps == 2) continue;  // the open takes the key the long way then
         Sha256Digest around{};
         ASSERT_TRUE(wincal_ItemTextKeyAround(item_text, scanned.facts.exact_stamp_at,
-                                             scanned.facts.exact_stamps ? scanned.facts.exact_stamp_length : 0, &around));
+                                             scanned.facts.exact_stamps ? scanned.facts.exact_stamp_length : 0,
+                                             &around));
         EXPECT_EQ(around, Key(item_text));
     }
 }

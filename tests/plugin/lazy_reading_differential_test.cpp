@@ -59,10 +59,14 @@ int64_t StandingClock() {
 std::string Escaped(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c > 0x7E) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -92,8 +96,10 @@ std::string UpperWithoutBlanks(const std::string &text) {
 std::string LineValue(const std::string &line) {
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        else if (line[i] == ':' && !quoted) return line.substr(i + 1);
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return line.substr(i + 1);
     }
     return {};
 }
@@ -102,8 +108,10 @@ std::vector<ItemFacts> ItemsOfText(std::string bytes) {
     // Lines ended by CR alone are lines too.
     std::string text;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) text += '\n';
-        else text += bytes[i];
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
+            text += '\n';
+        else
+            text += bytes[i];
     }
     std::vector<ItemFacts> items;
     for (const kavo::test::FileComponent &component : kavo::test::FileComponents(text)) {
@@ -113,8 +121,10 @@ std::vector<ItemFacts> ItemsOfText(std::string bytes) {
         facts.kind = begin == "BEGIN:VTODO" ? KAVO_ITEM_TASK : KAVO_ITEM_EVENT;
         for (const std::string &line : component.lines) {
             const std::string name = kavo::test::LineNameUpper(line);
-            std::string *field = name == "UID" ? &facts.uid : name == "SUMMARY" ? &facts.summary
-                                 : name == "DTSTART" ? &facts.start : nullptr;
+            std::string *field = name == "UID"       ? &facts.uid
+                                 : name == "SUMMARY" ? &facts.summary
+                                 : name == "DTSTART" ? &facts.start
+                                                     : nullptr;
             if (field && field->empty()) *field = LineValue(line);
         }
         if (!facts.uid.empty()) items.push_back(facts);
@@ -132,8 +142,8 @@ void RecordLines(const tKAVO_Object &rec, std::vector<std::string> &out) {
     for (int slot = 0; slot < KAVO_FIELD_SLOTS; ++slot)
         for (const tKAVO_PropNode *node = rec.fields[slot]; node; node = node->next) {
             std::string line = "  slot " + std::to_string(slot + 1) + " flags " + std::to_string(node->flags) +
-                               " code page " + std::to_string(node->code_page) +
-                               (node->wide_value ? " wide" : "") + " params";
+                               " code page " + std::to_string(node->code_page) + (node->wide_value ? " wide" : "") +
+                               " params";
             for (const tKAVO_PropText *p = node->params; p; p = p->next)
                 line += " [" + std::to_string(p->tag) + "|" + (p->text ? Escaped(p->text) : "(null)") + "]";
             line += " values";
@@ -396,7 +406,7 @@ private:
 struct Script {
     const char *name;
     std::vector<std::function<void(Driver &)>> parts;
-    bool for_large;  // run on the large calendars too (every script reads them back whole)
+    bool for_large;            // run on the large calendars too (every script reads them back whole)
     const char *zone = "UTC";  // the host's time zone, in which records hold local times
 };
 
@@ -635,8 +645,8 @@ void ExpectSameRecordings(const Input &input) {
     std::string script;
     for (size_t i = 0; i < line; ++i)
         if (whole[i].rfind("script '", 0) == 0) script = whole[i];
-    ADD_FAILURE() << input.name << ", " << script << ", recording line " << line + 1 << ":\n  whole reading: "
-                  << (at_whole == whole.end() ? "(the recording ends)" : *at_whole)
+    ADD_FAILURE() << input.name << ", " << script << ", recording line " << line + 1
+                  << ":\n  whole reading: " << (at_whole == whole.end() ? "(the recording ends)" : *at_whole)
                   << "\n  lazy reading:  " << (at_lazy == lazy.end() ? "(the recording ends)" : *at_lazy)
                   << "\nthe recordings (" << whole.size() << " and " << lazy.size() << " lines):\n  "
                   << KeptRecording(input.name, "whole", whole) << "\n  " << KeptRecording(input.name, "lazy", lazy);
@@ -748,9 +758,9 @@ INSTANTIATE_TEST_SUITE_P(Samples, LazyReadingDifferential, ::testing::ValuesIn(E
 
 TEST(LazyReadingDifferentialGenerated, GeneratedCalendars) {
     for (const kavo::bench::CalendarShape &shape : std::vector<kavo::bench::CalendarShape>{{12, 1}, {40, 2}, {25, 3}}) {
-        ExpectSameRecordings({"generated, " + std::to_string(shape.items) + " items, seed " +
-                                  std::to_string(shape.seed),
-                              kavo::bench::GenerateCalendar(shape)});
+        ExpectSameRecordings(
+            {"generated, " + std::to_string(shape.items) + " items, seed " + std::to_string(shape.seed),
+             kavo::bench::GenerateCalendar(shape)});
     }
 }
 

@@ -303,18 +303,18 @@ std::vector<ItemLine> ItemLines(const std::string &bytes, size_t *items) {
         const std::string_view line(raw);
         std::string_view name;
         switch (wincal_BoundaryOf(line, &name)) {
-            case wincal_Boundary::kBegin: {
-                const icalcomponent_kind kind = icalcomponent_string_to_kind(std::string(name).c_str());
-                if (open.size() == 1 && (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT)) ++*items;
-                open.push_back(kind);
-                break;
-            }
-            case wincal_Boundary::kEnd:
-                if (!open.empty()) open.pop_back();
-                break;
-            case wincal_Boundary::kNone:
-                if (open.size() >= 2 && !wincal_IsBlankLine(line))
-                    lines.push_back({open.back(), *items, std::string(line)});
+        case wincal_Boundary::kBegin: {
+            const icalcomponent_kind kind = icalcomponent_string_to_kind(std::string(name).c_str());
+            if (open.size() == 1 && (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT)) ++*items;
+            open.push_back(kind);
+            break;
+        }
+        case wincal_Boundary::kEnd:
+            if (!open.empty()) open.pop_back();
+            break;
+        case wincal_Boundary::kNone:
+            if (open.size() >= 2 && !wincal_IsBlankLine(line))
+                lines.push_back({open.back(), *items, std::string(line)});
         }
     }
     return lines;
@@ -370,8 +370,8 @@ TEST(LineCertaintyTest, JudgesEverySampleLineSoundly) {
         for (size_t i = 1; i <= items; ++i) tally.clean_items += !unsure[i];
     }
     for (const auto &[folder, t] : by_folder)
-        std::cout << folder << ": " << t.clean << " of " << t.lines << " item lines clean, " << t.clean_items
-                  << " of " << t.items << " items all clean\n";
+        std::cout << folder << ": " << t.clean << " of " << t.lines << " item lines clean, " << t.clean_items << " of "
+                  << t.items << " items all clean\n";
     std::cout << "unsure lines by name:";
     for (const auto &[name, count] : unsure_names) std::cout << ' ' << name << '=' << count;
     std::cout << "\nof them clean to libical:";
@@ -399,13 +399,16 @@ TEST(LineCertaintyTest, JudgesMutatedSampleLinesSoundly) {
         for (int e = 0; e < edits && !line.empty(); ++e) {
             const size_t at = random() % line.size();
             switch (random() % 5) {
-                case 0: line[at] = static_cast<char>(random() % 256); break;
-                case 1: line.resize(at + 1); break;
-                case 2: line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), inserts[random() % inserts.size()]); break;
-                case 3: line.erase(at, 1); break;
-                case 4: line[at] = static_cast<char>(std::islower(static_cast<unsigned char>(line[at]))
-                                                         ? std::toupper(static_cast<unsigned char>(line[at]))
-                                                         : std::tolower(static_cast<unsigned char>(line[at])));
+            case 0: line[at] = static_cast<char>(random() % 256); break;
+            case 1: line.resize(at + 1); break;
+            case 2:
+                line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), inserts[random() % inserts.size()]);
+                break;
+            case 3: line.erase(at, 1); break;
+            case 4:
+                line[at] = static_cast<char>(std::islower(static_cast<unsigned char>(line[at]))
+                                                 ? std::toupper(static_cast<unsigned char>(line[at]))
+                                                 : std::tolower(static_cast<unsigned char>(line[at])));
             }
         }
         if (!IsParserLine(line)) continue;

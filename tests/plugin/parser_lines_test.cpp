@@ -116,9 +116,24 @@ TEST(ParserLines, EverySampleFile) {
 
 TEST(ParserLines, RandomTexts) {
     std::mt19937 random(17);
-    const std::string pieces[] = {"\n", "\r", "\r\n", " ", "\t", ":", ";", "A", "x", "=", "\xC3\xA9",
-                                  "\xEF\xBB\xBF", "BEGIN:VEVENT\n", "END:VEVENT\n", "SUMMARY:",
-                                  "BEGIN:VCALENDAR\n", "END:VCALENDAR\n", std::string(70, 'y')};
+    const std::string pieces[] = {"\n",
+                                  "\r",
+                                  "\r\n",
+                                  " ",
+                                  "\t",
+                                  ":",
+                                  ";",
+                                  "A",
+                                  "x",
+                                  "=",
+                                  "\xC3\xA9",
+                                  "\xEF\xBB\xBF",
+                                  "BEGIN:VEVENT\n",
+                                  "END:VEVENT\n",
+                                  "SUMMARY:",
+                                  "BEGIN:VCALENDAR\n",
+                                  "END:VCALENDAR\n",
+                                  std::string(70, 'y')};
     std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1), count(0, 60);
     for (int i = 0; i < 3000; ++i) {
         std::string text;

@@ -25,15 +25,13 @@ using kavo::test::PluginLoader;
 struct HostRecord {
     tKAVO_Object rec{};
     ~HostRecord() { vcal::ClearObject(&rec); }
-    std::string Raw(int slot) const
-    {
+    std::string Raw(int slot) const {
         const tKAVO_PropNode *node = rec.fields[slot - 1];
         return node != nullptr && node->values != nullptr && node->values->text != nullptr ? node->values->text : "";
     }
 };
 
-std::string Crlf(const std::string &text)
-{
+std::string Crlf(const std::string &text) {
     std::string out;
     for (char c : text) {
         if (c == '\n') out += '\r';
@@ -44,21 +42,18 @@ std::string Crlf(const std::string &text)
 
 class RetrievalBlackBox : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("LOCALAPPDATA", dir_.path().c_str(), 1);
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
         ASSERT_TRUE(plugin_.ok()) << plugin_.error();
         table_ = plugin_.table();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         table_.Close(KAVO_STORE_CALENDAR);
         unsetenv("LOCALAPPDATA");
     }
-    void OpenCalendar(const std::string &items)
-    {
+    void OpenCalendar(const std::string &items) {
         std::string folder = dir_.path() + "/Microsoft/Windows Calendar/Calendars";
         std::filesystem::create_directories(folder);
         kavo::test::WriteFile(folder + "/" + kavo::platform::System_AccountName() + "'s Calendar.ics",
@@ -83,8 +78,7 @@ const char kItems[] =
     "BEGIN:VTODO\nUID:task-1\nSUMMARY:Pay\nDUE;VALUE=DATE:20080320\nSTATUS:COMPLETED\nEND:VTODO\n"
     "BEGIN:VEVENT\nUID:Ev-2\nSUMMARY:Lunch\nDTSTART:20080316T110000Z\nEND:VEVENT\n";
 
-TEST_F(RetrievalBlackBox, RecordsByEnumerationIdAndSearch)
-{
+TEST_F(RetrievalBlackBox, RecordsByEnumerationIdAndSearch) {
     OpenCalendar(kItems);
     const int64_t live_before = KAVO_TestLiveBlocks();
     {
@@ -127,8 +121,7 @@ TEST_F(RetrievalBlackBox, RecordsByEnumerationIdAndSearch)
     EXPECT_EQ(KAVO_TestLiveBlocks(), live_before) << "every block of the records went back to the host";
 }
 
-TEST_F(RetrievalBlackBox, SharedPositionBetweenIdsAndRecords)
-{
+TEST_F(RetrievalBlackBox, SharedPositionBetweenIdsAndRecords) {
     OpenCalendar(kItems);
     char id[KAVO_OBJECT_ID_SIZE];
     ASSERT_EQ(table_.GetFirstObjectId(KAVO_STORE_CALENDAR, 3, id), KAVO_OK);
@@ -146,10 +139,10 @@ TEST_F(RetrievalBlackBox, SharedPositionBetweenIdsAndRecords)
     EXPECT_EQ(table_.GetNextObject(KAVO_STORE_CALENDAR, KAVO_KINDS_EVENTS, &after.rec), KAVO_ERR_NO_MORE_OBJECTS);
 }
 
-TEST_F(RetrievalBlackBox, EventMaskOnATaskOnlyCalendar)
-{
-    OpenCalendar("BEGIN:VTIMEZONE\nTZID:X\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
-                 "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VTODO\nUID:t\nEND:VTODO\n");
+TEST_F(RetrievalBlackBox, EventMaskOnATaskOnlyCalendar) {
+    OpenCalendar(
+        "BEGIN:VTIMEZONE\nTZID:X\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+        "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VTODO\nUID:t\nEND:VTODO\n");
     tKAVO_Object rec;
     std::memset(&rec, 0x5A, sizeof rec);
     tKAVO_Object before;

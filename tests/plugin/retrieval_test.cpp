@@ -19,8 +19,7 @@ using kavo::test::PutRaw;
 
 class Retrieval : public ::testing::Test {
 protected:
-    void Open(const std::string &items)
-    {
+    void Open(const std::string &items) {
         icalcomponent *root = icalcomponent_new(ICAL_XROOT_COMPONENT);
         auto calendar = kavo::test::ParseComponent("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n" + items +
                                                    "END:VCALENDAR\n");
@@ -38,8 +37,7 @@ const char kThreeItems[] =
     "BEGIN:VTODO\nUID:second\nSUMMARY:Two\nEND:VTODO\n"
     "BEGIN:VEVENT\nUID:third\nSUMMARY:Three\nEND:VEVENT\n";
 
-TEST_F(Retrieval, EnumeratesRecordsOfTheMask)
-{
+TEST_F(Retrieval, EnumeratesRecordsOfTheMask) {
     Open(kThreeItems);
     const char *expected_all[] = {"first", "second", "third"};
     OwnedRecord rec;
@@ -64,8 +62,7 @@ TEST_F(Retrieval, EnumeratesRecordsOfTheMask)
     EXPECT_EQ(winCal_GetNextObject(KAVO_STORE_CALENDAR, KAVO_KINDS_TASKS, task.get()), KAVO_ERR_NO_MORE_OBJECTS);
 }
 
-TEST_F(Retrieval, ReadingByIdMovesTheSharedPosition)
-{
+TEST_F(Retrieval, ReadingByIdMovesTheSharedPosition) {
     Open(kThreeItems);
     OwnedRecord rec;
     ASSERT_EQ(winCal_GetFirstObject(KAVO_STORE_CALENDAR, 3, rec.get()), KAVO_OK);
@@ -82,8 +79,7 @@ TEST_F(Retrieval, ReadingByIdMovesTheSharedPosition)
     EXPECT_EQ(winCal_GetNextObject(KAVO_STORE_CALENDAR, 3, after.get()), KAVO_ERR_NO_MORE_OBJECTS);
 }
 
-TEST_F(Retrieval, IdentifierEnumerationAndRecordReadShareThePosition)
-{
+TEST_F(Retrieval, IdentifierEnumerationAndRecordReadShareThePosition) {
     Open(kThreeItems);
     char id[KAVO_OBJECT_ID_SIZE];
     ASSERT_EQ(winCal_GetFirstObjectId(KAVO_STORE_CALENDAR, 3, id), KAVO_OK);
@@ -94,8 +90,7 @@ TEST_F(Retrieval, IdentifierEnumerationAndRecordReadShareThePosition)
     EXPECT_STREQ(id, "second");
 }
 
-TEST_F(Retrieval, ByIdIgnoresLetterCaseAndReportsMisses)
-{
+TEST_F(Retrieval, ByIdIgnoresLetterCaseAndReportsMisses) {
     Open("BEGIN:VTODO\nUID:AbC\nSUMMARY:Task\nEND:VTODO\n");
     OwnedRecord rec;
     rec->item_kind = 0;  // not consulted
@@ -108,8 +103,7 @@ TEST_F(Retrieval, ByIdIgnoresLetterCaseAndReportsMisses)
     EXPECT_EQ(miss->fields[TASK_SUMMARY - 1], nullptr);
 }
 
-TEST_F(Retrieval, EmptyCalendarFindsNothing)
-{
+TEST_F(Retrieval, EmptyCalendarFindsNothing) {
     Open("");
     OwnedRecord rec;
     EXPECT_EQ(winCal_GetObjectById(KAVO_STORE_CALENDAR, "x", rec.get()), KAVO_ERR_OBJECT_NOT_FOUND);
@@ -118,10 +112,10 @@ TEST_F(Retrieval, EmptyCalendarFindsNothing)
     EXPECT_EQ(winCal_FindObject(KAVO_STORE_CALENDAR, rec.get(), nullptr), KAVO_ERR_OBJECT_NOT_FOUND);
 }
 
-TEST_F(Retrieval, MaskWithoutMatchLeavesTheRecordUntouched)
-{
-    Open("BEGIN:VTIMEZONE\nTZID:Test\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
-         "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VTODO\nUID:t\nEND:VTODO\n");
+TEST_F(Retrieval, MaskWithoutMatchLeavesTheRecordUntouched) {
+    Open(
+        "BEGIN:VTIMEZONE\nTZID:Test\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+        "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VTODO\nUID:t\nEND:VTODO\n");
     tKAVO_Object rec;
     std::memset(&rec, 0x5A, sizeof rec);
     tKAVO_Object before;
@@ -130,8 +124,7 @@ TEST_F(Retrieval, MaskWithoutMatchLeavesTheRecordUntouched)
     EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0);
 }
 
-TEST_F(Retrieval, ItemWithoutUidGetsOneOnRead)
-{
+TEST_F(Retrieval, ItemWithoutUidGetsOneOnRead) {
     Open("BEGIN:VEVENT\nSUMMARY:No id\nEND:VEVENT\n");
     OwnedRecord rec;
     ASSERT_EQ(winCal_GetFirstObject(KAVO_STORE_CALENDAR, 1, rec.get()), KAVO_OK);
@@ -141,8 +134,7 @@ TEST_F(Retrieval, ItemWithoutUidGetsOneOnRead)
     ASSERT_EQ(winCal_GetObjectById(KAVO_STORE_CALENDAR, rec->id, again.get()), KAVO_OK);
 }
 
-TEST_F(Retrieval, OtherStoresAreNotSupported)
-{
+TEST_F(Retrieval, OtherStoresAreNotSupported) {
     Open(kThreeItems);
     OwnedRecord rec;
     char id[KAVO_OBJECT_ID_SIZE];
@@ -155,8 +147,7 @@ TEST_F(Retrieval, OtherStoresAreNotSupported)
     EXPECT_EQ(rec->fields[EVENT_SUMMARY - 1], nullptr);
 }
 
-TEST_F(Retrieval, ClosedStoreAndMissingRecord)
-{
+TEST_F(Retrieval, ClosedStoreAndMissingRecord) {
     OwnedRecord rec;
     EXPECT_EQ(winCal_GetFirstObject(KAVO_STORE_CALENDAR, 3, rec.get()), KAVO_ERR_STORE_NOT_OPEN);
     EXPECT_EQ(winCal_GetNextObject(KAVO_STORE_CALENDAR, 3, rec.get()), KAVO_ERR_STORE_NOT_OPEN);
@@ -175,8 +166,7 @@ const char kSearchItems[] =
     "BEGIN:VTODO\nUID:task\nSUMMARY:Talk\nDTSTART:20080315T093000\nEND:VTODO\n"
     "BEGIN:VTODO\nUID:bare-task\nEND:VTODO\n";
 
-TEST_F(Retrieval, FindObjectBySummaryAndStart)
-{
+TEST_F(Retrieval, FindObjectBySummaryAndStart) {
     kavo::test::ScopedTimeZone berlin("Europe/Berlin");
     Open(kSearchItems);
     struct Case {
@@ -213,8 +203,7 @@ TEST_F(Retrieval, FindObjectBySummaryAndStart)
     }
 }
 
-TEST_F(Retrieval, PropertyTextEquals)
-{
+TEST_F(Retrieval, PropertyTextEquals) {
     auto item = kavo::test::ParseComponent("BEGIN:VEVENT\nSUMMARY:Talk\nSUMMARY:Other\nEND:VEVENT\n");
     EXPECT_TRUE(wincal_PropertyTextEquals(item.get(), "summary", "Talk"));
     EXPECT_FALSE(wincal_PropertyTextEquals(item.get(), "SUMMARY", "Other"));  // the first one decides

@@ -100,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(SamplesAndFixtures, RewriteReadsBack, ::testing::Values
 // written for the new property (which may sit where the old one was).
 TEST(RewriteReadsBackStory, ReplacedHashIsWrittenAsTheNewValue) {
     CalendarEnv env;
-    env.PutCalendar("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a\nSUMMARY:x\nX-BT-COMP-HASH:stale\n"
-                    "X-BT-COMP-HASH:another\nEND:VEVENT\nEND:VCALENDAR\n");
+    env.PutCalendar(
+        "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a\nSUMMARY:x\nX-BT-COMP-HASH:stale\n"
+        "X-BT-COMP-HASH:another\nEND:VEVENT\nEND:VCALENDAR\n");
     ASSERT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
     icalcomponent *item = wincal_FirstItem(3);
     std::string current, stored;

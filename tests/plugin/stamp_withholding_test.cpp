@@ -67,8 +67,8 @@ std::string Reading(const std::string &text, bool withhold) {
                        std::to_string(remembered[i].line.length);
             }
         }
-        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT);
-             icalcompiter_deref(&it); icalcompiter_next(&it))
+        for (icalcompiter it = icalcomponent_begin_component(component, ICAL_ANY_COMPONENT); icalcompiter_deref(&it);
+             icalcompiter_next(&it))
             open.push_back(icalcompiter_deref(&it));
     }
     wincal_FreeComponentTree(root);
@@ -103,8 +103,7 @@ TEST(StampWithholding, EveryPlaceOfAStampLine) {
         {"in the calendar's own lines", Calendar(stamp + Event(stamp)), 2},
         {"before the calendar", stamp + Calendar(Event(stamp)), 2},
         {"after the calendar", Calendar(Event(stamp)) + stamp + "BEGIN:VCALENDAR\nEND:VCALENDAR\n", 2},
-        {"in an unknown component",
-         Calendar(Event("BEGIN:VFOO\nX-A:1\n" + stamp + "END:VFOO\n" + stamp)), 2},
+        {"in an unknown component", Calendar(Event("BEGIN:VFOO\nX-A:1\n" + stamp + "END:VFOO\n" + stamp)), 2},
         {"in an extension component", Calendar(Event("BEGIN:X-FOO\nX-A:1\n" + stamp + "END:X-FOO\n")), 1},
         {"in an item with a line the parser cannot read",
          Calendar("BEGIN:VEVENT\nUID:one\nDTSTART:not a time\n" + stamp + "END:VEVENT\n"), 1},
@@ -173,8 +172,8 @@ TEST(StampWithholding, StampsAtRandomLines) {
     ASSERT_FALSE(samples.empty());
     std::mt19937 random(17);
     for (int round = 0; round < 300; ++round) {
-        const std::string text =
-            kavo::platform::Fs_FromTextMode(kavo::test::SampleBytes(samples[random() % samples.size()]));
+        const std::string text = kavo::platform::Fs_FromTextMode(
+            kavo::test::SampleBytes(samples[random() % samples.size()]));
         if (text.size() > 200000) continue;  // the large ones are read whole by the sample test
         std::vector<size_t> starts{0};
         for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1))

@@ -4,14 +4,11 @@
 
 namespace recur_test {
 
-std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years)
-{
+std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years) {
     return ICalDays(rrule, start, years, nullptr);
 }
 
-std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years,
-                                  icaltimezone *frame)
-{
+std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years, icaltimezone *frame) {
     icalerror_clear_errno();
     const icalrecurrencetype recur = icalrecurrencetype_from_string(rrule.c_str());
     if (recur.freq == ICAL_NO_RECURRENCE || icalerrno != ICAL_NO_ERROR) {

@@ -16,7 +16,6 @@ namespace recur_test {
 std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years);
 // The same, each occurrence (of a start with its zone set) taken as a day of
 // the zone frame: UTC days of a Sydney rule, say.
-std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years,
-                                  icaltimezone *frame);
+std::vector<std::string> ICalDays(const std::string &rrule, const icaltimetype &start, int years, icaltimezone *frame);
 
 }  // namespace recur_test

@@ -7,8 +7,7 @@ namespace recur_test {
 namespace {
 
 // Days since 1 January 1970 of a civil date, and back.
-long DaysFromCivil(int y, int m, int d)
-{
+long DaysFromCivil(int y, int m, int d) {
     y -= m <= 2;
     const long era = (y >= 0 ? y : y - 399) / 400;
     const long yoe = y - era * 400;
@@ -17,8 +16,7 @@ long DaysFromCivil(int y, int m, int d)
     return era * 146097 + doe - 719468;
 }
 
-Day CivilFromDays(long z)
-{
+Day CivilFromDays(long z) {
     z += 719468;
     const long era = (z >= 0 ? z : z - 146096) / 146097;
     const long doe = z - era * 146097;
@@ -34,22 +32,19 @@ long Serial(const Day &day) { return DaysFromCivil(day.year, day.month, day.day)
 
 const char *const kCodes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
-void AppendGroups(std::string &text, const std::vector<PositionGroup> &groups)
-{
+void AppendGroups(std::string &text, const std::vector<PositionGroup> &groups) {
     for (const PositionGroup &g : groups) {
         for (int o : g.ordinals) text += " " + std::to_string(o < 0 ? -o : o) + (o < 0 ? "-" : "+");
         for (int w : g.weekdays) text += std::string(" ") + kCodes[w - 1];
     }
 }
 
-void AppendDayNumbers(std::string &text, const std::vector<int> &days)
-{
+void AppendDayNumbers(std::string &text, const std::vector<int> &days) {
     for (int d : days) text += d == -1 ? std::string(" LD") : " " + std::to_string(d < 0 ? -d : d) + (d < 0 ? "-" : "");
 }
 
 // The days of a month that a list of day numbers names.
-void MonthDays(int year, int month, const std::vector<int> &numbers, std::vector<Day> &out)
-{
+void MonthDays(int year, int month, const std::vector<int> &numbers, std::vector<Day> &out) {
     const int length = DaysInMonth(year, month);
     for (int n : numbers) {
         const int d = n > 0 ? n : length + 1 + n;
@@ -58,8 +53,7 @@ void MonthDays(int year, int month, const std::vector<int> &numbers, std::vector
 }
 
 // The days of a month that positioned weekdays name.
-void PositionDays(int year, int month, const std::vector<PositionGroup> &groups, std::vector<Day> &out)
-{
+void PositionDays(int year, int month, const std::vector<PositionGroup> &groups, std::vector<Day> &out) {
     const int length = DaysInMonth(year, month);
     for (const PositionGroup &g : groups) {
         for (int o : g.ordinals) {
@@ -75,28 +69,24 @@ void PositionDays(int year, int month, const std::vector<PositionGroup> &groups,
 
 }  // namespace
 
-int WeekdayOf(const Day &day)
-{
+int WeekdayOf(const Day &day) {
     // 1 January 1970 was a Thursday (5).
     return static_cast<int>(((Serial(day) % 7 + 7) % 7 + 4) % 7) + 1;
 }
 
-int DaysInMonth(int year, int month)
-{
+int DaysInMonth(int year, int month) {
     static const int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kLengths[month - 1];
 }
 
-std::string DayText(const Day &day)
-{
+std::string DayText(const Day &day) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d%02d%02d", day.year, day.month, day.day);
     return text;
 }
 
-std::string LegacyModel::Text() const
-{
+std::string LegacyModel::Text() const {
     static const char *const kHeads[] = {"D", "W", "MP", "MD", "YM", "YD"};
     std::string text = kHeads[kind] + std::to_string(interval);
     switch (kind) {
@@ -115,8 +105,10 @@ std::string LegacyModel::Text() const
     if (end == kForever || end == kForeverUntil) text += " #0";
     if (nested == kMonthlyDay || nested == kMonthlyPos) {
         text += nested == kMonthlyDay ? " MD1" : " MP1";
-        if (nested == kMonthlyDay) AppendDayNumbers(text, nested_days);
-        else AppendGroups(text, nested_groups);
+        if (nested == kMonthlyDay)
+            AppendDayNumbers(text, nested_days);
+        else
+            AppendGroups(text, nested_groups);
         size_t per_month = nested_days.size();
         if (nested == kMonthlyPos) {
             per_month = 0;
@@ -133,13 +125,10 @@ std::string LegacyModel::Text() const
     return text;
 }
 
-std::vector<Day> LegacyModel::PeriodDays(const Day &start, int k) const
-{
+std::vector<Day> LegacyModel::PeriodDays(const Day &start, int k) const {
     std::vector<Day> days;
     switch (kind) {
-    case kDaily:
-        days.push_back(CivilFromDays(Serial(start) + k));
-        break;
+    case kDaily: days.push_back(CivilFromDays(Serial(start) + k)); break;
     case kWeekly: {
         // Weeks run from Monday, as an RRULE's do by default.
         const long monday = Serial(start) - (WeekdayOf(start) + 5) % 7 + 7L * k;
@@ -151,15 +140,19 @@ std::vector<Day> LegacyModel::PeriodDays(const Day &start, int k) const
     case kMonthlyDay: {
         const int months = start.month - 1 + k;
         const int year = start.year + months / 12, month = months % 12 + 1;
-        if (kind == kMonthlyPos) PositionDays(year, month, groups, days);
-        else MonthDays(year, month, items.empty() ? std::vector<int>{start.day} : items, days);
+        if (kind == kMonthlyPos)
+            PositionDays(year, month, groups, days);
+        else
+            MonthDays(year, month, items.empty() ? std::vector<int>{start.day} : items, days);
         break;
     }
     case kYearlyMonth: {
         const int year = start.year + k;
         for (int month : items.empty() ? std::vector<int>{start.month} : items) {
-            if (nested == kMonthlyPos) PositionDays(year, month, nested_groups, days);
-            else MonthDays(year, month, nested == kMonthlyDay ? nested_days : std::vector<int>{start.day}, days);
+            if (nested == kMonthlyPos)
+                PositionDays(year, month, nested_groups, days);
+            else
+                MonthDays(year, month, nested == kMonthlyDay ? nested_days : std::vector<int>{start.day}, days);
         }
         break;
     }
@@ -180,13 +173,10 @@ std::vector<Day> LegacyModel::PeriodDays(const Day &start, int k) const
     return days;
 }
 
-std::vector<std::string> LegacyDays(const LegacyModel &rule, const Day &start, int start_seconds, int years)
-{
+std::vector<std::string> LegacyDays(const LegacyModel &rule, const Day &start, int start_seconds, int years) {
     const long horizon = DaysFromCivil(start.year + years, 1, 1);
     const long first = Serial(start);
-    const int limit = rule.end == LegacyModel::kCount ? rule.count
-                      : rule.end == LegacyModel::kDefaultCount ? 2
-                                                                : -1;
+    const int limit = rule.end == LegacyModel::kCount ? rule.count : rule.end == LegacyModel::kDefaultCount ? 2 : -1;
     const bool until = rule.end == LegacyModel::kUntil || rule.end == LegacyModel::kForeverUntil;
     const long until_day = Serial(rule.until);
     // Periods that can still hold a day before the horizon.
@@ -202,7 +192,8 @@ std::vector<std::string> LegacyDays(const LegacyModel &rule, const Day &start, i
             const long serial = Serial(day);
             if (serial < first) continue;
             if (serial >= horizon) return out;
-            if (until && (serial > until_day || (serial == until_day && start_seconds > rule.until_seconds))) return out;
+            if (until && (serial > until_day || (serial == until_day && start_seconds > rule.until_seconds)))
+                return out;
             if (limit >= 0 && static_cast<int>(out.size()) >= limit) return out;
             out.push_back(DayText(day));
         }

@@ -24,15 +24,13 @@ using kavo::test::OwnedHostRecord;
 constexpr uint32_t kCal = KAVO_STORE_CALENDAR;
 constexpr int kEventRule = 14, kTaskRule = 13, kEventStart = 7, kSummary = 9;
 
-std::string Calendar(const std::string &items)
-{
+std::string Calendar(const std::string &items) {
     return Crlf("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Recurrences//EN\n" + items + "END:VCALENDAR\n");
 }
 
 // The text libical writes for an RRULE value, so that texts compare
 // whatever order their parts come in.
-std::string Normal(const std::string &rrule)
-{
+std::string Normal(const std::string &rrule) {
     icalrecurrencetype r = icalrecurrencetype_from_string(rrule.c_str());
     icalerror_clear_errno();
     const char *text = icalrecurrencetype_as_string(&r);
@@ -40,8 +38,7 @@ std::string Normal(const std::string &rrule)
 }
 
 // UID to DTSTART of every item of a calendar text.
-std::map<std::string, icaltimetype> StartsByUid(const std::string &calendar)
-{
+std::map<std::string, icaltimetype> StartsByUid(const std::string &calendar) {
     std::map<std::string, icaltimetype> starts;
     icalcomponent *root = icalparser_parse_string(calendar.c_str());
     for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c != nullptr;
@@ -53,8 +50,7 @@ std::map<std::string, icaltimetype> StartsByUid(const std::string &calendar)
 }
 
 // UID to RRULE value text (libical's) of every item of a calendar text.
-std::map<std::string, std::string> RulesByUid(const std::string &calendar)
-{
+std::map<std::string, std::string> RulesByUid(const std::string &calendar) {
     std::map<std::string, std::string> rules;
     icalcomponent *root = icalparser_parse_string(calendar.c_str());
     for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c != nullptr;
@@ -71,14 +67,12 @@ std::map<std::string, std::string> RulesByUid(const std::string &calendar)
 class RecurrenceBlackBox : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(plugin_.ok()) << plugin_.error(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (plugin_.ok()) t().Close(kCal);
     }
     const tKAVO_StoreInterface &t() const { return plugin_.table(); }
     // A fresh calendar folder (the old one goes first: it unsets the folder's variable).
-    void Renew()
-    {
+    void Renew() {
         env_.reset();
         env_ = std::make_unique<CalendarEnv>();
     }
@@ -147,8 +141,7 @@ const Example kFromFile[] = {
     {"20260615T090000", "MD1 15 #0", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1"},
 };
 
-TEST_F(RecurrenceBlackBox, RecordRulesBecomeTheFilesRRules)
-{
+TEST_F(RecurrenceBlackBox, RecordRulesBecomeTheFilesRRules) {
     env_->PutCalendar(Calendar(""));
     ASSERT_EQ(t().Open(kCal), KAVO_OK);
     std::map<std::string, const Example *> by_id;
@@ -172,8 +165,7 @@ TEST_F(RecurrenceBlackBox, RecordRulesBecomeTheFilesRRules)
     }
 }
 
-TEST_F(RecurrenceBlackBox, FileRRulesBecomeTheRecordsRules)
-{
+TEST_F(RecurrenceBlackBox, FileRRulesBecomeTheRecordsRules) {
     std::string items;
     for (size_t i = 0; i < std::size(kFromFile); ++i) {
         items += "BEGIN:VEVENT\nUID:rule-" + std::to_string(i) + "\nSUMMARY:x\nDTSTART:" + kFromFile[i].start +
@@ -193,8 +185,7 @@ TEST_F(RecurrenceBlackBox, FileRRulesBecomeTheRecordsRules)
 // Whether the legacy grammar can say a rule: parts it has no word for,
 // weekdays without a position in a monthly or yearly rule, and every-n-weeks
 // rules on several days in weeks from another day than Monday are beyond it.
-bool LegacyCanSay(const std::string &rrule)
-{
+bool LegacyCanSay(const std::string &rrule) {
     for (const char *part : {"BYSETPOS", "BYWEEKNO", "BYHOUR", "BYMINUTE", "BYSECOND", "RSCALE", "FREQ=HOURLY",
                              "FREQ=MINUTELY", "FREQ=SECONDLY"}) {
         if (rrule.find(part) != std::string::npos) return false;
@@ -217,8 +208,7 @@ struct SampleItem {
 
 // The items with an RRULE of a calendar text, by UID (the first such item
 // of each UID).
-std::map<std::string, SampleItem> ItemsWithRules(const std::string &calendar, icalcomponent **keep)
-{
+std::map<std::string, SampleItem> ItemsWithRules(const std::string &calendar, icalcomponent **keep) {
     std::map<std::string, SampleItem> items;
     *keep = icalparser_parse_string(calendar.c_str());
     icalcomponent *root = *keep;
@@ -235,8 +225,7 @@ std::map<std::string, SampleItem> ItemsWithRules(const std::string &calendar, ic
     return items;
 }
 
-TEST_F(RecurrenceBlackBox, SampleRulesFallOnTheSameDaysAfterTheTripToTheHost)
-{
+TEST_F(RecurrenceBlackBox, SampleRulesFallOnTheSameDaysAfterTheTripToTheHost) {
     std::vector<std::string> files;
     for (const std::string &name : kavo::test::SampleNames("ics")) files.push_back("ics/" + name);
     for (const std::string &name : kavo::test::SampleNames("large")) files.push_back("large/" + name);

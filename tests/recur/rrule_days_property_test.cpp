@@ -29,14 +29,12 @@ using recur_test::PositionGroup;
 constexpr int kYears = 10;
 constexpr int kCases = 1500;
 
-unsigned Seed()
-{
+unsigned Seed() {
     const char *text = std::getenv("KAVO_RULE_SEED");
     return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 19u;
 }
 
-std::vector<std::string> ErgLines()
-{
+std::vector<std::string> ErgLines() {
     std::vector<std::string> lines;
     for (const std::string &line : kavo::test::TraceLines()) {
         if (line.rfind("KAVO:  ERG", 0) == 0) lines.push_back(line);
@@ -51,8 +49,7 @@ public:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
 
     // n distinct values of low to high (with low <= value <= high).
-    std::vector<int> Distinct(int n, int low, int high)
-    {
+    std::vector<int> Distinct(int n, int low, int high) {
         std::vector<int> values;
         while (static_cast<int>(values.size()) < n) {
             const int v = Pick(low, high);
@@ -64,23 +61,20 @@ public:
     }
 
     // Ordinals 1 to 5 from either end of the month.
-    std::vector<int> Ordinals(int n)
-    {
+    std::vector<int> Ordinals(int n) {
         std::vector<int> values = Distinct(n, 1, 10);
         for (int &v : values) v = v > 5 ? 5 - v : v;
         return values;
     }
 
     // Day numbers 1 to 31 from either end of the month, most near the ends.
-    std::vector<int> DayNumbers(int n)
-    {
+    std::vector<int> DayNumbers(int n) {
         std::vector<int> values = Distinct(n, 1, 62);
         for (int &v : values) v = v > 31 ? 31 - v : v;
         return values;
     }
 
-    std::vector<PositionGroup> Groups(int max_groups)
-    {
+    std::vector<PositionGroup> Groups(int max_groups) {
         std::vector<PositionGroup> groups(static_cast<size_t>(Pick(1, max_groups)));
         for (PositionGroup &g : groups) {
             g.ordinals = Ordinals(Pick(1, 2));
@@ -89,8 +83,7 @@ public:
         return groups;
     }
 
-    Day Date(int first_year, int last_year)
-    {
+    Day Date(int first_year, int last_year) {
         const int year = Pick(first_year, last_year), month = Pick(1, 12);
         return {year, month, Pick(1, recur_test::DaysInMonth(year, month))};
     }
@@ -99,8 +92,7 @@ private:
     std::mt19937 rng_;
 };
 
-LegacyModel RandomLegacy(Random &r)
-{
+LegacyModel RandomLegacy(Random &r) {
     LegacyModel m;
     m.kind = static_cast<LegacyModel::Kind>(r.Pick(0, 5));
     m.interval = r.Pick(1, 3);
@@ -133,8 +125,7 @@ LegacyModel RandomLegacy(Random &r)
 }
 
 // A start on one of the rule's days in its own period, or false.
-bool FindStart(Random &r, const LegacyModel &m, Day *start)
-{
+bool FindStart(Random &r, const LegacyModel &m, Day *start) {
     for (int attempt = 0; attempt < 3000; ++attempt) {
         const Day day = r.Date(1995, 2030);
         for (const Day &d : m.PeriodDays(day, 0)) {
@@ -147,8 +138,7 @@ bool FindStart(Random &r, const LegacyModel &m, Day *start)
     return false;
 }
 
-icaltimetype StartTime(const Day &day, int seconds)
-{
+icaltimetype StartTime(const Day &day, int seconds) {
     icaltimetype t = icaltime_null_time();
     t.year = day.year;
     t.month = day.month;
@@ -159,8 +149,7 @@ icaltimetype StartTime(const Day &day, int seconds)
     return t;
 }
 
-TEST(RuleDaysProperty, LegacyRulesAndTheirRRulesFallOnTheSameDays)
-{
+TEST(RuleDaysProperty, LegacyRulesAndTheirRRulesFallOnTheSameDays) {
     const unsigned seed = Seed();
     SCOPED_TRACE("KAVO_RULE_SEED=" + std::to_string(seed));
     Random r(seed);
@@ -187,8 +176,7 @@ TEST(RuleDaysProperty, LegacyRulesAndTheirRRulesFallOnTheSameDays)
     EXPECT_GT(checked, kCases * 9 / 10);
 }
 
-std::string Join(const std::vector<int> &values, const char *const *names = nullptr)
-{
+std::string Join(const std::vector<int> &values, const char *const *names = nullptr) {
     std::string text;
     for (int v : values) {
         if (!text.empty()) text += ',';
@@ -199,8 +187,7 @@ std::string Join(const std::vector<int> &values, const char *const *names = null
 
 const char *const kCodes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
-std::string Positions(Random &r)
-{
+std::string Positions(Random &r) {
     std::string text;
     for (const PositionGroup &g : r.Groups(2)) {
         for (int o : g.ordinals) {
@@ -210,8 +197,7 @@ std::string Positions(Random &r)
     return text;
 }
 
-bool AnyDayInMonths(const std::vector<int> &days, const std::vector<int> &months)
-{
+bool AnyDayInMonths(const std::vector<int> &days, const std::vector<int> &months) {
     for (int month : months) {
         for (int day : days) {
             if (std::abs(day) <= recur_test::DaysInMonth(2000, month)) return true;
@@ -220,8 +206,7 @@ bool AnyDayInMonths(const std::vector<int> &days, const std::vector<int> &months
     return false;
 }
 
-std::string RandomRRule(Random &r, const Day &start)
-{
+std::string RandomRRule(Random &r, const Day &start) {
     std::string text;
     const std::string interval = r.Pick(0, 1) ? ";INTERVAL=" + std::to_string(r.Pick(1, 3)) : "";
     switch (r.Pick(0, 4)) {
@@ -269,8 +254,7 @@ std::string RandomRRule(Random &r, const Day &start)
     return text;
 }
 
-TEST(RuleDaysProperty, RRulesFallOnTheSameDaysAfterTheTripThroughLegacyText)
-{
+TEST(RuleDaysProperty, RRulesFallOnTheSameDaysAfterTheTripThroughLegacyText) {
     const unsigned seed = Seed();
     SCOPED_TRACE("KAVO_RULE_SEED=" + std::to_string(seed));
     Random r(seed + 1);

@@ -18,8 +18,7 @@ using Texts = std::vector<std::string>;
 
 // The trace lines of the rule mapping (other modules trace too, for
 // example the character set choice on first use).
-Texts ErgLines()
-{
+Texts ErgLines() {
     Texts lines;
     for (const std::string &line : kavo::test::TraceLines()) {
         if (line.rfind("KAVO:  ERG", 0) == 0) lines.push_back(line);
@@ -28,8 +27,7 @@ Texts ErgLines()
 }
 
 // True when libical reads text as a recurrence with a frequency.
-bool LibicalAccepts(const std::string &text)
-{
+bool LibicalAccepts(const std::string &text) {
     icalerror_clear_errno();
     const icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
     return r.freq != ICAL_NO_RECURRENCE && icalerrno == ICAL_NO_ERROR;
@@ -42,8 +40,7 @@ struct ToICalCase {
 
 class LegacyToICal : public ::testing::TestWithParam<ToICalCase> {};
 
-TEST_P(LegacyToICal, GivesRRuleText)
-{
+TEST_P(LegacyToICal, GivesRRuleText) {
     const ToICalCase &c = GetParam();
     Field field(c.legacy);
     std::string out;
@@ -104,8 +101,7 @@ const ToICalCase kToICal[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rules, LegacyToICal, ::testing::ValuesIn(kToICal));
 
-TEST(LegacyToICalLeftOut, TracesTheRulesThatLoseParts)
-{
+TEST(LegacyToICalLeftOut, TracesTheRulesThatLoseParts) {
     struct Case {
         const char *legacy;
         bool traced;
@@ -137,8 +133,7 @@ TEST(LegacyToICalLeftOut, TracesTheRulesThatLoseParts)
     }
 }
 
-TEST(LegacyToICalFailure, UnparsableTextLeavesOutAndTraces)
-{
+TEST(LegacyToICalFailure, UnparsableTextLeavesOutAndTraces) {
     Field field("d1 #3");
     kavo::test::TraceClear();
     std::string out = "kept";
@@ -147,8 +142,7 @@ TEST(LegacyToICalFailure, UnparsableTextLeavesOutAndTraces)
     EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Parse failed: 'd1 #3' (code=20)"});
 }
 
-TEST(LegacyToICalFailure, OutOfMemoryIsCode11)
-{
+TEST(LegacyToICalFailure, OutOfMemoryIsCode11) {
     Field field("W1 MO TU #0");
     const int64_t live = KAVO_TestLiveBlocks();
     kavo::test::TraceClear();
@@ -162,8 +156,7 @@ TEST(LegacyToICalFailure, OutOfMemoryIsCode11)
     EXPECT_EQ(KAVO_TestLiveBlocks(), live);
 }
 
-TEST(LegacyToICalFailure, TextIsCutTo511Characters)
-{
+TEST(LegacyToICalFailure, TextIsCutTo511Characters) {
     // The rule ends after 511 characters of blanks; what follows is cut off.
     const std::string head = "D1 #0";
     Field field((head + std::string(511 - head.size(), ' ') + "W1 trailing").c_str());
@@ -177,8 +170,7 @@ TEST(LegacyToICalFailure, TextIsCutTo511Characters)
     EXPECT_EQ(ErgLines(), Texts{"KAVO:  ERG_Parse failed: 'd" + std::string(510, 'x') + "' (code=20)"});
 }
 
-TEST(LegacyToICalFailure, NoNodeIsAnEmptyRule)
-{
+TEST(LegacyToICalFailure, NoNodeIsAnEmptyRule) {
     std::string out;
     EXPECT_EQ(wincal_FilliCalendarRRule(out, nullptr), 1);
     EXPECT_EQ(out, "");
@@ -188,8 +180,7 @@ TEST(LegacyToICalFailure, NoNodeIsAnEmptyRule)
 
 const icaltimetype kJune15 = icaltime_from_string("20260615T093000");
 
-icalrecurrencetype Recurrence(const char *text)
-{
+icalrecurrencetype Recurrence(const char *text) {
     icalrecurrencetype r = icalrecurrencetype_from_string(text);
     EXPECT_NE(r.freq, ICAL_NO_RECURRENCE) << text;
     return r;
@@ -203,8 +194,7 @@ struct FromICalCase {
 
 class ICalToLegacy : public ::testing::TestWithParam<FromICalCase> {};
 
-TEST_P(ICalToLegacy, GivesLegacyTextThatMapsBack)
-{
+TEST_P(ICalToLegacy, GivesLegacyTextThatMapsBack) {
     const FromICalCase &c = GetParam();
     Field field;
     wincal_FillVCalendarRRule(kJune15, Recurrence(c.rrule), &field.first);
@@ -223,8 +213,7 @@ const FromICalCase kFromICal[] = {
     {"FREQ=WEEKLY", "W1 #0", "FREQ=WEEKLY;INTERVAL=1"},
     {"FREQ=MONTHLY;INTERVAL=2", "MD2 15 #0", "FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=15"},
     {"FREQ=MONTHLY;BYDAY=2MO", "MP1 2+ MO #0", "FREQ=MONTHLY;BYDAY=2MO"},
-    {"FREQ=MONTHLY;BYDAY=1MO,3WE,3MO,1WE,-1FR", "MP1 1+ 3+ MO WE 1- FR #0",
-     "FREQ=MONTHLY;BYDAY=1MO,1WE,3MO,3WE,-1FR"},
+    {"FREQ=MONTHLY;BYDAY=1MO,3WE,3MO,1WE,-1FR", "MP1 1+ 3+ MO WE 1- FR #0", "FREQ=MONTHLY;BYDAY=1MO,1WE,3MO,3WE,-1FR"},
     {"FREQ=MONTHLY;BYMONTHDAY=-1,-2,10", "MD1 LD 2- 10 #0", "FREQ=MONTHLY;BYMONTHDAY=-1,-2,10"},
     {"FREQ=YEARLY;COUNT=5", "YM1 6 #5 MD1 15 #1", "FREQ=YEARLY;COUNT=5;BYMONTH=6;BYMONTHDAY=15"},
     {"FREQ=YEARLY;BYMONTH=3", "YM1 3 #0 MD1 15 #1", "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=15"},
@@ -255,8 +244,7 @@ const FromICalCase kFromICal[] = {
 
 INSTANTIATE_TEST_SUITE_P(Recurrences, ICalToLegacy, ::testing::ValuesIn(kFromICal));
 
-TEST(ICalToLegacyEdges, PositionedWeekdaysWriteNothingForTheirGroup)
-{
+TEST(ICalToLegacyEdges, PositionedWeekdaysWriteNothingForTheirGroup) {
     icalrecurrencetype r;
     icalrecurrencetype_clear(&r);
     r.freq = ICAL_WEEKLY_RECURRENCE;
@@ -270,23 +258,20 @@ TEST(ICalToLegacyEdges, PositionedWeekdaysWriteNothingForTheirGroup)
     EXPECT_EQ(field.Texts(), Texts{"W1 TU #0"});
 }
 
-TEST(ICalToLegacyEdges, NoStartGivesDayAndMonthZero)
-{
+TEST(ICalToLegacyEdges, NoStartGivesDayAndMonthZero) {
     Field field;
     wincal_FillVCalendarRRule(icaltime_null_time(), Recurrence("FREQ=MONTHLY"), &field.first);
     wincal_FillVCalendarRRule(icaltime_null_time(), Recurrence("FREQ=YEARLY"), &field.first);
     EXPECT_EQ(field.Texts(), (Texts{"MD1 0 #0", "YM1 0 #0 MD1 0 #1"}));
 }
 
-TEST(ICalToLegacyEdges, NewNodeGoesAtTheEndOfTheChain)
-{
+TEST(ICalToLegacyEdges, NewNodeGoesAtTheEndOfTheChain) {
     Field field("W1 MO #0");
     wincal_FillVCalendarRRule(kJune15, Recurrence("FREQ=DAILY;COUNT=3"), &field.first);
     EXPECT_EQ(field.Texts(), (Texts{"W1 MO #0", "D1 #3"}));
 }
 
-TEST(ICalToLegacyEdges, RecurrenceWithoutLegacyFormAddsNothing)
-{
+TEST(ICalToLegacyEdges, RecurrenceWithoutLegacyFormAddsNothing) {
     for (const char *rrule : {"FREQ=HOURLY;COUNT=3", "FREQ=MINUTELY", "FREQ=SECONDLY"}) {
         kavo::test::TraceClear();
         Field field;
@@ -296,8 +281,7 @@ TEST(ICalToLegacyEdges, RecurrenceWithoutLegacyFormAddsNothing)
     }
 }
 
-TEST(ICalToLegacyEdges, RecordThatCannotBeAllocatedAddsNothing)
-{
+TEST(ICalToLegacyEdges, RecordThatCannotBeAllocatedAddsNothing) {
     const int64_t live = KAVO_TestLiveBlocks();
     kavo::test::TraceClear();
     Field field;
@@ -309,8 +293,7 @@ TEST(ICalToLegacyEdges, RecordThatCannotBeAllocatedAddsNothing)
     EXPECT_EQ(KAVO_TestLiveBlocks(), live);
 }
 
-TEST(ICalToLegacyEdges, RecurrencesWithoutLegacyFormTraceWhatIsLeftOut)
-{
+TEST(ICalToLegacyEdges, RecurrencesWithoutLegacyFormTraceWhatIsLeftOut) {
     for (const char *rrule : {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1", "FREQ=WEEKLY;BYDAY=2MO", "FREQ=DAILY;BYMINUTE=5"}) {
         kavo::test::TraceClear();
         Field field;
@@ -326,8 +309,7 @@ TEST(ICalToLegacyEdges, RecurrencesWithoutLegacyFormTraceWhatIsLeftOut)
     EXPECT_EQ(ErgLines(), Texts{});
 }
 
-TEST(ICalToLegacyEdges, FormBeyondTheBoundFallsBackToTheStartsDay)
-{
+TEST(ICalToLegacyEdges, FormBeyondTheBoundFallsBackToTheStartsDay) {
     // Every day of the year: more than 511 characters of year days.
     icalrecurrencetype r;
     icalrecurrencetype_clear(&r);
@@ -342,8 +324,7 @@ TEST(ICalToLegacyEdges, FormBeyondTheBoundFallsBackToTheStartsDay)
     EXPECT_EQ(ErgLines().size(), 1u);
 }
 
-TEST(ICalToLegacyEdges, TooManyWeekdaysForTheBoundAddNothing)
-{
+TEST(ICalToLegacyEdges, TooManyWeekdaysForTheBoundAddNothing) {
     // Every weekday many times over, in weeks that start on Sunday, which
     // only the rule on the start's day can carry: more than 511 characters.
     icalrecurrencetype r;

@@ -23,8 +23,7 @@ struct SampleRule {
 };
 
 // Values of RRULE and EXRULE lines (a line per value in these files).
-std::vector<SampleRule> SampleRules()
-{
+std::vector<SampleRule> SampleRules() {
     std::vector<SampleRule> rules;
     const fs::path dir = fs::path(KAVO_SAMPLES_DIR) / "vcs";
     if (!fs::is_directory(dir)) return rules;
@@ -49,13 +48,11 @@ const std::map<std::string, int> kMalformed = {
 };
 
 // Values whose rule has no iCalendar form, so nothing is mapped.
-bool HasNoICalendarForm(const std::string &text)
-{
+bool HasNoICalendarForm(const std::string &text) {
     return text.empty() || (text[0] == 'M' && text.size() > 1 && text[1] >= '0' && text[1] <= '9');
 }
 
-TEST(SampleRules, ParseAndMapToRRulesThatLibicalReads)
-{
+TEST(SampleRules, ParseAndMapToRRulesThatLibicalReads) {
     const std::vector<SampleRule> rules = SampleRules();
     if (rules.empty()) GTEST_SKIP() << "no samples under " << KAVO_SAMPLES_DIR;
     EXPECT_GE(rules.size(), 40u);
@@ -84,8 +81,7 @@ TEST(SampleRules, ParseAndMapToRRulesThatLibicalReads)
     EXPECT_GT(mapped, 30);
 }
 
-TEST(SampleRules, KnownRulesMapAsExpected)
-{
+TEST(SampleRules, KnownRulesMapAsExpected) {
     struct Case {
         const char *legacy, *rrule;
     };

@@ -8,10 +8,8 @@
 
 namespace {
 
-TEST(ParseAllocationFailure, EveryAllocationOfADeepRule)
-{
-    const char *kDeep =
-        "YM2 1 6 12$ #0 MP1 1+ 2- MO TU 0900 1000 3+ FR #4 D1 0800 1200$ M15 #3 20111231T000000Z";
+TEST(ParseAllocationFailure, EveryAllocationOfADeepRule) {
+    const char *kDeep = "YM2 1 6 12$ #0 MP1 1+ 2- MO TU 0900 1000 3+ FR #4 D1 0800 1200$ M15 #3 20111231T000000Z";
     ERG_Rule whole;
     ASSERT_EQ(ERG_Parse(kDeep, &whole), ERG_OK);
     const std::string expected = recur_test::Dump(whole);

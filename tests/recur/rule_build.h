@@ -20,8 +20,7 @@ struct NumberArg {
     bool flag = false;
 };
 
-inline ERG_Time *Times(std::initializer_list<TimeArg> args)
-{
+inline ERG_Time *Times(std::initializer_list<TimeArg> args) {
     ERG_Time *head = nullptr, **tail = &head;
     for (const TimeArg &s : args) {
         ERG_Time *t = recur::NewZeroed<ERG_Time>();
@@ -32,8 +31,7 @@ inline ERG_Time *Times(std::initializer_list<TimeArg> args)
     return head;
 }
 
-inline ERG_Number *Numbers(std::initializer_list<NumberArg> args)
-{
+inline ERG_Number *Numbers(std::initializer_list<NumberArg> args) {
     ERG_Number *head = nullptr, **tail = &head;
     for (const NumberArg &s : args) {
         ERG_Number *n = recur::NewZeroed<ERG_Number>();
@@ -44,8 +42,7 @@ inline ERG_Number *Numbers(std::initializer_list<NumberArg> args)
     return head;
 }
 
-inline ERG_Weekday *Weekdays(std::initializer_list<NumberArg> args)
-{
+inline ERG_Weekday *Weekdays(std::initializer_list<NumberArg> args) {
     ERG_Weekday *head = nullptr, **tail = &head;
     for (const NumberArg &s : args) {
         ERG_Weekday *d = recur::NewZeroed<ERG_Weekday>();
@@ -56,54 +53,47 @@ inline ERG_Weekday *Weekdays(std::initializer_list<NumberArg> args)
     return head;
 }
 
-inline ERG_WeekdayGroup *WeekdayGroup(int day, ERG_Time *times = nullptr, ERG_WeekdayGroup *next = nullptr)
-{
+inline ERG_WeekdayGroup *WeekdayGroup(int day, ERG_Time *times = nullptr, ERG_WeekdayGroup *next = nullptr) {
     ERG_WeekdayGroup *g = recur::NewZeroed<ERG_WeekdayGroup>();
     *g = {day, 0, times, next};
     return g;
 }
 
-inline ERG_OccurrenceGroup *OccurrenceGroup(ERG_Number *occurrences, ERG_Weekday *weekdays,
-                                            ERG_Time *times, ERG_OccurrenceGroup *next = nullptr)
-{
+inline ERG_OccurrenceGroup *OccurrenceGroup(ERG_Number *occurrences, ERG_Weekday *weekdays, ERG_Time *times,
+                                            ERG_OccurrenceGroup *next = nullptr) {
     ERG_OccurrenceGroup *g = recur::NewZeroed<ERG_OccurrenceGroup>();
     *g = {occurrences, weekdays, times, next};
     return g;
 }
 
-inline ERG_Minutely *Minutely(int interval, int duration)
-{
+inline ERG_Minutely *Minutely(int interval, int duration) {
     ERG_Minutely *r = recur::NewZeroed<ERG_Minutely>();
     *r = {interval, duration};
     return r;
 }
 
-inline ERG_Daily *Daily(int interval, int duration, ERG_Time *times = nullptr, ERG_Minutely *nested = nullptr)
-{
+inline ERG_Daily *Daily(int interval, int duration, ERG_Time *times = nullptr, ERG_Minutely *nested = nullptr) {
     ERG_Daily *r = recur::NewZeroed<ERG_Daily>();
     *r = {interval, times, duration, 0, nested};
     return r;
 }
 
 inline ERG_Weekly *Weekly(int interval, int duration, ERG_WeekdayGroup *groups = nullptr,
-                          ERG_Minutely *nested = nullptr)
-{
+                          ERG_Minutely *nested = nullptr) {
     ERG_Weekly *r = recur::NewZeroed<ERG_Weekly>();
     *r = {interval, groups, duration, 0, nested};
     return r;
 }
 
 inline ERG_MonthlyPos *MonthlyPos(int interval, int duration, ERG_OccurrenceGroup *groups = nullptr,
-                                  int nested_kind = 0, void *nested = nullptr)
-{
+                                  int nested_kind = 0, void *nested = nullptr) {
     ERG_MonthlyPos *r = recur::NewZeroed<ERG_MonthlyPos>();
     *r = {interval, groups, duration, nested_kind, nested};
     return r;
 }
 
-inline ERG_NumberLevel *NumberLevel(int interval, int duration, ERG_Number *items = nullptr,
-                                    int nested_kind = 0, void *nested = nullptr)
-{
+inline ERG_NumberLevel *NumberLevel(int interval, int duration, ERG_Number *items = nullptr, int nested_kind = 0,
+                                    void *nested = nullptr) {
     ERG_NumberLevel *r = recur::NewZeroed<ERG_NumberLevel>();
     *r = {interval, items, duration, nested_kind, nested};
     return r;
@@ -112,8 +102,7 @@ inline ERG_NumberLevel *NumberLevel(int interval, int duration, ERG_Number *item
 // Owns a hand-built rule and releases it at the end of the test.
 struct OwnedRule {
     ERG_Rule rule{};
-    OwnedRule(int32_t kind, void *record, const char *end_date = "")
-    {
+    OwnedRule(int32_t kind, void *record, const char *end_date = "") {
         rule.kind = kind;
         rule.record = record;
         std::snprintf(rule.end_date, sizeof rule.end_date, "%s", end_date);

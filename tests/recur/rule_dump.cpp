@@ -8,8 +8,7 @@ namespace {
 
 std::string Flag(uint8_t flag) { return flag ? "$" : ""; }
 
-std::string Times(const ERG_Time *t)
-{
+std::string Times(const ERG_Time *t) {
     std::string s = "[";
     for (; t != nullptr; t = t->next) {
         char part[48];
@@ -20,8 +19,7 @@ std::string Times(const ERG_Time *t)
 }
 
 template <class T, class F>
-std::string List(const T *e, F value)
-{
+std::string List(const T *e, F value) {
     std::string s = "[";
     for (; e != nullptr; e = e->next) {
         s += std::to_string(value(e)) + Flag(e->flag) + (e->next ? "," : "");
@@ -29,21 +27,18 @@ std::string List(const T *e, F value)
     return s + "]";
 }
 
-std::string Numbers(const ERG_Number *n)
-{
+std::string Numbers(const ERG_Number *n) {
     return List(n, [](const ERG_Number *e) { return e->value; });
 }
 
 std::string Level(int32_t kind, const void *record);
 
-std::string Tail(int32_t duration, int32_t nested_kind, int32_t shown_kind, const void *nested)
-{
+std::string Tail(int32_t duration, int32_t nested_kind, int32_t shown_kind, const void *nested) {
     return " dur=" + std::to_string(duration) + " nk=" + std::to_string(nested_kind) +
            " nested=" + (nested ? Level(shown_kind, nested) : "-") + ")";
 }
 
-std::string Level(int32_t kind, const void *record)
-{
+std::string Level(int32_t kind, const void *record) {
     if (record == nullptr) return "-";
     switch (kind) {
     case ERG_KIND_MINUTELY: {
@@ -85,10 +80,8 @@ std::string Level(int32_t kind, const void *record)
 
 }  // namespace
 
-std::string Dump(const ERG_Rule &rule)
-{
-    return "kind=" + std::to_string(rule.kind) + " " + Level(rule.kind, rule.record) + " end='" +
-           rule.end_date + "'";
+std::string Dump(const ERG_Rule &rule) {
+    return "kind=" + std::to_string(rule.kind) + " " + Level(rule.kind, rule.record) + " end='" + rule.end_date + "'";
 }
 
 }  // namespace recur_test

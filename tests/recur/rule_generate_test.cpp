@@ -12,16 +12,14 @@ namespace {
 
 using namespace recur_test;
 
-std::string Generate(const ERG_Rule &rule, int expected_result = ERG_OK)
-{
+std::string Generate(const ERG_Rule &rule, int expected_result = ERG_OK) {
     char out[ERG_TEXT_SIZE];
     std::memset(out, 'x', sizeof out);
     EXPECT_EQ(ERG_Generate(&rule, out), expected_result);
     return out;
 }
 
-TEST(Generate, WritesEveryLevelAndItemForm)
-{
+TEST(Generate, WritesEveryLevelAndItemForm) {
     {
         OwnedRule r(ERG_KIND_DAILY, Daily(1, 0));
         EXPECT_EQ(Generate(r.rule), "D1 #0");
@@ -31,8 +29,7 @@ TEST(Generate, WritesEveryLevelAndItemForm)
         EXPECT_EQ(Generate(r.rule), "D2 0900 1730$");
     }
     {
-        OwnedRule r(ERG_KIND_WEEKLY,
-                    Weekly(1, 10, WeekdayGroup(2, Times({{8, 15}}), WeekdayGroup(6))),
+        OwnedRule r(ERG_KIND_WEEKLY, Weekly(1, 10, WeekdayGroup(2, Times({{8, 15}}), WeekdayGroup(6))),
                     "20120131T000000Z");
         EXPECT_EQ(Generate(r.rule), "W1 MO 0815 FR #10 20120131T000000Z");
     }
@@ -60,13 +57,13 @@ TEST(Generate, WritesEveryLevelAndItemForm)
     }
 }
 
-TEST(Generate, FlagsSignsAndNestedLevels)
-{
+TEST(Generate, FlagsSignsAndNestedLevels) {
     {
         OwnedRule r(ERG_KIND_MONTHLY_POS,
                     MonthlyPos(2, 5,
                                OccurrenceGroup(Numbers({{3, true}, {-2}}), Weekdays({{5, true}, {7}}),
-                                               Times({{23, 59}}), OccurrenceGroup(Numbers({{2}}), nullptr, Times({{9, 30}}))),
+                                               Times({{23, 59}}),
+                                               OccurrenceGroup(Numbers({{2}}), nullptr, Times({{9, 30}}))),
                                ERG_KIND_DAILY, Daily(1, 2, nullptr, Minutely(30, 0))),
                     "20111231T000000Z");
         EXPECT_EQ(Generate(r.rule), "MP2 3+$ 2- TH$ SA 2359 2+ 0930 #5 D1 M30 #0 20111231T000000Z");
@@ -77,8 +74,7 @@ TEST(Generate, FlagsSignsAndNestedLevels)
     }
 }
 
-TEST(Generate, LeavesOutWhatHasNoForm)
-{
+TEST(Generate, LeavesOutWhatHasNoForm) {
     {  // weekdays outside 1 to 7 write nothing; a level without groups only its head
         OwnedRule r(ERG_KIND_WEEKLY, Weekly(1, 2, WeekdayGroup(0, nullptr, WeekdayGroup(2, nullptr, WeekdayGroup(8)))));
         EXPECT_EQ(Generate(r.rule), "W1 MO");
@@ -94,18 +90,16 @@ TEST(Generate, LeavesOutWhatHasNoForm)
     }
 }
 
-TEST(Generate, LastDayAsLDOnRequest)
-{
-    OwnedRule r(ERG_KIND_YEARLY_MONTH,
-                NumberLevel(1, 0, Numbers({{1}}), ERG_KIND_MONTHLY_DAY, NumberLevel(1, 3, Numbers({{-1}, {-1, true}, {-2}}))));
+TEST(Generate, LastDayAsLDOnRequest) {
+    OwnedRule r(ERG_KIND_YEARLY_MONTH, NumberLevel(1, 0, Numbers({{1}}), ERG_KIND_MONTHLY_DAY,
+                                                   NumberLevel(1, 3, Numbers({{-1}, {-1, true}, {-2}}))));
     char out[ERG_TEXT_SIZE];
     EXPECT_EQ(ERG_Generate(&r.rule, out, ERG_LastDay::kLD), ERG_OK);
     EXPECT_STREQ(out, "YM1 1 #0 MD1 LD 1-$ 2- #3");
     EXPECT_EQ(Generate(r.rule), "YM1 1 #0 MD1 1- 1-$ 2- #3");
 }
 
-TEST(Generate, KindWithoutRuleFailsWithEmptyText)
-{
+TEST(Generate, KindWithoutRuleFailsWithEmptyText) {
     for (int32_t kind : {0, 8, -1}) {
         ERG_Rule rule{};
         rule.kind = kind;
@@ -120,8 +114,7 @@ TEST(Generate, KindWithoutRuleFailsWithEmptyText)
 }
 
 // A daily rule with n times of 5 characters each: "D1" + n * " 0900" + tail.
-ERG_Rule *DailyWithTimes(OwnedRule &owner, int n)
-{
+ERG_Rule *DailyWithTimes(OwnedRule &owner, int n) {
     ERG_Time *head = nullptr;
     for (int i = 0; i < n; ++i) {
         ERG_Time *t = recur::NewZeroed<ERG_Time>();
@@ -132,8 +125,7 @@ ERG_Rule *DailyWithTimes(OwnedRule &owner, int n)
     return &owner.rule;
 }
 
-TEST(Generate, BoundOf511CharactersIsKept)
-{
+TEST(Generate, BoundOf511CharactersIsKept) {
     struct Guarded {
         char out[ERG_TEXT_SIZE];
         char canary[32];

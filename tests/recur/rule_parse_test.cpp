@@ -20,8 +20,7 @@ constexpr const char *kCleared = "kind=0 - end=''";
 
 class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTable, GivesTree)
-{
+TEST_P(ParseTable, GivesTree) {
     const ParseCase &c = GetParam();
     const int64_t live = KAVO_TestLiveBlocks();
     ERG_Rule rule;
@@ -105,15 +104,14 @@ const ParseCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ParseTable, ::testing::ValuesIn(kCases));
 
-TEST(Parse, NotesWhetherTheTopLevelWroteItsDuration)
-{
+TEST(Parse, NotesWhetherTheTopLevelWroteItsDuration) {
     struct Case {
         const char *text;
         bool written;
     };
-    for (const Case &c : {Case{"D1 #2 20111231T000000Z", true}, Case{"D1 20111231T000000Z", false},
-                          Case{"YM1 6 MD1 15 #1", false}, Case{"YM1 6 #0 MD1 15 #1", true},
-                          Case{"M15 #3", true}, Case{"M15", false}, Case{"", false}}) {
+    for (const Case &c :
+         {Case{"D1 #2 20111231T000000Z", true}, Case{"D1 20111231T000000Z", false}, Case{"YM1 6 MD1 15 #1", false},
+          Case{"YM1 6 #0 MD1 15 #1", true}, Case{"M15 #3", true}, Case{"M15", false}, Case{"", false}}) {
         ERG_Rule rule;
         ERG_ParseNotes notes;
         notes.duration_written = !c.written;
@@ -123,8 +121,7 @@ TEST(Parse, NotesWhetherTheTopLevelWroteItsDuration)
     }
 }
 
-TEST(Parse, AbsentTextIsNoRule)
-{
+TEST(Parse, AbsentTextIsNoRule) {
     ERG_Rule rule;
     EXPECT_EQ(ERG_Parse(nullptr, &rule), 0);
     EXPECT_EQ(recur_test::Dump(rule), kCleared);

@@ -22,8 +22,7 @@ class RandomRule {
 public:
     RandomRule(unsigned seed, int list_scale) : rng_(seed), scale_(list_scale) {}
 
-    void Build(ERG_Rule *rule, std::string *text)
-    {
+    void Build(ERG_Rule *rule, std::string *text) {
         *rule = ERG_Rule{};
         rule->kind = Pick(1, 7);
         rule->record = Level(rule->kind, "", text);
@@ -41,15 +40,13 @@ private:
 
     static std::string Mark(bool flag) { return flag ? "$" : ""; }
 
-    void Duration(int32_t *duration, std::string *text)
-    {
+    void Duration(int32_t *duration, std::string *text) {
         const int values[] = {2, 2, 0, 1, 5, 10, -3, 2147483647};
         *duration = values[Pick(0, 7)];
         if (*duration != 2) *text += " #" + std::to_string(*duration);
     }
 
-    ERG_Time *Times(std::string *text)
-    {
+    ERG_Time *Times(std::string *text) {
         ERG_Time *head = nullptr, **tail = &head;
         for (int i = Count(); i > 0; --i) {
             auto *t = NewZeroed<ERG_Time>();
@@ -63,8 +60,7 @@ private:
         return head;
     }
 
-    ERG_Weekday *Weekdays(int count, std::string *text)
-    {
+    ERG_Weekday *Weekdays(int count, std::string *text) {
         static const char *codes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
         ERG_Weekday *head = nullptr, **tail = &head;
         for (int i = count; i > 0; --i) {
@@ -78,8 +74,7 @@ private:
     }
 
     // Day numbers, months or year days, or occurrences (kind 4).
-    ERG_Number *Numbers(int32_t kind, int count, std::string *text)
-    {
+    ERG_Number *Numbers(int32_t kind, int count, std::string *text) {
         ERG_Number *head = nullptr, **tail = &head;
         for (int i = count; i > 0; --i) {
             auto *n = NewZeroed<ERG_Number>();
@@ -110,15 +105,13 @@ private:
     }
 
     // A nested level of a kind the level may hold, or none.
-    void *Nested(int32_t highest, int32_t *nested_kind, std::string *text)
-    {
+    void *Nested(int32_t highest, int32_t *nested_kind, std::string *text) {
         if (depth_ >= 4 || Pick(0, 2) == 0) return nullptr;
         *nested_kind = Pick(1, highest);
         return Level(*nested_kind, " ", text);
     }
 
-    void *Level(int32_t kind, const char *lead, std::string *text)
-    {
+    void *Level(int32_t kind, const char *lead, std::string *text) {
         static const char *heads[] = {"", "M", "D", "W", "MP", "MD", "YM", "YD"};
         const int interval = Pick(0, 3) == 0 ? Pick(100, 99999) : Pick(0, 12);
         *text += std::string(lead) + heads[kind] + std::to_string(interval);
@@ -178,8 +171,8 @@ private:
         default: {
             auto *r = recur_test::NumberLevel(interval, 0, Numbers(kind, Count(), text));
             Duration(&r->duration, text);
-            r->nested = Nested(kind == ERG_KIND_MONTHLY_DAY ? ERG_KIND_WEEKLY : ERG_KIND_MONTHLY_DAY,
-                               &r->nested_kind, text);
+            r->nested = Nested(kind == ERG_KIND_MONTHLY_DAY ? ERG_KIND_WEEKLY : ERG_KIND_MONTHLY_DAY, &r->nested_kind,
+                               text);
             record = r;
             break;
         }
@@ -193,8 +186,7 @@ private:
     int depth_ = 0;
 };
 
-void CheckRoundTrips(int list_scale, int rules, int *long_texts)
-{
+void CheckRoundTrips(int list_scale, int rules, int *long_texts) {
     const int64_t live = KAVO_TestLiveBlocks();
     for (int seed = 0; seed < rules; ++seed) {
         RandomRule random(static_cast<unsigned>(seed * 7919 + list_scale), list_scale);
@@ -222,23 +214,20 @@ void CheckRoundTrips(int list_scale, int rules, int *long_texts)
     EXPECT_EQ(KAVO_TestLiveBlocks(), live);
 }
 
-TEST(RoundTrip, GeneratedTextParsesBackToTheSameTree)
-{
+TEST(RoundTrip, GeneratedTextParsesBackToTheSameTree) {
     int long_texts = 0;
     CheckRoundTrips(3, 3000, &long_texts);
     EXPECT_EQ(long_texts, 0);
 }
 
-TEST(RoundTrip, LongRulesFailTheBoundOrParseBack)
-{
+TEST(RoundTrip, LongRulesFailTheBoundOrParseBack) {
     int long_texts = 0;
     CheckRoundTrips(40, 600, &long_texts);
     EXPECT_GT(long_texts, 100);
     EXPECT_LT(long_texts, 600);  // some still fit and are parsed back
 }
 
-TEST(RoundTrip, TheTwoNormalisations)
-{
+TEST(RoundTrip, TheTwoNormalisations) {
     struct Case {
         const char *in, *out;
     };
@@ -255,8 +244,7 @@ TEST(RoundTrip, TheTwoNormalisations)
 
 // Duration 2 is spelled out only where the end date after the deepest level
 // would otherwise be read as its duration or as one of its items.
-TEST(RoundTrip, DefaultDurationIsWrittenWhereTheEndDateWouldBeMisread)
-{
+TEST(RoundTrip, DefaultDurationIsWrittenWhereTheEndDateWouldBeMisread) {
     struct Case {
         const char *in, *out;
     };
@@ -270,8 +258,7 @@ TEST(RoundTrip, DefaultDurationIsWrittenWhereTheEndDateWouldBeMisread)
         {"YD1 60 #2 00000101T000000", "YD1 60 #2 00000101T000000"},
         {"D1 #2 #1234567T000000", "D1 #2 #1234567T000000"},
         {"M1 #2 #1234567T000000", "M1 #2 #1234567T000000"},
-        {"YM2 6 #0 MD1 15 W1 MO 0900 WE5 #2 TH111231T0000&0Z",
-         "YM2 6 #0 MD1 15 W1 MO 0900 WE #2 TH111231T0000&0Z"},
+        {"YM2 6 #0 MD1 15 W1 MO 0900 WE5 #2 TH111231T0000&0Z", "YM2 6 #0 MD1 15 W1 MO 0900 WE #2 TH111231T0000&0Z"},
         {"YM1 6 #2 MD1 15 #2 00011231T000000", "YM1 6 MD1 15 00011231T000000"},
     };
     for (const Case &c : cases) {

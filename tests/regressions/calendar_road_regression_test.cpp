@@ -37,7 +37,7 @@ std::vector<vcal::ObjectPtr> Records() {
 
 struct RoadCase {
     const char *name;
-    const char *calendar;     // the file's text, or
+    const char *calendar;         // the file's text, or
     const char *input = nullptr;  // a file of tests/regressions/inputs
 };
 

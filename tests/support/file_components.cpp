@@ -55,8 +55,10 @@ std::string LineNameUpper(const std::string &line) {
 std::string WithLineEnds(const std::string &text, const std::string &end) {
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += end;
-        else out += c;
+        if (c == '\n')
+            out += end;
+        else
+            out += c;
     }
     return out;
 }

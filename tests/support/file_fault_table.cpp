@@ -36,7 +36,7 @@ const FaultRow &FaultRowNamed(const char *name) {
 }
 
 const char *FileOpName(FileOp op) {
-    static const char *const names[kFileOpCount] = {"open", "write", "fsync", "fsync_folder",
+    static const char *const names[kFileOpCount] = {"open",   "write",     "fsync",     "fsync_folder",
                                                     "rename", "ftruncate", "fallocate", "close"};
     return names[static_cast<int>(op)];
 }
@@ -234,8 +234,7 @@ int SweepFaults(const FaultRow &row, const SweepTarget &target) {
         new_bytes = ReadFile(target.file);
     }
     for (int n = 1; n <= sites + 1; ++n) {
-        SCOPED_TRACE(std::string(row.name) + " at call " + std::to_string(n) + " of " +
-                     FileOpName(row.op));
+        SCOPED_TRACE(std::string(row.name) + " at call " + std::to_string(n) + " of " + FileOpName(row.op));
         target.restore();
         bool ok = false, fired = false, wrote = false;
         {

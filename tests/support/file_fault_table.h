@@ -21,8 +21,8 @@ const char *FileOpName(FileOp op);
 
 // What the armed call does.
 enum class FaultEffect {
-    kFail,         // this one call fails with the error
-    kFailOnward,   // this call and every later one of the operation fail
+    kFail,           // this one call fails with the error
+    kFailOnward,     // this call and every later one of the operation fail
     kShortThenFull,  // a write: writes half (at least one byte), then every later write fails
 };
 

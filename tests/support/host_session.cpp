@@ -27,8 +27,8 @@ HostRecord::HostRecord(uint8_t item_kind, const std::string &summary) {
     rec_.object_type = KAVO_OBJECT_TYPE_CALENDAR;
     rec_.item_kind = item_kind;
     std::strcpy(rec_.version, "1.0");
-    rec_.fields[9 - 1] = TextNode(summary);                 // SUMMARY
-    rec_.fields[7 - 1] = TextNode("20261228T100000");       // DTSTART
+    rec_.fields[9 - 1] = TextNode(summary);                                              // SUMMARY
+    rec_.fields[7 - 1] = TextNode("20261228T100000");                                    // DTSTART
     if (item_kind == KAVO_ITEM_EVENT) rec_.fields[5 - 1] = TextNode("20261228T110000");  // DTEND
 }
 
@@ -67,13 +67,12 @@ static std::string PrepareAppData(const TempDir &appdata, std::string *saved, bo
     }
     setenv("LOCALAPPDATA", appdata.path().c_str(), 1);
     setenv("TZ", "UTC", 1);
-    return appdata.path() + "/Microsoft/Windows Calendar/Calendars/" +
-           kavo::platform::System_AccountName() + "'s Calendar.ics";
+    return appdata.path() + "/Microsoft/Windows Calendar/Calendars/" + kavo::platform::System_AccountName() +
+           "'s Calendar.ics";
 }
 
 HostSession::HostSession()
-    : calendar_path_(PrepareAppData(appdata_, &saved_appdata_, &had_appdata_)),
-      plugin_(KAVO_PLUGIN_PATH) {}
+    : calendar_path_(PrepareAppData(appdata_, &saved_appdata_, &had_appdata_)), plugin_(KAVO_PLUGIN_PATH) {}
 
 HostSession::~HostSession() {
     if (plugin_.ok()) {

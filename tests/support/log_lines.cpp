@@ -31,8 +31,7 @@ bool IsEntryLine(const std::string &line) {
 }  // namespace
 
 std::string BadLogLine(const std::string &bytes) {
-    if (!bytes.empty() && (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0))
-        return "no line end";
+    if (!bytes.empty() && (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0)) return "no line end";
     for (size_t at = 0; at < bytes.size();) {
         const size_t end = bytes.find("\r\n", at);
         const std::string line = bytes.substr(at, end - at);

@@ -12,8 +12,7 @@ namespace kavo::test {
 
 void FreeRecordNodes(tKAVO_Object *rec) { vcal::ClearObject(rec); }
 
-void PutRaw(tKAVO_Object *rec, int slot, const char *text)
-{
+void PutRaw(tKAVO_Object *rec, int slot, const char *text) {
     auto *node = static_cast<tKAVO_PropNode *>(KAVO_Alloc(sizeof(tKAVO_PropNode)));
     std::memset(node, 0, sizeof *node);
     if (text != nullptr) {
@@ -29,16 +28,14 @@ void PutRaw(tKAVO_Object *rec, int slot, const char *text)
     *link = node;
 }
 
-std::vector<std::string> SlotTexts(const tKAVO_Object *rec, int slot)
-{
+std::vector<std::string> SlotTexts(const tKAVO_Object *rec, int slot) {
     std::vector<std::string> texts;
     for (tKAVO_PropNode *node = rec->fields[slot - 1]; node != nullptr; node = node->next)
         texts.push_back(node->values == nullptr ? "<none>" : PROP_GetValueUtf8(node, 0));
     return texts;
 }
 
-IcalPtr ParseComponent(const std::string &text)
-{
+IcalPtr ParseComponent(const std::string &text) {
     std::string crlf;
     for (char c : text) {
         if (c == '\n') crlf += '\r';
@@ -47,8 +44,7 @@ IcalPtr ParseComponent(const std::string &text)
     return IcalPtr(icalparser_parse_string(crlf.c_str()));
 }
 
-std::vector<std::string> ComponentLines(icalcomponent *comp)
-{
+std::vector<std::string> ComponentLines(icalcomponent *comp) {
     std::string text = icalcomponent_as_ical_string(comp);
     std::vector<std::string> lines;
     std::string line;
@@ -71,8 +67,7 @@ std::vector<std::string> ComponentLines(icalcomponent *comp)
     return lines;
 }
 
-ScopedTimeZone::ScopedTimeZone(const char *zone)
-{
+ScopedTimeZone::ScopedTimeZone(const char *zone) {
     if (const char *old = std::getenv("TZ")) {
         had_ = true;
         old_ = old;
@@ -81,10 +76,11 @@ ScopedTimeZone::ScopedTimeZone(const char *zone)
     tzset();
 }
 
-ScopedTimeZone::~ScopedTimeZone()
-{
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
+ScopedTimeZone::~ScopedTimeZone() {
+    if (had_)
+        setenv("TZ", old_.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 

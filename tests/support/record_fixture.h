@@ -49,6 +49,7 @@ class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char *zone);
     ~ScopedTimeZone();
+
 private:
     std::string old_;
     bool had_ = false;

@@ -7,9 +7,7 @@
 
 namespace kavo::test {
 
-std::string RegistryText(const std::string &body) {
-    return "Windows Registry Editor Version 5.00\r\n\r\n" + body;
-}
+std::string RegistryText(const std::string &body) { return "Windows Registry Editor Version 5.00\r\n\r\n" + body; }
 
 std::string TraceStationLines(uint32_t station) {
     char line[64];
@@ -20,8 +18,8 @@ std::string TraceStationLines(uint32_t station) {
 std::string TraceLevelLines(uint32_t level) {
     char line[64];
     std::snprintf(line, sizeof line, "\"OPP\"=dword:%08x\n", level);
-    return "[HKEY_CURRENT_USER\\SOFTWARE\\Quentra\\QUENTRA Relvo Spy\\Protocol Trace Level 1]\n" +
-           std::string(line) + "\n";
+    return "[HKEY_CURRENT_USER\\SOFTWARE\\Quentra\\QUENTRA Relvo Spy\\Protocol Trace Level 1]\n" + std::string(line) +
+           "\n";
 }
 
 RegistryFile::RegistryFile(const std::string &body) : path_(dir_.File("registry.reg")) {
@@ -31,8 +29,10 @@ RegistryFile::RegistryFile(const std::string &body) : path_(dir_.File("registry.
 }
 
 RegistryFile::~RegistryFile() {
-    if (previous_) setenv("KAVO_REGISTRY", previous_->c_str(), 1);
-    else unsetenv("KAVO_REGISTRY");
+    if (previous_)
+        setenv("KAVO_REGISTRY", previous_->c_str(), 1);
+    else
+        unsetenv("KAVO_REGISTRY");
     platform::Registry_Reload();
 }
 

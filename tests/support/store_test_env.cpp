@@ -42,8 +42,7 @@ std::string SampleBytes(const std::string &relative) {
 std::vector<std::string> SampleNames(const std::string &folder) {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(std::string(KAVO_SAMPLES_DIR) + "/" + folder, ignored))
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(KAVO_SAMPLES_DIR) + "/" + folder, ignored))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

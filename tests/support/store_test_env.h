@@ -17,8 +17,8 @@ public:
     CalendarEnv(const CalendarEnv &) = delete;
     CalendarEnv &operator=(const CalendarEnv &) = delete;
 
-    const std::string &folder() const { return folder_; }       // the calendars folder
-    const std::string &calendar() const { return calendar_; }   // the calendar file
+    const std::string &folder() const { return folder_; }      // the calendars folder
+    const std::string &calendar() const { return calendar_; }  // the calendar file
     // Writes the calendar file (creating the folder); bytes as given.
     void PutCalendar(const std::string &bytes) const;
     std::string CalendarBytes() const { return ReadFile(calendar_); }

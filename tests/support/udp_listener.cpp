@@ -67,8 +67,7 @@ TraceDatagram ParseTraceDatagram(const std::string &bytes) {
     d.size = bytes.size();
     auto field = [&](size_t at) -> uint16_t {
         if (at + 1 >= bytes.size()) return 0;
-        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                                     (static_cast<uint8_t>(bytes[at + 1]) << 8));
+        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
     };
     d.line_type = field(0);
     d.length = field(2);
@@ -85,8 +84,7 @@ bool SendDatagram(uint32_t address, uint16_t port, const std::string &bytes) {
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(address);
     to.sin_port = htons(port);
-    ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0,
-                            reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
     ::close(fd);
     return sent == static_cast<ssize_t>(bytes.size());
 }
