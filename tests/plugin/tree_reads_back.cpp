@@ -19,7 +19,11 @@ std::string TreeText(icalcomponent *root, const FileLines &lines) {
 
 }  // namespace
 
-std::string StoreTreeText() { return TreeText(wincal_Store().root, wincal_Store().lines); }
+// Every item read first: one the open left unread has nothing in the tree.
+std::string StoreTreeText() {
+    wincal_ReadAllItems();
+    return TreeText(wincal_Store().root, wincal_Store().lines);
+}
 
 std::string FileTreeText(const std::string &path) {
     FileLines lines;
