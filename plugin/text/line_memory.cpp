@@ -9,19 +9,7 @@
 
 void FileLines::Clear() {
     // Released, not only emptied: a closed store holds nothing.
-    std::vector<PropertyLine>().swap(properties_);
-    std::vector<Kept>().swap(kept_);
-    std::vector<Component>().swap(components_);
-    std::vector<Lookup>().swap(lookup_);
-    decltype(late_lookup_)().swap(late_lookup_);
-    std::vector<UnreadItem>().swap(unread_);
-    std::string().swap(unread_uids_);
-    unread_count_ = 0;
-    extension_names_.clear();
-    pending_properties_ = 0;
-    pending_kept_ = 0;
-    source_digest_ = 0;
-    has_source_ = false;
+    *this = FileLines();
 }
 
 void FileLines::Empty() {
