@@ -111,13 +111,15 @@ void ReplaceStoredHash(icalcomponent *item, const std::vector<icalproperty *> &o
     wincal_MarkChanged();
 }
 
-// The memo's hash of an item not read yet, by the key of its text, with
-// the stored hash the open took from its lines (kFound). kKeyed: *key is
-// the key, but the memo has no hash for it or the stored hash is not known
-// without reading the item. kNoKey: no key could be taken.
-enum class UnreadHash { kFound, kKeyed, kNoKey };
+// What the memo says of an item not read yet, by the key of its text.
+enum class UnreadHash {
+    kNoKey,       // no key could be taken
+    kUnknown,     // *key is the key; the memo has no hash for it
+    kRemembered,  // *digest is the memo's hash; *stored the stored hash when *stored_known
+};
 UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wincal_TextKey *key,
-                              kavo::platform::Sha1Digest *digest, std::string *stored) {
+                              kavo::platform::Sha1Digest *digest, std::string *stored, bool *stored_known) {
+    *stored_known = false;
     const winCal_StoreState &state = wincal_Store();
     const FileLines::UnreadItem *facts = state.lines.UnreadFacts(item);
     const FileLines::Component *entry = state.lines.Find(item);
@@ -130,9 +132,12 @@ UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wi
                                                    facts->exact_stamps ? facts->exact_stamp_length : 0, key)
                            : memo->KeyOfText(text, key);
     if (!keyed) return UnreadHash::kNoKey;
-    if (!facts->stamp_known || !memo->Find(*key, digest)) return UnreadHash::kKeyed;
-    stored->assign(text.substr(facts->stamp_at, facts->stamp_length));
-    return UnreadHash::kFound;
+    if (!memo->Find(*key, digest)) return UnreadHash::kUnknown;
+    if (facts->stamp_known) {
+        stored->assign(text.substr(facts->stamp_at, facts->stamp_length));
+        *stored_known = true;
+    }
+    return UnreadHash::kRemembered;
 }
 
 }  // namespace
@@ -165,24 +170,24 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     wincal_HashMemoPass *memo = pass;
     wincal_TextKey key;
     kavo::platform::Sha1Digest digest;
-    // An item the open left unread is not read for it: its text is the
-    // key, and the open took its stored hash from its lines.
-    const bool unread = memo && wincal_ItemIsUnread(item);
-    if (unread) {
-        const UnreadHash found = UnreadHashFromMemo(item, memo, &key, &digest, stored);
-        if (found == UnreadHash::kFound) {
-            *current = Encoded(digest);
-            if (*current != *stored) wincal_SetStoredHash(item, *current);
-            return;
-        }
+    // An item the open left unread is not read for it when the memo knows
+    // its text: the open took its stored hash from its lines.
+    bool remembered = false;  // digest is the memo's hash of the item's text
+    if (memo && wincal_ItemIsUnread(item)) {
+        bool stored_known = false;
+        const UnreadHash found = UnreadHashFromMemo(item, memo, &key, &digest, stored, &stored_known);
         if (found == UnreadHash::kNoKey) memo = nullptr;
-        wincal_ReadItem(item);
-        wincal_GetStoredHash(item, stored);
+        remembered = found == UnreadHash::kRemembered;
+        if (!stored_known) {
+            wincal_ReadItem(item);
+            if (remembered) wincal_GetStoredHash(item, stored);
+        }
     } else {
         wincal_ReadItem(item);
         if (memo && !memo->KeyOf(item, wincal_Store().lines, &key, stored)) memo = nullptr;
+        remembered = memo && memo->Find(key, &digest);
     }
-    if (memo && memo->Find(key, &digest)) {
+    if (remembered) {
         *current = Encoded(digest);
         if (*current != *stored) wincal_SetStoredHash(item, *current);
         return;
