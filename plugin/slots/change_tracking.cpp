@@ -138,10 +138,6 @@ uint32_t winCal_CL_Open(uint32_t store, uint8_t mask, const char16_t *dir) {
         // Items whose text an earlier detection with this folder met take
         // their hashes from its memo.
         wincal_HashMemoPass memo(store, dir);
-        // Without a memo every item is read to be hashed: all of them at
-        // once, before the hashing, so that the trees lie together in
-        // memory as a whole reading would lay them.
-        if (!memo.Remembers()) wincal_ReadAllItems();
         StoreView view;
         // Room at once for what the pass remembers of every item.
         memo.Expect(view.ItemCount());

@@ -8,6 +8,7 @@
 #include "plugin/text/component_writer.h"
 #include "plugin/text/property_text.h"
 #include "plugin/text/stamp_line.h"
+#include "plugin/text/unread_hash_text.h"
 
 namespace {
 
@@ -123,7 +124,10 @@ UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wi
     const winCal_StoreState &state = wincal_Store();
     const FileLines::UnreadItem *facts = state.lines.UnreadFacts(item);
     const FileLines::Component *entry = state.lines.Find(item);
-    if (!facts || !entry || entry->end > state.text.size() || entry->begin >= entry->end) return UnreadHash::kNoKey;
+    // An item stamped since the open is keyed as an item read and stamped
+    // would be: not at all, until the next open.
+    if (!facts || !entry || facts->restamped || entry->end > state.text.size() || entry->begin >= entry->end)
+        return UnreadHash::kNoKey;
     const std::string_view text = std::string_view(state.text).substr(entry->begin, entry->end - entry->begin);
     // The open counted the item's own stamp lines: with at most one, the
     // key needs no second look at its lines.
@@ -133,11 +137,53 @@ UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wi
                            : memo->KeyOfText(text, key);
     if (!keyed) return UnreadHash::kNoKey;
     if (!memo->Find(*key, digest)) return UnreadHash::kUnknown;
-    if (facts->stamp_known) {
+    if (const FileLines::Restamp *restamp = state.lines.RestampOf(*entry)) {
+        *stored = restamp->value;
+        *stored_known = true;
+    } else if (facts->stamp_known) {
         stored->assign(text.substr(facts->stamp_at, facts->stamp_length));
         *stored_known = true;
     }
     return UnreadHash::kRemembered;
+}
+
+// An unread item's hash from its own lines (plugin/text/unread_hash_text.h),
+// without reading it, and a new stamp given to its text when the stored
+// one differs; with memo, remembered there under key. False when its lines
+// cannot tell it: the item is then read to be hashed.
+bool RefreshUnreadFromLines(icalcomponent *item, wincal_HashMemoPass *memo, const wincal_TextKey &key,
+                            std::string *current, std::string *stored) {
+    const winCal_StoreState &state = wincal_Store();
+    const FileLines::Component *entry = state.lines.Find(item);
+    const FileLines::UnreadItem *facts = state.lines.UnreadFacts(item);
+    // An item without UID is given one when asked for it, which the tree
+    // must hold.
+    if (!entry || !facts || !facts->has_uid || entry->end > state.text.size() || entry->begin >= entry->end)
+        return false;
+    const FileLines::Restamp *restamp = state.lines.RestampOf(*entry);
+    if (!restamp && !facts->stamp_known) return false;  // its stored hash is for the parser to tell
+    const std::string_view text = std::string_view(state.text).substr(entry->begin, entry->end - entry->begin);
+    std::string own;
+    std::string &hash_text = memo ? memo->TextBuffer() : own;
+    wincal_UnreadItemLayout layout;
+    kavo::platform::Sha1Digest digest;
+    if (!wincal_UnreadItemHashText(text, &hash_text, &layout) || !DigestOf(hash_text, &digest)) return false;
+    *stored = restamp ? restamp->value : std::string(text.substr(facts->stamp_at, facts->stamp_length));
+    *current = Encoded(digest);
+    if (memo) memo->Remember(key, digest);
+    if (*current == *stored) return true;
+    if (layout.stamp_lines <= 1) {
+        FileLines::Restamp next;
+        next.value = *current;
+        next.insert_at = layout.properties_end;
+        if (layout.stamp_lines == 1) {
+            next.drop_at = layout.stamp_at;
+            next.drop_length = layout.stamp_length;
+        }
+        if (wincal_RestampUnreadItem(item, std::move(next), *stored)) return true;
+    }
+    wincal_SetStoredHash(wincal_ReadItem(item), *current);
+    return true;
 }
 
 }  // namespace
@@ -173,10 +219,12 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     // An item the open left unread is not read for it when the memo knows
     // its text: the open took its stored hash from its lines.
     bool remembered = false;  // digest is the memo's hash of the item's text
-    if (memo && wincal_ItemIsUnread(item)) {
+    if (wincal_ItemIsUnread(item)) {
         bool stored_known = false;
-        const UnreadHash found = UnreadHashFromMemo(item, memo, &key, &digest, stored, &stored_known);
+        const UnreadHash found =
+            memo ? UnreadHashFromMemo(item, memo, &key, &digest, stored, &stored_known) : UnreadHash::kNoKey;
         if (found == UnreadHash::kNoKey) memo = nullptr;
+        if (found != UnreadHash::kRemembered && RefreshUnreadFromLines(item, memo, key, current, stored)) return;
         remembered = found == UnreadHash::kRemembered;
         if (!stored_known) {
             wincal_ReadItem(item);

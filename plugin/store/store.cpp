@@ -214,6 +214,15 @@ void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, con
     g_store.journal.NoteHashStored(item, g_store.lines, uid ? uid : wincal_FirstUidText(item), previous, hash);
 }
 
+bool wincal_RestampUnreadItem(icalcomponent *item, FileLines::Restamp restamp, const std::string &previous) {
+    const std::string hash = restamp.value;
+    if (!InCalendar(item) || !g_store.lines.SetRestamp(item, std::move(restamp))) return false;
+    const char *uid = g_index.IdentifierOf(item);
+    g_store.journal.NoteHashStored(item, g_store.lines, uid ? uid : wincal_FirstUidText(item), previous, hash);
+    wincal_MarkChanged();
+    return true;
+}
+
 bool wincal_AppendItem(icalcomponent *item) {
     icalcomponent *calendar = IndexedCalendar();
     if (!calendar || !item) return false;

@@ -127,6 +127,12 @@ void wincal_NoteUidGiven(icalcomponent *item);
 // it anew.
 void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash);
 
+// Gives an unread item of the calendar a new stored hash in its text
+// (FileLines::Restamp) instead of its tree, which the commit writes as it
+// would write the item read and stamped; previous is the hash it held.
+// False when the item or its text cannot take it.
+bool wincal_RestampUnreadItem(icalcomponent *item, FileLines::Restamp restamp, const std::string &previous);
+
 // Appends an item to the calendar and marks the tree changed. The calendar
 // takes ownership. False when there is no calendar (the item is then
 // still the caller's).

@@ -12,6 +12,7 @@
 #include "plugin/text/content_line.h"
 #include "plugin/text/item_memory.h"
 #include "plugin/text/property_text.h"
+#include "plugin/text/stamp_line.h"
 
 namespace {
 
@@ -84,7 +85,19 @@ private:
                     moved_->push_back({lines_.IndexOf(&known[k]), at + (known[k].line.offset - entry.begin)});
             }
         if (copied_) copied_->push_back({lines_.IndexOf(&entry), at});
-        out_.append(source_.substr(entry.begin, entry.end - entry.begin));
+        const std::string_view text = source_.substr(entry.begin, entry.end - entry.begin);
+        if (const FileLines::Restamp *restamp = lines_.RestampOf(entry)) {
+            // What the item read and stamped would be written as: its lines
+            // as they stand, its stored-hash line gone, the new one last of
+            // its properties.
+            const size_t dropped_end = restamp->drop_at + restamp->drop_length;
+            out_.append(text.substr(0, restamp->drop_at));
+            out_.append(text.substr(dropped_end, restamp->insert_at - dropped_end));
+            wincal_AppendStampLine(out_, restamp->value);
+            out_.append(text.substr(restamp->insert_at));
+            return true;
+        }
+        out_.append(text);
 #ifdef KAVO_CHECK_WHOLE_COPIES
         // Checked builds write it line by line as well: a change to the tree
         // that the line memory was not told of shows here. (An item not read

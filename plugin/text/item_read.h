@@ -14,7 +14,8 @@
 // property and child the parser made into item, and gives the line memory
 // the item's lines (FileLines::TakeReadItem). True when the item is read
 // (also when it was read before); false when its text could not be read
-// as the open found it, and the item then stays unread.
+// as the open found it, and the item then stays unread. A new stamp given
+// to its text (FileLines::Restamp) is put into the tree.
 // scratch is the line memory the item's own lines are read into first,
 // kept by the caller from one item to the next (its room is reused).
 bool wincal_ReadUnreadItem(icalcomponent *item, std::string_view text, FileLines *lines, FileLines *scratch);

@@ -3,9 +3,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "plugin/text/content_line.h"
+#include "plugin/text/stamp_line.h"
 
 void FileLines::Clear() {
     // Released, not only emptied: a closed store holds nothing.
@@ -19,6 +21,7 @@ void FileLines::Empty() {
     lookup_.clear();
     late_lookup_.clear();
     unread_.clear();
+    restamps_.clear();
     unread_uids_.clear();
     unread_count_ = 0;
     extension_names_.clear();
@@ -98,6 +101,43 @@ bool FileLines::TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalco
     pending_properties_ = static_cast<uint32_t>(properties_.size());
     pending_kept_ = static_cast<uint32_t>(kept_.size());
     return true;
+}
+
+bool FileLines::SetRestamp(icalcomponent *item, Restamp restamp) {
+    Component *entry = Entry(item);
+    if (!entry || entry->unread == kNotUnread || !wincal_IsStampValue(restamp.value)) return false;
+    const uint32_t length = entry->end - entry->begin;
+    if (restamp.insert_at > length || restamp.drop_length > restamp.insert_at ||
+        restamp.drop_at > restamp.insert_at - restamp.drop_length)
+        return false;
+    unread_[entry->unread].restamped = true;
+    uint32_t &at = unread_[entry->unread].restamp;
+    if (at == kNoRestamp) {
+        at = static_cast<uint32_t>(restamps_.size());
+        restamps_.push_back(std::move(restamp));
+    } else {
+        restamps_[at] = std::move(restamp);
+    }
+    NoteChanged(icalcomponent_get_parent(item));
+    return true;
+}
+
+void FileLines::TakeRestamp(Component &entry) {
+    UnreadItem &facts = unread_[entry.unread];
+    if (facts.restamp == kNoRestamp) return;
+    const Restamp &restamp = restamps_[facts.restamp];
+    // The text written: the item's, its stored-hash line left out, the new
+    // stamp line at insert_at.
+    const uint32_t line_at = restamp.insert_at - restamp.drop_length;
+    const uint32_t line_length = static_cast<uint32_t>(wincal_StampLineLength(restamp.value));
+    entry.end = entry.end - restamp.drop_length + line_length;
+    facts.stamp_known = true;
+    facts.stamp_at = line_at + static_cast<uint32_t>(std::strlen(kStoredHashName)) + 1;
+    facts.stamp_length = static_cast<uint16_t>(restamp.value.size());
+    facts.exact_stamps = 1;
+    facts.exact_stamp_at = line_at;
+    facts.exact_stamp_length = static_cast<uint16_t>(line_length);
+    facts.restamp = kNoRestamp;
 }
 
 void FileLines::SetExtensionName(icalcomponent *component, std::string name) {
@@ -186,6 +226,7 @@ void FileLines::Repoint(const std::vector<Moved> &moved, const std::vector<Moved
             components_[k].begin = components_[k].begin - from + to;
             components_[k].end = components_[k].end - from + to;
         }
+        if (entry.unread != kNotUnread) TakeRestamp(entry);
         i -= entry.descendants;
     }
     std::vector<uint32_t> offsets(properties_.size(), UINT32_MAX);

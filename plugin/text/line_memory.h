@@ -110,6 +110,24 @@ public:
         uint8_t exact_stamps = 0;
         uint16_t exact_stamp_length = 0;
         uint32_t exact_stamp_at = 0;
+        // Its new stored hash not yet written (Restamp), by its place among
+        // them; kNoRestamp when none.
+        uint32_t restamp = kNoRestamp;
+        // Whether it was given one since the open, written or not: as an
+        // item stamped in the tree, it is no longer known to be what was
+        // read, until the calendar is opened again.
+        bool restamped = false;
+    };
+    static constexpr uint32_t kNoRestamp = UINT32_MAX;
+    // A new stored hash of an unread item, given to its text instead of its
+    // tree: the writer writes the item's text without its one stored-hash
+    // line (when it has one) and with the new stamp line after its last
+    // property line, as it would write the item read and stamped. Places
+    // count from the item's BEGIN line.
+    struct Restamp {
+        std::string value;                      // the new hash
+        uint32_t insert_at = 0;                 // just past its last property line
+        uint32_t drop_at = 0, drop_length = 0;  // its stored-hash line with its line feed; length 0: none
     };
 
     // ---- Building (the open) ----------------------------------------------
@@ -171,6 +189,15 @@ public:
         return facts.has_uid && facts.uid_at < unread_uids_.size() ? unread_uids_.c_str() + facts.uid_at : nullptr;
     }
     const char *UnreadUidText(uint32_t at) const { return unread_uids_.c_str() + at; }
+    // The new stored hash given to an unread item's text, or null.
+    const Restamp *RestampOf(const Component &entry) const {
+        if (entry.unread == kNotUnread || unread_[entry.unread].restamp == kNoRestamp) return nullptr;
+        return &restamps_[unread_[entry.unread].restamp];
+    }
+    const Restamp *RestampOf(icalcomponent *item) const {
+        const Component *entry = Find(item);
+        return entry ? RestampOf(*entry) : nullptr;
+    }
     // How many items are not read yet.
     size_t UnreadCount() const { return unread_count_; }
     // True when the file's bytes of that FileDigest are the ones the places
@@ -189,7 +216,8 @@ public:
     size_t PropertyLineCount() const { return properties_.size(); }
     // Components copied whole, each by its entry's index and where its
     // BEGIN line now stands: they, and what lies inside them, stay
-    // verbatim; every other component no longer is.
+    // verbatim; every other component no longer is. An unread item copied
+    // with its new stamp (Restamp) now holds it in its text.
     void Repoint(const std::vector<Moved> &moved, const std::vector<Moved> &copied, uint64_t file_digest);
 
     // ---- An item read later ----------------------------------------------
@@ -202,6 +230,13 @@ public:
     // kept for them. False, and nothing taken, when item_lines does not
     // hold as many entries as were kept.
     bool TakeReadItem(icalcomponent *item, FileLines &&item_lines, icalcomponent *parsed);
+
+    // Gives an unread item a new stored hash in its text (Restamp, which
+    // replaces one given before); the components around it are no longer
+    // verbatim, the item stays so. False when the item is not unread, the
+    // value is no stamp value or the places lie outside the item's text
+    // (the stored-hash line before insert_at).
+    bool SetRestamp(icalcomponent *item, Restamp restamp);
 
     // ---- Changes to the tree ----------------------------------------------
     // A property about to be removed from its component, and a component
@@ -226,6 +261,9 @@ private:
         bool operator<(const Lookup &other) const { return component < other.component; }
     };
     Component *Entry(icalcomponent *component);
+    // An unread item just written with its new stamp: its end and stamp
+    // facts are those of the text written.
+    void TakeRestamp(Component &entry);
 
     std::vector<PropertyLine> properties_;
     std::vector<Kept> kept_;
@@ -235,6 +273,7 @@ private:
     // Entries added after Done(): of the items read later.
     std::unordered_map<icalcomponent *, uint32_t> late_lookup_;
     std::vector<UnreadItem> unread_;  // by Component::unread
+    std::vector<Restamp> restamps_;   // by UnreadItem::restamp
     std::string unread_uids_;
     size_t unread_count_ = 0;
     std::unordered_map<icalcomponent *, std::string> extension_names_;

@@ -1,6 +1,7 @@
 #include "plugin/text/stamp_line.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include <strings.h>
@@ -39,6 +40,12 @@ std::string_view wincal_StampLineValue(std::string_view line) {
     const std::string_view value = line.substr(name.size() + 1);
     return wincal_IsStampValue(value) ? value : std::string_view();
 }
+
+void wincal_AppendStampLine(std::string &out, std::string_view value) {
+    out.append(kStoredHashName).append(1, ':').append(value).push_back('\n');
+}
+
+size_t wincal_StampLineLength(std::string_view value) { return std::strlen(kStoredHashName) + 1 + value.size() + 1; }
 
 icalproperty *wincal_NewStampProperty(std::string_view value) {
     // The parser makes an X property of the line, names it, and gives it an

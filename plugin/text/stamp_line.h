@@ -4,6 +4,7 @@
 // writing it cheaply matters to every open and commit.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <libical/ical.h>
@@ -20,6 +21,11 @@ bool wincal_IsStampValue(std::string_view value);
 // The value of a content line in the stamp's form (name, ':', value,
 // nothing else); empty for any other line.
 std::string_view wincal_StampLineValue(std::string_view line);
+
+// Appends the line a stamp value is written as, with its line feed; and
+// that line's length.
+void wincal_AppendStampLine(std::string &out, std::string_view value);
+size_t wincal_StampLineLength(std::string_view value);
 
 // A new property for a stamp value, the same as libical's parser makes of
 // the stamp's line; null when it cannot be made.
