@@ -9,9 +9,12 @@
 #include "kavo/kavo.h"
 #include "plugin/commit/commit.h"
 #include "plugin/slots/operations.h"
+#include "plugin/store/item_hash.h"
 #include "plugin/store/store.h"
+#include "plugin/text/calendar_read.h"
 #include "tests/support/record_fixture.h"
 #include "tests/support/store_test_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -94,6 +97,59 @@ TEST_F(LazyReading, ACalendarNotPlainlyWrittenIsReadWhole) {
         EXPECT_EQ(Unread(), 0u);
         winCal_Close(KAVO_STORE_CALENDAR);
     }
+}
+
+// A first synchronisation of a plainly written calendar: the items whose
+// lines tell their hash stay unread, and get their new stamp in their text;
+// the file written is the one the whole reading writes, whether an item is
+// read before the close (the stamp then goes into its tree) or after it.
+TEST_F(LazyReading, AFirstSynchronisationStampsUnreadItemsInTheirText) {
+    std::string calendar = kPlain;
+    // An old stamp among p-2's lines, which the new one replaces after its
+    // last property; and an item whose rule libical writes in another
+    // order, which is read to be hashed.
+    calendar.replace(calendar.find("UID:p-2\r\n"), 9, "UID:p-2\r\nX-BT-COMP-HASH:AAAA\r\n");
+    calendar.replace(calendar.find("END:VCALENDAR"), 0,
+                     "BEGIN:VEVENT\r\nUID:p-5\r\nDTSTART:20260109T100000Z\r\nRRULE:BYDAY=MO;FREQ=WEEKLY\r\n"
+                     "END:VEVENT\r\n");
+    auto synchronise = [&](wincal_OpenReading reading, bool read_before_close, size_t *unread_after) {
+        CalendarEnv env;
+        kavo::test::TempDir tracking;
+        const std::u16string dir(tracking.path().begin(), tracking.path().end());
+        env.PutCalendar(calendar);
+        wincal_SetOpenReading(reading);
+        EXPECT_EQ(winCal_Open(KAVO_STORE_CALENDAR), KAVO_OK);
+        EXPECT_EQ(winCal_CL_Open(KAVO_STORE_CALENDAR, KAVO_KINDS_EVENTS | KAVO_KINDS_TASKS, dir.c_str()), KAVO_OK);
+        *unread_after = Unread();
+        kavo::test::OwnedRecord second;
+        if (read_before_close) {
+            EXPECT_EQ(winCal_GetObjectById(KAVO_STORE_CALENDAR, "p-2", second.get()), KAVO_OK);
+        }
+        EXPECT_EQ(winCal_CL_Close(KAVO_STORE_CALENDAR), KAVO_OK);
+        // Read after the close from the text written, or before it: the
+        // tree holds the stamp either way.
+        icalcomponent *item = wincal_FindItemByUid("p-2");
+        std::string stored, computed;
+        wincal_GetStoredHash(item, &stored);
+        wincal_ComputeHash(item, &computed);
+        EXPECT_EQ(stored, computed);
+        winCal_Close(KAVO_STORE_CALENDAR);
+        wincal_SetOpenReading(wincal_OpenReading::kLazy);
+        return env.CalendarBytes();
+    };
+    size_t unread_whole = 0, unread_lazy = 0;
+    const std::string whole = synchronise(wincal_OpenReading::kWhole, false, &unread_whole);
+    EXPECT_EQ(unread_whole, 0u);
+    for (bool read_before_close : {false, true}) {
+        SCOPED_TRACE(read_before_close ? "p-2 read before the close" : "nothing read");
+        EXPECT_EQ(synchronise(wincal_OpenReading::kLazy, read_before_close, &unread_lazy), whole);
+        EXPECT_EQ(unread_lazy, 3u) << "p-1, p-2 and p-4 unread; p-3 read at the open, p-5 to be hashed";
+    }
+    const size_t p2 = whole.find("UID:p-2\r\n");
+    ASSERT_NE(p2, std::string::npos);
+    EXPECT_EQ(whole.find("AAAA"), std::string::npos);
+    const std::string stamped = "UID:p-2\r\nSUMMARY:second\r\nDTSTART:20260106T100000Z\r\nX-BT-COMP-HASH:";
+    EXPECT_EQ(whole.compare(p2, stamped.size(), stamped), 0) << whole.substr(p2, 120);
 }
 
 }  // namespace
