@@ -51,8 +51,8 @@ public:
         // step onto its item, which the index answers without a lookup.
         std::vector<size_t> at;
         at.reserve(count);
-        // The items as held: detection reads an item only when the memo
-        // does not know its text.
+        // The items as held: detection reads an item only when neither the
+        // memo nor the item's own lines tell its hash.
         for (icalcomponent *item = wincal_FirstItemAsHeld(kAllKinds); item != nullptr;
              item = wincal_NextItemAsHeld(kAllKinds)) {
             items_.push_back(item);

@@ -137,10 +137,7 @@ UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wi
                            : memo->KeyOfText(text, key);
     if (!keyed) return UnreadHash::kNoKey;
     if (!memo->Find(*key, digest)) return UnreadHash::kUnknown;
-    if (const FileLines::Restamp *restamp = state.lines.RestampOf(*entry)) {
-        *stored = restamp->value;
-        *stored_known = true;
-    } else if (facts->stamp_known) {
+    if (facts->stamp_known) {
         stored->assign(text.substr(facts->stamp_at, facts->stamp_length));
         *stored_known = true;
     }
@@ -221,8 +218,8 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     bool remembered = false;  // digest is the memo's hash of the item's text
     if (wincal_ItemIsUnread(item)) {
         bool stored_known = false;
-        const UnreadHash found =
-            memo ? UnreadHashFromMemo(item, memo, &key, &digest, stored, &stored_known) : UnreadHash::kNoKey;
+        const UnreadHash found = memo ? UnreadHashFromMemo(item, memo, &key, &digest, stored, &stored_known)
+                                      : UnreadHash::kNoKey;
         if (found == UnreadHash::kNoKey) memo = nullptr;
         if (found != UnreadHash::kRemembered && RefreshUnreadFromLines(item, memo, key, current, stored)) return;
         remembered = found == UnreadHash::kRemembered;
