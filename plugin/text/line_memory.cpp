@@ -160,7 +160,8 @@ void FileLines::Done() {
     lookup_.reserve(components_.size());
     for (uint32_t i = 0; i < components_.size(); ++i)
         if (components_[i].component) lookup_.push_back({components_[i].component, i});  // not the ones kept empty
-    std::sort(lookup_.begin(), lookup_.end());
+    // Components made one after the other mostly lie in rising addresses.
+    if (!std::is_sorted(lookup_.begin(), lookup_.end())) std::sort(lookup_.begin(), lookup_.end());
 }
 
 FileLines::Component *FileLines::Entry(icalcomponent *component) {

@@ -136,9 +136,10 @@ public:
     void Clear();
     // Empties it, keeping the room taken (for a memory read again and again).
     void Empty();
-    void Reserve(size_t property_lines, size_t components) {
+    void Reserve(size_t property_lines, size_t components, size_t unread_items = 0) {
         properties_.reserve(property_lines);
         components_.reserve(components);
+        unread_.reserve(unread_items);
     }
     void AddPropertyLine(icalproperty *property, Span line);
     void AddKept(uint32_t place, bool component, std::string text);

@@ -482,7 +482,7 @@ bool wincal_ReadFileLines(icalcomponent *root, std::string_view text, FileLines 
     const LineCounts rest = CountLines(text.substr(std::min(from, text.size())));
     counts.property_lines += rest.property_lines;
     counts.components += rest.components;
-    lines->Reserve(counts.property_lines, counts.components + 1);  // and the root
+    lines->Reserve(counts.property_lines, counts.components + 1, unread.size());  // and the root
     const bool read = Reader(text, lines, withheld, unread, stand_ins).Read(root);
     lines->Done();
     return read;
