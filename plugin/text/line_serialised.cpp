@@ -1,6 +1,7 @@
 #include "plugin/text/line_serialised.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "plugin/text/line_certainty.h"
@@ -127,7 +128,41 @@ bool KindOfParameter(std::string_view name, ParameterKind *kind) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+// Where the next ';' or ':' from `from` is (the end of a name or of a bare
+// parameter value in a clean line, which has one after each).
+size_t NextDelimiter(std::string_view line, size_t from) {
+    while (from < line.size() && line[from] != ';' && line[from] != ':') ++from;
+    return from;
+}
+
+// What a byte is to the printers, one bit each, looked up by table: the
+// values scanned are long (descriptions), and most of their bytes are none.
+enum ByteClass : uint8_t {
+    kControl = 1,            // a control byte, which the test takes in no value
+    kEscape = 2,             // '\'
+    kTextSeparator = 4,      // ';' ','
+    kParameterUnsafe = 8,    // written otherwise in a parameter: '"' '^' '\', controls, 0xF9 up
+    kParameterSpecial = 16,  // a parameter is quoted for it: ';' ':' ','
+};
+
+constexpr auto kByteClasses = [] {
+    struct Table {
+        uint8_t of[256] = {};
+    } table;
+    for (int c = 0; c < 256; ++c) {
+        uint8_t bits = 0;
+        if (c < 0x20 || c == 0x7F) bits |= kControl | kParameterUnsafe;
+        if (c == '\\') bits |= kEscape | kParameterUnsafe;
+        if (c == ';' || c == ',') bits |= kTextSeparator;
+        if (c == '"' || c == '^' || c > 0xF8) bits |= kParameterUnsafe;
+        if (c == ';' || c == ':' || c == ',') bits |= kParameterSpecial;
+        table.of[c] = bits;
+    }
+    return table;
+}();
+
+uint8_t ClassOf(char c) { return kByteClasses.of[static_cast<unsigned char>(c)]; }
 
 // A parameter's value as libical writes a string back: every byte one it
 // copies (no '"', no '^' of the escapes, no byte it makes a space), no
@@ -135,35 +170,60 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 // it is empty or holds ';' ':' or ','.
 bool IsWrittenParameterValue(std::string_view content, bool quoted) {
     if (content.empty() || content.front() == ' ' || content.back() == ' ') return false;
-    bool special = false;
-    for (char c : content) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || u > 0xF8 || c == '"' || c == '^' || c == '\\') return false;
-        special = special || c == ';' || c == ':' || c == ',';
-    }
-    return special == quoted;
+    uint8_t seen = 0;
+    for (char c : content) seen |= ClassOf(c);
+    return !(seen & kParameterUnsafe) && ((seen & kParameterSpecial) != 0) == quoted;
+}
+
+// Whether any of eight bytes is one IsWrittenText stops at: a control
+// byte, '\\', and with separators ';' or ','. (A byte is zero in v when
+// v - 1 borrows into its high bit and the byte had none of its own.)
+bool AnyTextStop(uint64_t w, bool separators) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    auto any_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    uint64_t hit = ((w - kOnes * 0x20) & ~w & kHighs) | any_zero(w ^ (kOnes * 0x7F)) | any_zero(w ^ (kOnes * '\\'));
+    if (separators) hit |= any_zero(w ^ (kOnes * ';')) | any_zero(w ^ (kOnes * ','));
+    return hit != 0;
 }
 
 // A text value that libical's escaping gives back as it is: escapes undone
 // (\n \; \, \\ only, no \N or others that change), then escaped again,
 // with no byte the printer drops or that is white space at the front.
 // Texts escape ';' and ','; lists and X values leave both as they are,
-// and a list cuts at a comma.
+// and a list cuts at a comma. Runs of eight bytes with none of those are
+// passed over at once: descriptions are long.
 bool IsWrittenText(std::string_view value, Shape shape) {
     if (value.front() == ' ') return false;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (IsControl(c)) return false;
-        if (c == '\\') {
-            if (shape == Shape::kTextList || ++i == value.size()) return false;
-            const char escaped = value[i];
-            if (escaped == 'n' || escaped == '\\') continue;
-            if (shape == Shape::kText && (escaped == ';' || escaped == ',')) continue;
-            return false;
+    const bool separators = shape != Shape::kX;
+    const uint8_t stops = kControl | kEscape | (separators ? kTextSeparator : 0);
+    size_t i = 0;
+    while (i < value.size()) {
+        if (i + 8 <= value.size()) {
+            uint64_t word;
+            std::memcpy(&word, value.data() + i, 8);
+            if (!AnyTextStop(word, separators)) {
+                i += 8;
+                continue;
+            }
         }
-        if (c == ';' || c == ',') {
-            if (shape == Shape::kText || (shape == Shape::kTextList && c == ',')) return false;
+        const uint8_t bits = ClassOf(value[i]);
+        if (!(bits & stops)) {
+            ++i;
+            continue;
         }
+        if (bits & kControl) return false;
+        if (bits & kTextSeparator) {
+            // A list leaves ';' as it is and cuts at ','.
+            if (shape == Shape::kText || value[i] == ',') return false;
+            ++i;
+            continue;
+        }
+        if (shape == Shape::kTextList || i + 1 == value.size()) return false;
+        const char escaped = value[i + 1];
+        i += 2;
+        if (escaped == 'n' || escaped == '\\') continue;
+        if (shape == Shape::kText && (escaped == ';' || escaped == ',')) continue;
+        return false;
     }
     return true;
 }
@@ -172,9 +232,9 @@ bool IsWrittenText(std::string_view value, Shape shape) {
 // front (the parser takes it off).
 bool IsPlainValue(std::string_view value) {
     if (value.front() == ' ') return false;
-    for (char c : value)
-        if (IsControl(c)) return false;
-    return true;
+    uint8_t seen = 0;
+    for (char c : value) seen |= ClassOf(c);
+    return !(seen & kControl);
 }
 
 // A whole number as %d prints it: no sign but '-', no leading zero, not
@@ -409,7 +469,7 @@ bool IsPrintedValue(Shape shape, std::string_view value) {
 
 bool wincal_IsSerialisedForm(icalcomponent_kind parent, std::string_view line) {
     if (!wincal_IsCleanItemLine(parent, line)) return false;
-    size_t i = line.find_first_of(";:");
+    size_t i = NextDelimiter(line, 0);
     const std::string_view name = line.substr(0, i);
     Shape shape;
     if (name.starts_with("X-"))
@@ -428,7 +488,7 @@ bool wincal_IsSerialisedForm(icalcomponent_kind parent, std::string_view line) {
             content = line.substr(equals + 2, close - equals - 2);
             i = close + 1;
         } else {
-            i = line.find_first_of(";:", equals + 1);
+            i = NextDelimiter(line, equals + 1);
             content = line.substr(equals + 1, i - equals - 1);
         }
         const bool was_first = first;
