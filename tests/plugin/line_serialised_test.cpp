@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +214,14 @@ TEST(LineSerialisedTest, JudgesLinesOfEachShape) {
             EXPECT_EQ(LibicalWritesBack(ICAL_VEVENT_COMPONENT, c.line), c.verdict == Verdict::kMissed);
         }
     }
+    // Parameters too long for the parser's own buffers (it reads those
+    // another way).
+    const std::string long_name(100, 'n'), long_words = "Smith, " + std::string(90, 'j') + " Jr";
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "ATTENDEE;CN=\"" + long_words + "\":mailto:a@example.com"));
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "ATTENDEE;CN=" + long_name + ":mailto:a@example.com"));
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "DTSTART;TZID=" + long_name + ":20240101T090000"));
+    EXPECT_TRUE(CheckLine(ICAL_VEVENT_COMPONENT, "X-" + long_name + ";X-" + long_name + "=" + long_name + ":v"));
+    EXPECT_FALSE(CheckLine(ICAL_VEVENT_COMPONENT, "ATTENDEE;CN=\"" + long_words + " \":mailto:a@example.com"));
     // The parent: items and alarms only.
     EXPECT_TRUE(CheckLine(ICAL_VTODO_COMPONENT, "DUE;VALUE=DATE:20240110"));
     EXPECT_TRUE(CheckLine(ICAL_VALARM_COMPONENT, "REPEAT:2"));
@@ -282,6 +291,27 @@ TEST(LineSerialisedTest, JudgesEveryPropertyParameterAndValueSoundly) {
                 sure += CheckLine(ICAL_VEVENT_COMPONENT, line);
             }
     std::cout << sure << " of " << lines << " crossed lines sure\n";
+}
+
+// Each byte and escape that decides a text, at every place of a value
+// (the test passes over runs of bytes at once): the answer is the same
+// wherever it stands.
+TEST(LineSerialisedTest, JudgesEachTextByteWhereverItStands) {
+    const std::string_view prefixes[] = {"SUMMARY:", "CATEGORIES:", "X-A:", "ATTENDEE:"};
+    const std::string_view marks[] = {";",  ",",    "\\", "\\n", "\\N",  "\\;", "\\,", "\\\\", "\x01",
+                                      "\t", "\x7F", "\"", "é",   "\xFF", "^",   ":",   "\\x"};
+    for (std::string_view prefix : prefixes)
+        for (std::string_view mark : marks) {
+            std::optional<bool> first;
+            for (size_t at = 1; at <= 30; ++at) {
+                std::string line(prefix);
+                line += std::string(at, 'a') + std::string(mark) + std::string(30 - at, 'b');
+                SCOPED_TRACE(line);
+                const bool sure = CheckLine(ICAL_VEVENT_COMPONENT, line);
+                if (!first) first = sure;
+                EXPECT_EQ(sure, *first);
+            }
+        }
 }
 
 // Lines long enough to fold, of known properties with parameters: cut at
