@@ -47,9 +47,8 @@ void PerLine(benchmark::State &state, Call call) {
 }
 
 void BM_IsCleanItemLine(benchmark::State &state) {
-    PerLine(state, [](const kavo::test::ItemLine &l) {
-        benchmark::DoNotOptimize(wincal_IsCleanItemLine(l.parent, l.line));
-    });
+    PerLine(state,
+            [](const kavo::test::ItemLine &l) { benchmark::DoNotOptimize(wincal_IsCleanItemLine(l.parent, l.line)); });
 }
 BENCHMARK(BM_IsCleanItemLine);
 
