@@ -1,12 +1,15 @@
 // Item lines: a line the clean-line test calls clean is one libical's
 // parser reads without an error, into properties named as the line, and
-// the text the test gives for it is libical's. The first byte picks the
-// component the line stands in; the rest is the line.
+// the text the test gives for it is libical's; a line the serialised-form
+// test is sure of is clean, and libical writes the one property it makes
+// of it back as the line folded. The first byte picks the component the
+// line stands in; the rest is the line.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "plugin/text/line_certainty.h"
+#include "plugin/text/line_serialised.h"
 #include "tests/plugin/clean_line_oracle.h"
 
 namespace {
@@ -32,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const bool has_text = wincal_CleanTextValue(line, &text);
     if (parent == ICAL_VJOURNAL_COMPONENT && clean) Fail("clean in a journal", line, "");
     if (has_text && !wincal_IsCleanItemLine(ICAL_VEVENT_COMPONENT, line)) Fail("text of an unclean line", line, "");
+    const bool serialised = wincal_IsSerialisedForm(parent, line);
+    if (serialised && !clean) Fail("serialised form of an unclean line", line, "");
     if (!clean && !has_text) return 0;
     const kavo::test::LineOutcome outcome =
         kavo::test::ReadLineWithLibical(parent == ICAL_VJOURNAL_COMPONENT ? ICAL_VEVENT_COMPONENT : parent, line);
@@ -40,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (has_text) {
         if (const std::string broken = kavo::test::BrokenTextPromise(text, outcome); !broken.empty())
             Fail("text", line, broken);
+    }
+    if (serialised) {
+        if (const std::string broken = kavo::test::BrokenSerialisedPromise(line, outcome); !broken.empty())
+            Fail("judged in serialised form", line, broken);
     }
     return 0;
 }

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include "plugin/text/content_line.h"
+#include "plugin/text/line_serialised.h"
+#include "plugin/text/parser_feed.h"
+#include "plugin/text/property_text.h"
 
 namespace kavo::test {
 
@@ -101,6 +104,7 @@ LineOutcome ReadLineWithLibical(icalcomponent_kind parent, std::string_view line
         outcome.names.emplace_back(property_name ? property_name : "");
         only = outcome.names.size() == 1 ? p : nullptr;
     }
+    if (only) wincal_AppendPropertyText(outcome.serialised, only);
     icalvalue *value = only ? icalproperty_get_value(only) : nullptr;
     if (value && icalvalue_isa(value) == ICAL_TEXT_VALUE) {
         outcome.one_text_value = true;
@@ -130,6 +134,49 @@ std::string BrokenTextPromise(const std::string &value, const LineOutcome &outco
     if (!outcome.one_text_value) return "not one property with a TEXT value";
     if (outcome.text != value) return "libical's text is \"" + outcome.text + "\"";
     return {};
+}
+
+std::string BrokenSerialisedPromise(std::string_view line, const LineOutcome &outcome) {
+    std::string broken = BrokenCleanPromise(line, outcome);
+    auto add = [&broken](const std::string &what) { broken += (broken.empty() ? "" : "; ") + what; };
+    if (outcome.names.size() != 1) {
+        add(std::to_string(outcome.names.size()) + " properties");
+        return broken;
+    }
+    std::string folded;
+    wincal_AppendFoldedAsLibical(folded, line);
+    if (outcome.serialised != folded) add("libical writes [" + outcome.serialised + "], not [" + folded + "]");
+    return broken;
+}
+
+std::vector<ItemLine> ItemLinesOf(const std::string &bytes, size_t *items) {
+    *items = 0;
+    std::vector<ItemLine> lines;
+    const std::string text = wincal_CalendarText(std::string(bytes));
+    if (text.find('\0') != std::string::npos) return lines;
+    std::vector<icalcomponent_kind> open;
+    wincal_ParserLines reader(text);
+    while (char *raw = reader.Next()) {
+        const std::string_view line(raw);
+        std::string_view name;
+        switch (wincal_BoundaryOf(line, &name)) {
+        case wincal_Boundary::kBegin: {
+            const icalcomponent_kind kind = icalcomponent_string_to_kind(std::string(name).c_str());
+            const bool item = open.size() == 1 && (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT);
+            if (item) ++*items;
+            // The lines of any other component are no item's.
+            open.push_back(open.size() == 1 && !item ? ICAL_NO_COMPONENT : kind);
+            break;
+        }
+        case wincal_Boundary::kEnd:
+            if (!open.empty()) open.pop_back();
+            break;
+        case wincal_Boundary::kNone:
+            if (open.size() >= 2 && open[1] != ICAL_NO_COMPONENT && !wincal_IsBlankLine(line))
+                lines.push_back({open.back(), *items, std::string(line)});
+        }
+    }
+    return lines;
 }
 
 bool IsParserLine(std::string_view line) {

@@ -1,6 +1,7 @@
 // What libical's parser does with one content line inside an item: the
-// judge of the clean-line test (plugin/text/line_certainty.h), shared by
-// its unit test and its fuzz target.
+// judge of the clean-line test (plugin/text/line_certainty.h) and of the
+// serialised-form test (plugin/text/line_serialised.h), shared by their
+// unit tests and their fuzz target.
 #pragma once
 
 #include <functional>
@@ -23,6 +24,7 @@ struct LineOutcome {
     bool wrote_stderr = false;           // the line made the parser write to stderr
     bool one_text_value = false;         // a single property with a TEXT value
     std::string text;                    // its icalvalue_get_text
+    std::string serialised;              // wincal_AppendPropertyText of the only property
 };
 
 // Gives libical's parser BEGIN:VCALENDAR, BEGIN:<parent>, the line,
@@ -44,6 +46,24 @@ std::string BrokenCleanPromise(std::string_view line, const LineOutcome &outcome
 // The first promise of wincal_CleanTextValue's answer `value` the outcome
 // breaks; empty when it keeps them all.
 std::string BrokenTextPromise(const std::string &value, const LineOutcome &outcome);
+
+// The promises of a line in its serialised form (wincal_IsSerialisedForm)
+// the outcome breaks: those of a clean line, exactly one property, and
+// libical's text of it the line folded (wincal_AppendFoldedAsLibical).
+// Empty when it keeps them all.
+std::string BrokenSerialisedPromise(std::string_view line, const LineOutcome &outcome);
+
+// The lines of a calendar file's bytes that stand inside an item, as the
+// parser is given them: each with the kind of the component it stands in
+// and the number (from 1) of the item it belongs to, an event or a to-do
+// directly inside the calendar (its alarms' lines too); *items counts
+// those items.
+struct ItemLine {
+    icalcomponent_kind parent;
+    size_t item;
+    std::string line;
+};
+std::vector<ItemLine> ItemLinesOf(const std::string &bytes, size_t *items);
 
 // Whether the line is one the parser can be given: no line feed, no NUL,
 // not a fold (space or tab first), no white space at its end.
