@@ -160,8 +160,19 @@ void FileLines::Done() {
     lookup_.reserve(components_.size());
     for (uint32_t i = 0; i < components_.size(); ++i)
         if (components_[i].component) lookup_.push_back({components_[i].component, i});  // not the ones kept empty
-    // Components made one after the other mostly lie in rising addresses.
-    if (!std::is_sorted(lookup_.begin(), lookup_.end())) std::sort(lookup_.begin(), lookup_.end());
+    // Components made one after the other mostly lie in rising addresses:
+    // a few runs of them are merged, more are sorted.
+    constexpr size_t kMergedRuns = 16;
+    std::vector<size_t> run_begins;
+    for (size_t i = 1; i < lookup_.size() && run_begins.size() <= kMergedRuns; ++i)
+        if (lookup_[i] < lookup_[i - 1]) run_begins.push_back(i);
+    if (run_begins.size() > kMergedRuns) {
+        std::sort(lookup_.begin(), lookup_.end());
+        return;
+    }
+    run_begins.push_back(lookup_.size());
+    for (size_t k = 0; k + 1 < run_begins.size(); ++k)
+        std::inplace_merge(lookup_.begin(), lookup_.begin() + run_begins[k], lookup_.begin() + run_begins[k + 1]);
 }
 
 FileLines::Component *FileLines::Entry(icalcomponent *component) {

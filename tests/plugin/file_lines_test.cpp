@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cctype>
 
 #include "platform/file_system.h"
@@ -245,6 +246,34 @@ TEST_F(KeptLinesTest, ExtensionComponentsKeepTheirNames) {
     std::string current, stored;
     wincal_RefreshHash(wincal_FindItemByUid("e"), &current, &stored);
     EXPECT_EQ(current, stored);
+}
+
+}  // namespace
+
+namespace {
+
+// The lookup finds every component however their addresses lie: rising
+// (one run), in a few runs, and in many.
+TEST(FileLinesLookup, FindsEveryComponentInAnyOrderOfAddresses) {
+    std::vector<icalcomponent *> made;
+    for (int i = 0; i < 200; ++i) made.push_back(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+    std::vector<icalcomponent *> by_address = made;
+    std::sort(by_address.begin(), by_address.end());
+    std::vector<icalcomponent *> runs;  // three rising runs
+    for (int part = 0; part < 3; ++part)
+        for (size_t i = part; i < by_address.size(); i += 3) runs.push_back(by_address[i]);
+    std::vector<icalcomponent *> falling(by_address.rbegin(), by_address.rend());
+    for (const auto &order : {by_address, runs, falling}) {
+        FileLines lines;
+        for (icalcomponent *c : order) lines.AddComponent(c, 0, 0, false, lines.EntryCount());
+        lines.Done();
+        for (uint32_t i = 0; i < order.size(); ++i) {
+            const FileLines::Component *entry = lines.Find(order[i]);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(lines.IndexOf(entry), i);
+        }
+    }
+    for (icalcomponent *c : made) icalcomponent_free(c);
 }
 
 }  // namespace

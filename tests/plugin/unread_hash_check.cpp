@@ -33,8 +33,8 @@ std::string UnreadHashTextMismatch(size_t *from_lines, size_t *read) {
         wincal_ReadItem(item);
         if (!wincal_ItemHashText(item, &tree_text)) return "the item read has no hash text:\n" + item_text;
         if (lines_text != tree_text)
-            return "item:\n" + item_text + "hash text from its lines:\n" + lines_text + "hash text of the item read:\n" +
-                   tree_text;
+            return "item:\n" + item_text + "hash text from its lines:\n" + lines_text +
+                   "hash text of the item read:\n" + tree_text;
         // The layout: its stored-hash line and the end of its properties.
         if (layout.stamp_lines > 0 &&
             std::string_view(item_text).substr(layout.stamp_at, layout.stamp_length).find(':') == std::string::npos)

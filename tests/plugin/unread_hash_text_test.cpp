@@ -52,7 +52,8 @@ TEST(UnreadHashText, EverySampleGivesTheTextOfTheItemRead) {
 TEST(UnreadHashText, GeneratedCalendarsGiveTheTextOfTheItemRead) {
     CalendarEnv env;
     for (uint64_t seed : {1, 2, 3}) {
-        const Counts counts = CheckCalendar(env, kavo::bench::GenerateCalendar({2000, seed}), "seed " + std::to_string(seed));
+        const Counts counts = CheckCalendar(env, kavo::bench::GenerateCalendar({2000, seed}),
+                                            "seed " + std::to_string(seed));
         EXPECT_GT(counts.from_lines, counts.read * 4) << "seed " << seed << ": most items need no reading";
     }
 }
@@ -83,8 +84,9 @@ TEST(UnreadHashText, LinesLibicalWouldNotWriteBackSendTheItemToBeRead) {
     CalendarEnv env;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
-        const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:u-1\r\n" +
-                                     c.lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        const std::string calendar =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\nBEGIN:VEVENT\r\nUID:u-1\r\n" + c.lines +
+            "END:VEVENT\r\nEND:VCALENDAR\r\n";
         const Counts counts = CheckCalendar(env, calendar, c.why);
         EXPECT_EQ(counts.from_lines + counts.read, 1u) << "the item is left unread by the open";
         EXPECT_EQ(counts.from_lines, c.from_lines ? 1u : 0u);
