@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
 #include <cctype>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "plugin/slots/operations.h"
