@@ -103,13 +103,20 @@ wincal_HashMemoPass::wincal_HashMemoPass(uint32_t store, const char16_t *dir) : 
 }
 
 void wincal_HashMemoPass::Complete() {
-    std::sort(met_.begin(), met_.end());
-    met_.erase(std::unique(met_.begin(), met_.end(),
-                           [](const CL_ContentHashRecord &a, const CL_ContentHashRecord &b) { return a.key == b.key; }),
-               met_.end());
+    const bool met_previous = !met_new_ && !previous_.empty() && found_count_ == previous_.size();
+    if (met_previous) {
+        met_.swap(previous_);  // sorted, one record per key, as the memo was read
+    } else {
+        std::sort(met_.begin(), met_.end());
+        met_.erase(std::unique(met_.begin(), met_.end(),
+                               [](const CL_ContentHashRecord &a, const CL_ContentHashRecord &b) {
+                                   return a.key == b.key;
+                               }),
+                   met_.end());
+    }
     complete_ = true;
     if (path_.empty()) return;
-    met_on_file_ = previous_on_file_ && met_ == previous_;
+    met_on_file_ = previous_on_file_ && (met_previous || met_ == previous_);
     if (met_on_file_) return;
     try {
         met_on_file_ = CL_WriteContentHashes(path_.c_str(), MadeWith(), met_);
@@ -177,6 +184,7 @@ bool wincal_HashMemoPass::Find(const wincal_TextKey &key, kavo::platform::Sha1Di
         size_t size = 2;
         while (size < 2 * previous_.size()) size *= 2;
         slots_.assign(size, 0);
+        found_.assign(previous_.size(), false);
         for (size_t i = 0; i < previous_.size(); ++i) {
             size_t slot = SlotOf(previous_[i].key, size - 1);
             while (slots_[slot] != 0) slot = (slot + 1) & (size - 1);
@@ -185,10 +193,15 @@ bool wincal_HashMemoPass::Find(const wincal_TextKey &key, kavo::platform::Sha1Di
     }
     const size_t mask = slots_.size() - 1;
     for (size_t slot = SlotOf(key, mask); slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const CL_ContentHashRecord &record = previous_[slots_[slot] - 1];
+        const uint32_t index = slots_[slot] - 1;
+        const CL_ContentHashRecord &record = previous_[index];
         if (record.key != key) continue;
         *hash = record.hash;
         met_.push_back(record);
+        if (!found_[index]) {
+            found_[index] = true;
+            ++found_count_;
+        }
         return true;
     }
     return false;
@@ -196,4 +209,5 @@ bool wincal_HashMemoPass::Find(const wincal_TextKey &key, kavo::platform::Sha1Di
 
 void wincal_HashMemoPass::Remember(const wincal_TextKey &key, const kavo::platform::Sha1Digest &hash) {
     met_.push_back({key, hash});
+    met_new_ = true;
 }

@@ -87,6 +87,12 @@ private:
     std::vector<uint32_t> slots_;    // 1 + the index of each record of previous_, by key; 0 for none
     bool previous_on_file_ = false;  // the file holds previous_
     Memo met_;                       // what this pass has met, in the order met
+    // Records of previous_ met (by index), how many of them, and whether a
+    // hash not in previous_ was met: a pass that met all of previous_ and
+    // nothing else has previous_ as its memo.
+    std::vector<bool> found_;
+    size_t found_count_ = 0;
+    bool met_new_ = false;
     bool complete_ = false;
     bool met_on_file_ = false;  // the file holds met_ (after Complete)
     wincal_HashMemoPass *outer_;
