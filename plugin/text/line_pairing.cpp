@@ -131,7 +131,10 @@ public:
         Span line;
         while (cursor.Next(&line)) {
             if (next_unread_ < unread_.size() && line.offset == unread_[next_unread_].begin) {
-                PassUnread(&cursor);
+                // Items that follow each other are passed over without a
+                // look at their first lines.
+                do PassUnread(&cursor);
+                while (next_unread_ < unread_.size() && unread_[next_unread_].begin == unread_[next_unread_ - 1].end);
                 continue;
             }
             const char first = text_[line.offset];
