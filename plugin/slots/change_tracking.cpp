@@ -51,6 +51,7 @@ public:
         // step onto its item, which the index answers without a lookup.
         std::vector<size_t> at;
         at.reserve(count);
+        indexed_.reserve(count * kUidRoom);
         // The items as held: detection reads an item only when neither the
         // memo nor the item's own lines tell its hash.
         for (icalcomponent *item = wincal_FirstItemAsHeld(kAllKinds); item != nullptr;
@@ -96,6 +97,7 @@ public:
 
 private:
     static constexpr size_t kNone = static_cast<size_t>(-1);
+    static constexpr size_t kUidRoom = 40;  // a UUID and its '\0', with room to spare
     std::vector<icalcomponent *> items_;
     std::string indexed_;             // the index's identifiers, each ended by '\0'
     std::vector<const char *> uids_;  // by item, null until looked up
