@@ -17,6 +17,31 @@ FileFingerprint Fs_Fingerprint(const FileIdentity &identity, std::string_view by
     return fingerprint;
 }
 
+bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFingerprint *fingerprint, int *error) {
+    text->clear();
+    FileIdentity identity;
+    FileDigest digest;
+    FromTextModeStream convert(text);
+    bool sized = false;
+    const auto take = [&](std::string_view piece) {
+        if (!sized) {  // the identity is known by the first piece
+            sized = true;
+            if (identity.size > 0) text->reserve(static_cast<size_t>(identity.size));
+        }
+        digest.Update(piece);
+        convert.Take(piece);
+    };
+    if (!Fs_ReadAllOrCreateInPieces(path, take, error, &identity)) {
+        std::string().swap(*text);
+        return false;
+    }
+    convert.Finish();
+    fingerprint->identity = identity;
+    Fs_NoteRecency(fingerprint);
+    fingerprint->digest = digest.Final();
+    return true;
+}
+
 void Fs_NoteRecency(FileFingerprint *fingerprint) {
     fingerprint->recent = fingerprint->identity.modified_seconds + kFileTimeGranularitySeconds >= Clock_UnixSeconds();
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 namespace kavo::platform {
 
@@ -69,6 +71,23 @@ bool ReadDescriptor(int fd, std::string *out, int *error) {
     data.resize(used);
     *out = std::move(data);
     return true;
+}
+
+// Hands the descriptor's bytes to take in file order, a piece at a time,
+// through one small buffer that stays in the cache.
+bool ReadPieces(int fd, const std::function<void(std::string_view)> &take, int *error) {
+    constexpr size_t kPiece = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.get(), kPiece);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            return false;
+        }
+        if (got == 0) return true;
+        take(std::string_view(piece.get(), static_cast<size_t>(got)));
+    }
 }
 
 bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error, FileIdentity *identity) {
@@ -131,6 +150,20 @@ bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error, F
     return ReadWithFlags(path, O_RDONLY | O_CREAT, out, error, identity);
 }
 
+bool Fs_ReadAllOrCreateInPieces(const std::string &path, const std::function<void(std::string_view)> &take, int *error,
+                                FileIdentity *identity) {
+    *error = 0;
+    Descriptor fd(g_ops.open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        *error = errno;
+        return false;
+    }
+    FileIdentity before;
+    if (!Fs_IdentifyDescriptor(fd.get(), &before, error)) return false;
+    if (identity) *identity = before;
+    return ReadPieces(fd.get(), take, error);
+}
+
 bool Fs_CanWrite(const std::string &path, int *error) {
     *error = 0;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
@@ -182,6 +215,36 @@ void Fs_FromTextModeFrom(std::string &bytes, size_t start) {
         from = next;
     }
     bytes.resize(to);
+}
+
+void FromTextModeStream::Take(std::string_view bytes) {
+    if (bytes.empty()) return;
+    size_t at = 0;
+    if (cr_pending_) {  // the CR that ended the last piece
+        cr_pending_ = false;
+        if (bytes[0] != '\n') out_->push_back('\r');
+    }
+    // Each run up to a CR is copied; the CR of a CR LF is not.
+    while (at < bytes.size()) {
+        const void *cr = std::memchr(bytes.data() + at, '\r', bytes.size() - at);
+        if (!cr) {
+            out_->append(bytes.data() + at, bytes.size() - at);
+            return;
+        }
+        const size_t where = static_cast<size_t>(static_cast<const char *>(cr) - bytes.data());
+        out_->append(bytes.data() + at, where - at);
+        at = where + 1;
+        if (at == bytes.size()) {
+            cr_pending_ = true;  // the next piece tells
+            return;
+        }
+        if (bytes[at] != '\n') out_->push_back('\r');
+    }
+}
+
+void FromTextModeStream::Finish() {
+    if (cr_pending_) out_->push_back('\r');
+    cr_pending_ = false;
 }
 
 AtomicRewrite::~AtomicRewrite() { Discard(); }

@@ -13,7 +13,11 @@ LineReading::~LineReading() {
 }
 
 std::string wincal_CalendarText(std::string &&bytes) {
-    std::string text = kavo::platform::Fs_FromTextModeInPlace(std::move(bytes));
+    return wincal_CalendarTextOfTextMode(kavo::platform::Fs_FromTextModeInPlace(std::move(bytes)));
+}
+
+std::string wincal_CalendarTextOfTextMode(std::string &&text_mode) {
+    std::string text = std::move(text_mode);
     const size_t last_feed = text.rfind('\n');
     for (size_t at = last_feed == std::string::npos ? 0 : last_feed + 1; at < text.size(); ++at)
         if (text[at] == '\r') text[at] = '\n';

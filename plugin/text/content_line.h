@@ -19,6 +19,9 @@
 // feeds, it reads the same lines whole. Before the last line feed a lone CR
 // is a character of its line, for libical as for us.
 std::string wincal_CalendarText(std::string &&bytes);
+// The same for bytes already in text mode (Fs_FromTextMode): only the CRs
+// after the last line feed are left to turn.
+std::string wincal_CalendarTextOfTextMode(std::string &&text);
 
 // The fold test: a line that begins with a space or a tab continues the
 // content line before it.
