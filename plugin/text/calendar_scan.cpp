@@ -48,7 +48,11 @@ public:
         bool folded = false;
         lines_.Next(&start, &length);
         std::string scratch;
-        while (lines_.Next(&start, &length, &folded)) {
+        for (size_t expected = start + length + 1; lines_.Next(&start, &length, &folded);
+             expected = start + length + 1) {
+            // A line that does not start where the last one ended comes
+            // after an empty line, which the lines skip.
+            if (start != expected) return false;
             const std::string_view raw = text_.substr(start, length);
             const std::string_view line = wincal_ParserLine(raw, true, &scratch, folded);
             // (Only a line whose name begins with B or E can be a boundary.)
@@ -171,7 +175,8 @@ private:
 
 std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text) {
     if (text.size() >= UINT32_MAX || !text.starts_with(kCalendarBegin) || !text.ends_with(kCalendarEnd)) return {};
-    if (text.find('\r') != std::string_view::npos || text.find("\n\n") != std::string_view::npos) return {};
+    // (An empty line is found by the scan.)
+    if (text.find('\r') != std::string_view::npos) return {};
     wincal_CalendarScan scan;
     // Room for items of about 400 bytes each at once; more as they come.
     scan.items.reserve(text.size() / 400 + 16);
