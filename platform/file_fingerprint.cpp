@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/memory_advice.h"
 
 namespace kavo::platform {
 
@@ -26,7 +27,10 @@ bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFin
     const auto take = [&](std::string_view piece) {
         if (!sized) {  // the identity is known by the first piece
             sized = true;
-            if (identity.size > 0) text->reserve(static_cast<size_t>(identity.size));
+            if (identity.size > 0) {
+                text->reserve(static_cast<size_t>(identity.size));
+                Memory_AdviseFill(text->data(), text->capacity());
+            }
         }
         digest.Update(piece);
         convert.Take(piece);
