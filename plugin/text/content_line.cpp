@@ -42,7 +42,7 @@ size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed) {
             --length;
         }
         const size_t piece = feed + 2;
-        feed = std::min(text.find('\n', piece), text.size());
+        feed = std::min(wincal_FindLineFeed(text, piece), text.size());
         take(piece, feed);
         if (feed + 1 >= text.size() || length == 0 || !wincal_IsFoldChar(text[feed + 1])) return feed;
     }
@@ -61,7 +61,7 @@ void UnfoldInto(std::string_view text, std::string *line) {
     line->reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
-        const size_t feed = text.find('\n', at);
+        const size_t feed = wincal_FindLineFeed(text, at);
         if (feed == std::string_view::npos) {
             line->append(text.substr(at));
             break;

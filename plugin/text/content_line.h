@@ -12,6 +12,10 @@
 
 #include <libical/ical.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The text the open reads of the calendar file's bytes: each CR LF a line
 // feed (text mode), and after the last line feed each CR one too. libical's
 // reader ends a line at each CR there (files whose lines end in CR alone),
@@ -34,10 +38,29 @@ constexpr bool wincal_IsFoldChar(char c) { return c == ' ' || c == '\t'; }
 // (The part for a line whose first line feed, at `feed`, a fold follows.)
 // With folded, whether a fold continues the line is put there.
 size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed);
+
+// The first line feed at or after `from`, or npos: text.find('\n', from),
+// without a library call for each of a calendar's many short lines.
+inline size_t wincal_FindLineFeed(std::string_view text, size_t from) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + from));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)); found != 0)
+            return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+    }
+    for (; from < text.size(); ++from)
+        if (text[from] == '\n') return from;
+    return std::string_view::npos;
+#else
+    return text.find('\n', from);
+#endif
+}
+
 inline size_t wincal_ContentLineEnd(std::string_view text, size_t start, bool *folded = nullptr) {
     if (folded) *folded = false;
     // Most lines: no fold follows their line feed.
-    const size_t feed = text.find('\n', start);
+    const size_t feed = wincal_FindLineFeed(text, start);
     if (feed == std::string_view::npos) return text.size();
     if (feed == start || feed + 1 >= text.size() || !wincal_IsFoldChar(text[feed + 1])) return feed;
     if (folded) *folded = true;
