@@ -476,8 +476,12 @@ bool wincal_CleanTextValue(std::string_view line, std::string *value) {
     // \f their controls, \; \, \" \\ the character, any other a space, and
     // a backslash at the end nothing.
     value->clear();
+    // Most texts (every usual UID) hold no escape: taken as they are.
+    const size_t first_escape = text.find('\\');
+    value->append(text.substr(0, first_escape));
+    if (first_escape == std::string_view::npos) return true;
     value->reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = first_escape; i < text.size(); ++i) {
         if (text[i] != '\\') {
             value->push_back(text[i]);
             continue;
