@@ -1,5 +1,6 @@
 #include "plugin/store/item_index.h"
 
+#include <ctype.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -41,8 +42,16 @@ uint8_t KindBit(icalcomponent *child) {
 // FNV-1a over the bytes as strcasecmp compares them.
 uint64_t ItemIndex::FoldedUidKey(const char *uid) {
     uint64_t hash = 14695981039346656037u;
+#ifdef __GLIBC__
+    // std::tolower's own table for the locale (the one strcasecmp folds
+    // by), taken once per text instead of in a call for every byte.
+    const int32_t *const lower = *__ctype_tolower_loc();
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(uid); *c; ++c)
+        hash = (hash ^ static_cast<unsigned char>(lower[*c])) * 1099511628211u;
+#else
     for (const unsigned char *c = reinterpret_cast<const unsigned char *>(uid); *c; ++c)
         hash = (hash ^ static_cast<unsigned char>(std::tolower(*c))) * 1099511628211u;
+#endif
     return hash;
 }
 
