@@ -180,6 +180,8 @@ std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text) {
     wincal_CalendarScan scan;
     // Room for items of about 400 bytes each at once; more as they come.
     scan.items.reserve(text.size() / 400 + 16);
+    // and for their UIDs, of about 40 bytes each.
+    scan.uids.reserve(scan.items.capacity() * 40);
     if (!Scan(text).Run(&scan)) return {};
     return scan;
 }
