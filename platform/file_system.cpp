@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/memory_advice.h"
+
 namespace kavo::platform {
 
 namespace {
@@ -46,33 +48,6 @@ private:
     int fd_;
 };
 
-bool ReadDescriptor(int fd, std::string *out, int *error) {
-    // Straight into a string of the file's size and one byte more, where the
-    // end shows: a calendar is read whole at every open and commit, and a
-    // string grown by doubling would leave the heap a trail of freed blocks
-    // that later small allocations carve up.
-    struct stat info;
-    size_t room = 4096;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        room = static_cast<size_t>(info.st_size) + 1;
-    std::string data(room, '\0');
-    size_t used = 0;
-    for (;;) {
-        if (used == data.size()) data.resize(2 * data.size());  // grew while read
-        ssize_t got = ::read(fd, data.data() + used, data.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            *error = errno;
-            return false;
-        }
-        if (got == 0) break;
-        used += static_cast<size_t>(got);
-    }
-    data.resize(used);
-    *out = std::move(data);
-    return true;
-}
-
 // Hands the descriptor's bytes to take in file order, a piece at a time,
 // through one small buffer that stays in the cache.
 bool ReadPieces(int fd, const std::function<void(std::string_view)> &take, int *error) {
@@ -88,6 +63,25 @@ bool ReadPieces(int fd, const std::function<void(std::string_view)> &take, int *
         if (got == 0) return true;
         take(std::string_view(piece.get(), static_cast<size_t>(got)));
     }
+}
+
+bool ReadDescriptor(int fd, std::string *out, int *error) {
+    // Into a string that takes the file's size and one byte more at once: a
+    // string grown by doubling would leave the heap a trail of freed blocks
+    // that later small allocations carve up. Appended piece by piece, so no
+    // byte of it is written twice (a fill, then the read).
+    struct stat info;
+    size_t room = 4096;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        room = static_cast<size_t>(info.st_size) + 1;
+    std::string data;
+    data.reserve(room);
+    Memory_AdviseFill(data.data(), data.capacity());
+    if (!ReadPieces(
+            fd, [&data](std::string_view piece) { data.append(piece); }, error))
+        return false;
+    *out = std::move(data);
+    return true;
 }
 
 bool ReadWithFlags(const std::string &path, int flags, std::string *out, int *error, FileIdentity *identity) {
