@@ -24,8 +24,7 @@ void Memory_AdviseFill(void *data, size_t size) {
     const uintptr_t begin = reinterpret_cast<uintptr_t>(data), end = begin + size;
 #ifdef MADV_HUGEPAGE
     const uintptr_t huge_begin = (begin + kHugePage - 1) & ~(kHugePage - 1), huge_end = end & ~(kHugePage - 1);
-    if (huge_begin < huge_end)
-        ::madvise(reinterpret_cast<void *>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
+    if (huge_begin < huge_end) ::madvise(reinterpret_cast<void *>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
 #endif
     const uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
     if (first < last) ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
