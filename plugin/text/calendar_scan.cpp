@@ -1,7 +1,5 @@
 #include "plugin/text/calendar_scan.h"
 
-#include <strings.h>
-
 #include <string>
 
 #include "plugin/text/content_line.h"
@@ -14,13 +12,13 @@ constexpr std::string_view kCalendarBegin = "BEGIN:VCALENDAR\n";
 constexpr std::string_view kCalendarEnd = "END:VCALENDAR\n";
 
 bool NameEquals(std::string_view name, std::string_view wanted) {
-    return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
+    return name.size() == wanted.size() && wincal_SameLetterCase(name.data(), wanted.data(), wanted.size());
 }
 
 // Whether the line begins with the name (letter case aside): else its name
 // cannot be that one, and it need not be taken out.
 bool NamedMaybe(std::string_view line, std::string_view name) {
-    return line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0;
+    return line.size() > name.size() && wincal_SameLetterCase(line.data(), name.data(), name.size());
 }
 
 // The kind of a component line in the writer's form ("BEGIN:VEVENT"), for
@@ -123,19 +121,23 @@ private:
     bool PropertyLine(size_t start, std::string_view raw, std::string_view line) {
         if (depth_ == 1 || open_[1] == ICAL_VTIMEZONE_COMPONENT) return true;  // given to the parser at the open
         const icalcomponent_kind parent = open_[depth_ - 1];
+        const char first = line[0];
+        // The item's first UID line: its value is read, which tells as well
+        // whether the line is clean (a UID line is clean only as TEXT).
+        if (depth_ == 2 && (first == 'U' || first == 'u') && !item_.facts.has_uid && NamedMaybe(line, "UID") &&
+            NameEquals(wincal_LineName(line), "UID")) {
+            if (!wincal_CleanTextValue(line, &uid_) || uids_->size() >= UINT32_MAX - uid_.size() - 1) return false;
+            if (children_met_) item_.verbatim = false;
+            item_.facts.uid_at = static_cast<uint32_t>(uids_->size());
+            uids_->append(uid_).push_back('\0');
+            item_.facts.has_uid = true;
+            return true;
+        }
         if (!wincal_IsCleanItemLine(parent, line)) return false;
         if (depth_ != 2) return true;
         // The writer writes a component's properties before its children.
         if (children_met_) item_.verbatim = false;
-        const char first = line[0];
-        if ((first == 'U' || first == 'u') && !item_.facts.has_uid) {
-            if (NamedMaybe(line, "UID") && NameEquals(wincal_LineName(line), "UID")) {
-                if (!wincal_CleanTextValue(line, &uid_) || uids_->size() >= UINT32_MAX - uid_.size() - 1) return false;
-                item_.facts.uid_at = static_cast<uint32_t>(uids_->size());
-                uids_->append(uid_).push_back('\0');
-                item_.facts.has_uid = true;
-            }
-        } else if (first == 'X' || first == 'x') {
+        if (first == 'X' || first == 'x') {
             ExactStamp(start, raw);
             if (!stamp_met_ && NamedMaybe(line, kStoredHashName) &&
                 NameEquals(wincal_LineName(line), kStoredHashName)) {

@@ -93,7 +93,8 @@ std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, 
     return wincal_ParserLine(line, line_feed_after, scratch, line.find('\n') != std::string_view::npos);
 }
 
-std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch, bool folded) {
+std::string_view wincal_TrimmedParserLine(std::string_view line, bool line_feed_after, std::string *scratch,
+                                          bool folded) {
     std::string_view view = line;
     if (folded) {
         UnfoldInto(line, scratch);
@@ -172,15 +173,15 @@ wincal_Boundary wincal_BoundaryOf(std::string_view parser_line, std::string_view
     const size_t end = NameEnd(parser_line);
     if (end == std::string_view::npos) return wincal_Boundary::kNone;
     const std::string_view name = TrimmedEnd(parser_line.substr(0, end));
-    if (name.size() == 3 && strncasecmp(name.data(), "END", 3) == 0) return wincal_Boundary::kEnd;
-    if (name.size() != 5 || strncasecmp(name.data(), "BEGIN", 5) != 0) return wincal_Boundary::kNone;
+    if (name.size() == 3 && wincal_SameLetterCase(name.data(), "END", 3)) return wincal_Boundary::kEnd;
+    if (name.size() != 5 || !wincal_SameLetterCase(name.data(), "BEGIN", 5)) return wincal_Boundary::kNone;
     if (component_name) *component_name = FirstValue(parser_line, end + 1);
     return wincal_Boundary::kBegin;
 }
 
 bool wincal_IsXLicErrorLine(std::string_view line) {
     constexpr std::string_view kName = "X-LIC-ERROR";
-    if (line.size() <= kName.size() || strncasecmp(line.data(), kName.data(), kName.size()) != 0) return false;
+    if (line.size() <= kName.size() || !wincal_SameLetterCase(line.data(), kName.data(), kName.size())) return false;
     return line[kName.size()] == ':' || line[kName.size()] == ';';
 }
 

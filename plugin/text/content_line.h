@@ -5,7 +5,11 @@
 // own line reader; what is cut here is checked against it line for line.
 #pragma once
 
+#include <ctype.h>
+#include <strings.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +30,20 @@ std::string wincal_CalendarText(std::string &&bytes);
 // The same for bytes already in text mode (Fs_FromTextMode): only the CRs
 // after the last line feed are left to turn.
 std::string wincal_CalendarTextOfTextMode(std::string &&text);
+
+// strncasecmp(a, b, n) == 0, where b holds no NUL byte: each pair of bytes
+// compared through the locale's own lower-case table, the one strncasecmp
+// folds by, without a library call for every line's name.
+inline bool wincal_SameLetterCase(const char *a, const char *b, size_t n) {
+#ifdef __GLIBC__
+    const int32_t *const lower = *__ctype_tolower_loc();
+    for (size_t i = 0; i < n; ++i)
+        if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])]) return false;
+    return true;
+#else
+    return strncasecmp(a, b, n) == 0;
+#endif
+}
 
 // The fold test: a line that begins with a space or a tab continues the
 // content line before it.
@@ -108,7 +126,15 @@ std::string wincal_Unfolded(std::string_view text);
 // taken out, else of *scratch.
 std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch);
 // The same, for a line known to hold a fold or not (as the cut told).
-std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch, bool folded);
+std::string_view wincal_TrimmedParserLine(std::string_view line, bool line_feed_after, std::string *scratch,
+                                          bool folded);
+inline std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch,
+                                          bool folded) {
+    // Most lines hold no fold and end in a byte that is neither a CR nor
+    // white space: the parser is given them as they are.
+    if (!folded && !line.empty() && static_cast<unsigned char>(line.back()) > ' ') return line;
+    return wincal_TrimmedParserLine(line, line_feed_after, scratch, folded);
+}
 
 // Whether the parser takes a line it is given for nothing (blanks, tabs
 // and line feeds only, or empty).
