@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -213,27 +217,46 @@ void Fs_FromTextModeFrom(std::string &bytes, size_t start) {
 
 void FromTextModeStream::Take(std::string_view bytes) {
     if (bytes.empty()) return;
-    size_t at = 0;
+    // Written in place into room taken for the whole piece (and a CR held
+    // back from the last one), then cut to what was written.
+    const size_t before = out_->size();
+    out_->resize(before + bytes.size() + 1);
+    char *const first = out_->data() + before;
+    char *to = first;
+    const char *from = bytes.data();
+    const char *const end = from + bytes.size();
     if (cr_pending_) {  // the CR that ended the last piece
         cr_pending_ = false;
-        if (bytes[0] != '\n') out_->push_back('\r');
+        if (*from != '\n') *to++ = '\r';
     }
-    // Each run up to a CR is copied; the CR of a CR LF is not.
-    while (at < bytes.size()) {
-        const void *cr = std::memchr(bytes.data() + at, '\r', bytes.size() - at);
-        if (!cr) {
-            out_->append(bytes.data() + at, bytes.size() - at);
-            return;
+    while (from < end) {
+        // Up to the next CR, 16 bytes at a time where the piece allows.
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (end - from >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), block);
+            const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, cr));
+            if (found != 0) {
+                const int at = __builtin_ctz(static_cast<unsigned>(found));
+                from += at;
+                to += at;
+                break;
+            }
+            from += 16;
+            to += 16;
         }
-        const size_t where = static_cast<size_t>(static_cast<const char *>(cr) - bytes.data());
-        out_->append(bytes.data() + at, where - at);
-        at = where + 1;
-        if (at == bytes.size()) {
+#endif
+        while (from < end && *from != '\r') *to++ = *from++;
+        if (from == end) break;
+        // A CR: the one of a CR LF goes, a lone one stays.
+        if (++from == end) {
             cr_pending_ = true;  // the next piece tells
-            return;
+            break;
         }
-        if (bytes[at] != '\n') out_->push_back('\r');
+        if (*from != '\n') *to++ = '\r';
     }
+    out_->resize(before + static_cast<size_t>(to - first));
 }
 
 void FromTextModeStream::Finish() {
