@@ -136,6 +136,7 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     std::vector<std::pair<icalcomponent *, int64_t>> children;
     KeyOrders keys;
     children.reserve(entries_.size());
+    keys.reserve(entries_.size());
     for (int64_t order = 0; order < static_cast<int64_t>(entries_.size()); ++order) {
         Entry &entry = At(order);
         children.emplace_back(entry.child, order);
