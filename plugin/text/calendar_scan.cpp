@@ -56,7 +56,10 @@ public:
             // (Only a line whose name begins with B or E can be a boundary.)
             const char first = line[0];
             const bool maybe_boundary = first == 'B' || first == 'b' || first == 'E' || first == 'e';
-            const wincal_Boundary boundary = maybe_boundary ? wincal_BoundaryOf(line) : wincal_Boundary::kNone;
+            const wincal_Boundary boundary = !maybe_boundary             ? wincal_Boundary::kNone
+                                             : raw.starts_with("BEGIN:") ? wincal_Boundary::kBegin  // the writer's form
+                                             : raw.starts_with("END:")   ? wincal_Boundary::kEnd
+                                                                         : wincal_BoundaryOf(line);
             if (boundary == wincal_Boundary::kNone) {
                 if (!PropertyLine(start, raw, line)) return false;
                 continue;
