@@ -18,7 +18,8 @@ FileFingerprint Fs_Fingerprint(const FileIdentity &identity, std::string_view by
     return fingerprint;
 }
 
-bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFingerprint *fingerprint, int *error) {
+bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFingerprint *fingerprint, int *error,
+                             TextModeFacts *facts) {
     text->clear();
     FileIdentity identity;
     FileDigest digest;
@@ -40,6 +41,7 @@ bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFin
         return false;
     }
     convert.Finish();
+    if (facts) *facts = {convert.KeptCarriageReturn(), convert.HeldNul()};
     fingerprint->identity = identity;
     Fs_NoteRecency(fingerprint);
     fingerprint->digest = digest.Final();

@@ -227,15 +227,23 @@ void FromTextModeStream::Take(std::string_view bytes) {
     const char *const end = from + bytes.size();
     if (cr_pending_) {  // the CR that ended the last piece
         cr_pending_ = false;
-        if (*from != '\n') *to++ = '\r';
+        if (*from != '\n') {
+            *to++ = '\r';
+            kept_cr_ = true;
+        }
     }
+    bool nul = false;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    __m128i nuls = zero;
+#endif
     while (from < end) {
         // Up to the next CR, 16 bytes at a time where the piece allows.
 #if defined(__SSE2__)
-        const __m128i cr = _mm_set1_epi8('\r');
         while (end - from >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(to), block);
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(block, zero));
             const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, cr));
             if (found != 0) {
                 const int at = __builtin_ctz(static_cast<unsigned>(found));
@@ -247,20 +255,33 @@ void FromTextModeStream::Take(std::string_view bytes) {
             to += 16;
         }
 #endif
-        while (from < end && *from != '\r') *to++ = *from++;
+        while (from < end && *from != '\r') {
+            nul = nul || *from == '\0';
+            *to++ = *from++;
+        }
         if (from == end) break;
         // A CR: the one of a CR LF goes, a lone one stays.
         if (++from == end) {
             cr_pending_ = true;  // the next piece tells
             break;
         }
-        if (*from != '\n') *to++ = '\r';
+        if (*from != '\n') {
+            *to++ = '\r';
+            kept_cr_ = true;
+        }
     }
+#if defined(__SSE2__)
+    nul = nul || _mm_movemask_epi8(nuls) != 0;
+#endif
+    held_nul_ = held_nul_ || nul;
     out_->resize(before + static_cast<size_t>(to - first));
 }
 
 void FromTextModeStream::Finish() {
-    if (cr_pending_) out_->push_back('\r');
+    if (cr_pending_) {
+        out_->push_back('\r');
+        kept_cr_ = true;
+    }
     cr_pending_ = false;
 }
 

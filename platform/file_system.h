@@ -92,15 +92,22 @@ void Fs_FromTextModeFrom(std::string &bytes, size_t start);
 
 // Fs_FromTextMode of bytes that come in pieces (cut anywhere, a CR LF
 // too), appended to *out as they come; Finish after the last piece.
+// It tells as well what the text holds that its readers look for.
 class FromTextModeStream {
 public:
     explicit FromTextModeStream(std::string *out) : out_(out) {}
     void Take(std::string_view bytes);
     void Finish();
+    // Whether a CR stayed in the text (one not followed by a LF).
+    bool KeptCarriageReturn() const { return kept_cr_; }
+    // Whether the bytes held a NUL byte.
+    bool HeldNul() const { return held_nul_; }
 
 private:
     std::string *out_;
     bool cr_pending_ = false;  // the last piece ended in a CR
+    bool kept_cr_ = false;
+    bool held_nul_ = false;
 };
 
 // ---- Atomic rewrite ---------------------------------------------------------

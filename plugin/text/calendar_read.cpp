@@ -173,11 +173,13 @@ std::string ReasonNotRead(const std::string &path, int error) {
 
 // The tree of a file's nonempty text in text mode (Fs_FromTextMode of its
 // bytes, whose digest is source), as wincal_ParseCalendarBytes gives it.
+// *facts, when given, tells what the text holds, which is then not searched.
 icalcomponent *ParseTextMode(std::string text_mode, const std::string &path, FileLines *lines, bool withhold_stamps,
-                             uint64_t source, std::string *text_out) {
+                             uint64_t source, std::string *text_out,
+                             const kavo::platform::TextModeFacts *facts = nullptr) {
     // The parser reads a zero-terminated text: a file with a NUL byte would
     // be cut there, and the rest lost at the next commit.
-    if (text_mode.find('\0') != std::string::npos) {
+    if (facts ? facts->nul : text_mode.find('\0') != std::string::npos) {
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file holds a NUL byte: %s", path.c_str());
         return nullptr;
     }
@@ -185,7 +187,9 @@ icalcomponent *ParseTextMode(std::string text_mode, const std::string &path, Fil
     bool complete = false;
     icalcomponent *root = nullptr;
     if (text_out && g_reading == wincal_OpenReading::kLazy)
-        if (std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text)) {
+        // (Text mode leaves a CR only where no LF followed it; the CRs after
+        // the last LF are LFs now.)
+        if (std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text, facts && !facts->carriage_return)) {
             root = ParseLeavingItems(text, lines, scan->items, &complete);
             if (complete) {  // and read
                 lines->SetUnreadUids(std::move(scan->uids));
@@ -229,7 +233,8 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
     std::string text_mode;
     int error = 0;
     kavo::platform::FileFingerprint fingerprint;
-    if (!kavo::platform::Fs_ReadTextModeOrCreate(path, &text_mode, &fingerprint, &error)) {
+    kavo::platform::TextModeFacts facts;
+    if (!kavo::platform::Fs_ReadTextModeOrCreate(path, &text_mode, &fingerprint, &error, &facts)) {
         wincal_ReportNotOpened(path, ReasonNotRead(path, error));
         return nullptr;
     }
@@ -240,9 +245,9 @@ icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines
                      std::strerror(refused));
     if (as_read) *as_read = fingerprint;
     if (text) text->clear();
-    icalcomponent *root = text_mode.empty()
-                              ? icalcomponent_new(ICAL_XROOT_COMPONENT)
-                              : ParseTextMode(std::move(text_mode), path, lines, true, fingerprint.digest, text);
+    icalcomponent *root = text_mode.empty() ? icalcomponent_new(ICAL_XROOT_COMPONENT)
+                                            : ParseTextMode(std::move(text_mode), path, lines, true, fingerprint.digest,
+                                                            text, &facts);
     if (!root) wincal_ReportNotOpened(path, "its text cannot be read as iCalendar (the trace has the details)");
     return root;
 }

@@ -178,10 +178,10 @@ private:
 
 }  // namespace
 
-std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text) {
+std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text, bool without_cr) {
     if (text.size() >= UINT32_MAX || !text.starts_with(kCalendarBegin) || !text.ends_with(kCalendarEnd)) return {};
     // (An empty line is found by the scan.)
-    if (text.find('\r') != std::string_view::npos) return {};
+    if (!without_cr && text.find('\r') != std::string_view::npos) return {};
     wincal_CalendarScan scan;
     // Room for items of about 400 bytes each at once; more as they come.
     scan.items.reserve(text.size() / 400 + 16);

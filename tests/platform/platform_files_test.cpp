@@ -174,8 +174,11 @@ TEST(FileRead, TextModeInOnePassIsTheWholeReadConverted) {
     std::string text = "old";
     FileFingerprint fingerprint;
     int error = 0;
-    ASSERT_TRUE(Fs_ReadTextModeOrCreate(dir.File("calendar"), &text, &fingerprint, &error));
+    TextModeFacts facts;
+    ASSERT_TRUE(Fs_ReadTextModeOrCreate(dir.File("calendar"), &text, &fingerprint, &error, &facts));
     EXPECT_EQ(text, Fs_FromTextMode(bytes));
+    EXPECT_TRUE(facts.carriage_return);
+    EXPECT_FALSE(facts.nul);
     FileIdentity identity;
     ASSERT_TRUE(Fs_Identify(dir.File("calendar"), &identity, &error));
     const FileFingerprint whole = Fs_Fingerprint(identity, bytes);
@@ -183,6 +186,10 @@ TEST(FileRead, TextModeInOnePassIsTheWholeReadConverted) {
     EXPECT_EQ(fingerprint.identity, whole.identity);
     EXPECT_EQ(fingerprint.recent, whole.recent);
 
+    ASSERT_TRUE(WriteFile(dir.File("nul"), std::string(100000, 'x') + '\0' + "\r\n"));
+    ASSERT_TRUE(Fs_ReadTextModeOrCreate(dir.File("nul"), &text, &fingerprint, &error, &facts));
+    EXPECT_FALSE(facts.carriage_return);
+    EXPECT_TRUE(facts.nul);
     EXPECT_TRUE(Fs_ReadTextModeOrCreate(dir.File("made"), &text, &fingerprint, &error));
     EXPECT_TRUE(std::filesystem::exists(dir.File("made")));
     EXPECT_EQ(text, "");
@@ -219,16 +226,20 @@ TEST(TextMode, LineEndsBothWays) {
         for (char &c : bytes) c = "\r\nx"[random() % 3];
         EXPECT_EQ(Fs_FromTextModeInPlace(std::string(bytes)), Fs_FromTextMode(bytes)) << bytes;
     }
-    // Given in pieces cut anywhere (a CR LF too), the same text.
+    // Given in pieces cut anywhere (a CR LF too), the same text, and what
+    // it holds told: a CR that stayed, a NUL byte.
     for (int round = 0; round < 500; ++round) {
         std::string bytes(random() % 40, ' ');
-        for (char &c : bytes) c = "\r\nx"[random() % 3];
+        for (char &c : bytes) c = std::string_view("\r\nxxxxxxxx\0", 12)[random() % (round % 2 ? 12 : 11)];
+        const std::string expected = Fs_FromTextMode(bytes);
         for (size_t cut = 1; cut <= bytes.size(); ++cut) {
             std::string text;
             FromTextModeStream stream(&text);
             for (size_t at = 0; at < bytes.size(); at += cut) stream.Take(std::string_view(bytes).substr(at, cut));
             stream.Finish();
-            ASSERT_EQ(text, Fs_FromTextMode(bytes)) << bytes << " cut every " << cut;
+            ASSERT_EQ(text, expected) << bytes << " cut every " << cut;
+            ASSERT_EQ(stream.KeptCarriageReturn(), expected.find('\r') != std::string::npos) << bytes << " " << cut;
+            ASSERT_EQ(stream.HeldNul(), bytes.find('\0') != std::string::npos) << bytes << " " << cut;
         }
     }
     EXPECT_EQ(Fs_ToTextMode(""), "");
