@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kavo/kavo.h"
+#include "platform/memory_advice.h"
 #include "plugin/store/item_uid.h"
 #include "plugin/store/property_match.h"
 #include "plugin/store/start_keys.h"
@@ -126,7 +127,11 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     calendar_ = calendar;
     lines_ = calendar ? lines : nullptr;
     if (!calendar) return;
-    if (lines) entries_.reserve(lines->EntryCount());  // every child is among them
+    if (lines) {
+        entries_.reserve(lines->EntryCount());  // every child is among them
+        // Filled whole, as the lists below: made present at once.
+        kavo::platform::Memory_AdviseFill(entries_.data(), entries_.capacity() * sizeof(Entry));
+    }
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT); icalcompiter_deref(&it);
          icalcompiter_next(&it)) {
         entries_.push_back(MakeEntry(icalcompiter_deref(&it), it.iter, lines));
@@ -137,6 +142,8 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     KeyOrders keys;
     children.reserve(entries_.size());
     keys.reserve(entries_.size());
+    kavo::platform::Memory_AdviseFill(children.data(), children.capacity() * sizeof(children[0]));
+    kavo::platform::Memory_AdviseFill(keys.data(), keys.capacity() * sizeof(keys[0]));
     for (int64_t order = 0; order < static_cast<int64_t>(entries_.size()); ++order) {
         Entry &entry = At(order);
         children.emplace_back(entry.child, order);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/memory_advice.h"
 #include "plugin/text/content_line.h"
 #include "plugin/text/line_certainty.h"
 #include "plugin/text/stamp_line.h"
@@ -187,6 +188,9 @@ std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text, bo
     scan.items.reserve(text.size() / 400 + 16);
     // and for their UIDs, of about 40 bytes each.
     scan.uids.reserve(scan.items.capacity() * 40);
+    // Both are filled to about their room: made present at once.
+    kavo::platform::Memory_AdviseFill(scan.items.data(), scan.items.capacity() * sizeof(wincal_ScannedItem));
+    kavo::platform::Memory_AdviseFill(scan.uids.data(), scan.uids.capacity());
     if (!Scan(text).Run(&scan)) return {};
     return scan;
 }
