@@ -8,6 +8,7 @@
 #include "common/file.h"
 #include "platform/file_identity.h"
 #include "platform/file_system.h"
+#include "platform/memory_advice.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ bool CL_ParseContentHashes(std::string_view bytes, std::string_view made_with, C
     if (!kavo::platform::Sha256_Of(body, &digest) ||
         std::memcmp(digest.data(), bytes.data() + body.size(), digest.size()) != 0)
         return false;
+    records->reserve(count);  // and made present at once, as it is filled whole
+    kavo::platform::Memory_AdviseFill(records->data(), count * sizeof(CL_ContentHashRecord));
     records->resize(count);
     for (CL_ContentHashRecord &record : *records) {
         std::memcpy(record.key.data(), body.data() + at, record.key.size());

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/memory_advice.h"
 
 namespace kavo::platform {
 
@@ -15,6 +16,36 @@ FileFingerprint Fs_Fingerprint(const FileIdentity &identity, std::string_view by
     Fs_NoteRecency(&fingerprint);
     fingerprint.digest = Fs_Digest(bytes);
     return fingerprint;
+}
+
+bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFingerprint *fingerprint, int *error,
+                             TextModeFacts *facts) {
+    text->clear();
+    FileIdentity identity;
+    FileDigest digest;
+    FromTextModeStream convert(text);
+    bool sized = false;
+    const auto take = [&](std::string_view piece) {
+        if (!sized) {  // the identity is known by the first piece
+            sized = true;
+            if (identity.size > 0) {
+                text->reserve(static_cast<size_t>(identity.size));
+                Memory_AdviseFill(text->data(), text->capacity());
+            }
+        }
+        digest.Update(piece);
+        convert.Take(piece);
+    };
+    if (!Fs_ReadAllOrCreateInPieces(path, take, error, &identity)) {
+        std::string().swap(*text);
+        return false;
+    }
+    convert.Finish();
+    if (facts) *facts = {convert.KeptCarriageReturn(), convert.HeldNul()};
+    fingerprint->identity = identity;
+    Fs_NoteRecency(fingerprint);
+    fingerprint->digest = digest.Final();
+    return true;
 }
 
 void Fs_NoteRecency(FileFingerprint *fingerprint) {

@@ -52,6 +52,21 @@ constexpr int64_t kFileTimeGranularitySeconds = 2;
 // The fingerprint of bytes read from a file of that identity, taken now.
 FileFingerprint Fs_Fingerprint(const FileIdentity &identity, std::string_view bytes);
 
+// What a text read in text mode holds that its readers would search for.
+struct TextModeFacts {
+    bool carriage_return = false;  // a CR stayed (one not followed by a LF)
+    bool nul = false;              // a NUL byte
+};
+
+// Reads the file at path whole as Fs_ReadAllOrCreate does (creating it
+// empty when it is missing), in one pass over its bytes: *text gets them in
+// text mode (Fs_FromTextMode) and *fingerprint their fingerprint, the same
+// as Fs_Fingerprint of the bytes; *facts (when given) what the text holds.
+// False with errno's value in *error, and *text empty, when the file
+// cannot be read.
+bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFingerprint *fingerprint, int *error,
+                             TextModeFacts *facts = nullptr);
+
 // Sets fingerprint->recent from its identity's time and the clock, for a
 // fingerprint whose digest was computed as the bytes were written.
 void Fs_NoteRecency(FileFingerprint *fingerprint);

@@ -9,7 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/memory_advice.h"
 
 namespace kavo::platform {
 
@@ -44,29 +52,38 @@ private:
     int fd_;
 };
 
-bool ReadDescriptor(int fd, std::string *out, int *error) {
-    // Straight into a string of the file's size and one byte more, where the
-    // end shows: a calendar is read whole at every open and commit, and a
-    // string grown by doubling would leave the heap a trail of freed blocks
-    // that later small allocations carve up.
-    struct stat info;
-    size_t room = 4096;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        room = static_cast<size_t>(info.st_size) + 1;
-    std::string data(room, '\0');
-    size_t used = 0;
+// Hands the descriptor's bytes to take in file order, a piece at a time,
+// through one small buffer that stays in the cache.
+bool ReadPieces(int fd, const std::function<void(std::string_view)> &take, int *error) {
+    constexpr size_t kPiece = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
     for (;;) {
-        if (used == data.size()) data.resize(2 * data.size());  // grew while read
-        ssize_t got = ::read(fd, data.data() + used, data.size() - used);
+        const ssize_t got = ::read(fd, piece.get(), kPiece);
         if (got < 0) {
             if (errno == EINTR) continue;
             *error = errno;
             return false;
         }
-        if (got == 0) break;
-        used += static_cast<size_t>(got);
+        if (got == 0) return true;
+        take(std::string_view(piece.get(), static_cast<size_t>(got)));
     }
-    data.resize(used);
+}
+
+bool ReadDescriptor(int fd, std::string *out, int *error) {
+    // Into a string that takes the file's size and one byte more at once: a
+    // string grown by doubling would leave the heap a trail of freed blocks
+    // that later small allocations carve up. Appended piece by piece, so no
+    // byte of it is written twice (a fill, then the read).
+    struct stat info;
+    size_t room = 4096;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        room = static_cast<size_t>(info.st_size) + 1;
+    std::string data;
+    data.reserve(room);
+    Memory_AdviseFill(data.data(), data.capacity());
+    if (!ReadPieces(
+            fd, [&data](std::string_view piece) { data.append(piece); }, error))
+        return false;
     *out = std::move(data);
     return true;
 }
@@ -131,6 +148,20 @@ bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error, F
     return ReadWithFlags(path, O_RDONLY | O_CREAT, out, error, identity);
 }
 
+bool Fs_ReadAllOrCreateInPieces(const std::string &path, const std::function<void(std::string_view)> &take, int *error,
+                                FileIdentity *identity) {
+    *error = 0;
+    Descriptor fd(g_ops.open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        *error = errno;
+        return false;
+    }
+    FileIdentity before;
+    if (!Fs_IdentifyDescriptor(fd.get(), &before, error)) return false;
+    if (identity) *identity = before;
+    return ReadPieces(fd.get(), take, error);
+}
+
 bool Fs_CanWrite(const std::string &path, int *error) {
     *error = 0;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
@@ -182,6 +213,76 @@ void Fs_FromTextModeFrom(std::string &bytes, size_t start) {
         from = next;
     }
     bytes.resize(to);
+}
+
+void FromTextModeStream::Take(std::string_view bytes) {
+    if (bytes.empty()) return;
+    // Written in place into room taken for the whole piece (and a CR held
+    // back from the last one), then cut to what was written.
+    const size_t before = out_->size();
+    out_->resize(before + bytes.size() + 1);
+    char *const first = out_->data() + before;
+    char *to = first;
+    const char *from = bytes.data();
+    const char *const end = from + bytes.size();
+    if (cr_pending_) {  // the CR that ended the last piece
+        cr_pending_ = false;
+        if (*from != '\n') {
+            *to++ = '\r';
+            kept_cr_ = true;
+        }
+    }
+    bool nul = false;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    __m128i nuls = zero;
+#endif
+    while (from < end) {
+        // Up to the next CR, 16 bytes at a time where the piece allows.
+#if defined(__SSE2__)
+        while (end - from >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), block);
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(block, zero));
+            const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, cr));
+            if (found != 0) {
+                const int at = __builtin_ctz(static_cast<unsigned>(found));
+                from += at;
+                to += at;
+                break;
+            }
+            from += 16;
+            to += 16;
+        }
+#endif
+        while (from < end && *from != '\r') {
+            nul = nul || *from == '\0';
+            *to++ = *from++;
+        }
+        if (from == end) break;
+        // A CR: the one of a CR LF goes, a lone one stays.
+        if (++from == end) {
+            cr_pending_ = true;  // the next piece tells
+            break;
+        }
+        if (*from != '\n') {
+            *to++ = '\r';
+            kept_cr_ = true;
+        }
+    }
+#if defined(__SSE2__)
+    nul = nul || _mm_movemask_epi8(nuls) != 0;
+#endif
+    held_nul_ = held_nul_ || nul;
+    out_->resize(before + static_cast<size_t>(to - first));
+}
+
+void FromTextModeStream::Finish() {
+    if (cr_pending_) {
+        out_->push_back('\r');
+        kept_cr_ = true;
+    }
+    cr_pending_ = false;
 }
 
 AtomicRewrite::~AtomicRewrite() { Discard(); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -63,6 +64,15 @@ bool Fs_ReadAll(const std::string &path, std::string *out, int *error, FileIdent
 // file that exists needs only to be readable.
 bool Fs_ReadAllOrCreate(const std::string &path, std::string *out, int *error, FileIdentity *identity = nullptr);
 
+// Reads the whole file as Fs_ReadAllOrCreate does, handing its bytes to take
+// in file order, a piece of at most 64 KiB at a time, instead of into one
+// string: a reader that converts or digests them sees each byte while it is
+// in the cache. *identity gets the identity as Fs_ReadAll gives it (its
+// size tells how many bytes to expect). False as Fs_ReadAll fails; take may
+// then have seen some of the bytes.
+bool Fs_ReadAllOrCreateInPieces(const std::string &path, const std::function<void(std::string_view)> &take, int *error,
+                                FileIdentity *identity = nullptr);
+
 // True when the process may write the file at path, or there is none (a
 // writer then creates it). False with errno's value in *error otherwise
 // (EACCES for a read-only file, EROFS on a read-only file system).
@@ -79,6 +89,26 @@ std::string Fs_FromTextModeInPlace(std::string &&bytes);
 // The same for the bytes from start to the end of the text, in place: a
 // CR LF is turned into LF only when both stand at or after start.
 void Fs_FromTextModeFrom(std::string &bytes, size_t start);
+
+// Fs_FromTextMode of bytes that come in pieces (cut anywhere, a CR LF
+// too), appended to *out as they come; Finish after the last piece.
+// It tells as well what the text holds that its readers look for.
+class FromTextModeStream {
+public:
+    explicit FromTextModeStream(std::string *out) : out_(out) {}
+    void Take(std::string_view bytes);
+    void Finish();
+    // Whether a CR stayed in the text (one not followed by a LF).
+    bool KeptCarriageReturn() const { return kept_cr_; }
+    // Whether the bytes held a NUL byte.
+    bool HeldNul() const { return held_nul_; }
+
+private:
+    std::string *out_;
+    bool cr_pending_ = false;  // the last piece ended in a CR
+    bool kept_cr_ = false;
+    bool held_nul_ = false;
+};
 
 // ---- Atomic rewrite ---------------------------------------------------------
 // Replaces a file's whole content so that a reader, a crash or a failure at

@@ -1,10 +1,8 @@
 #include "platform/keyed_hash.h"
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "platform/random.h"
@@ -14,17 +12,19 @@ namespace kavo::platform {
 namespace {
 
 constexpr size_t kKeySize = 16;
-constexpr size_t kValueSize = sizeof(uint64_t);
 
 struct ProcessKey {
-    std::array<unsigned char, kKeySize> bytes{};
+    uint64_t k0 = 0, k1 = 0;
     bool drawn = false;
 };
 
 const ProcessKey &Key() {
     static const ProcessKey key = [] {
         ProcessKey made;
-        made.drawn = Random_Fill(made.bytes.data(), made.bytes.size());
+        std::array<unsigned char, kKeySize> bytes{};
+        made.drawn = Random_Fill(bytes.data(), bytes.size());
+        std::memcpy(&made.k0, bytes.data(), 8);
+        std::memcpy(&made.k1, bytes.data() + 8, 8);  // random either way round
         return made;
     }();
     return key;
@@ -34,65 +34,102 @@ const ProcessKey &Key() {
 // top of the range down.
 std::atomic<uint64_t> g_unmatched{~uint64_t{0}};
 
+// The words are read little-endian, as the algorithm defines them.
+uint64_t Word(const char *at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+inline void Round(uint64_t v[4]) {
+    v[0] += v[1];
+    v[1] = std::rotl(v[1], 13);
+    v[1] ^= v[0];
+    v[0] = std::rotl(v[0], 32);
+    v[2] += v[3];
+    v[3] = std::rotl(v[3], 16);
+    v[3] ^= v[2];
+    v[0] += v[3];
+    v[3] = std::rotl(v[3], 21);
+    v[3] ^= v[0];
+    v[2] += v[1];
+    v[1] = std::rotl(v[1], 17);
+    v[1] ^= v[2];
+    v[2] = std::rotl(v[2], 32);
+}
+
+// One compression round per word (the "1" of 1-3).
+inline void Compress(uint64_t v[4], uint64_t word) {
+    v[3] ^= word;
+    Round(v);
+    v[0] ^= word;
+}
+
 }  // namespace
 
 KeyedHash::KeyedHash() {
     const ProcessKey &key = Key();
-    if (!key.drawn) return;
-    // The context holds the algorithm for as long as it lives; nothing is
-    // kept past it, so unloading the plug-in leaves nothing of the library's
-    // behind.
-    EVP_MAC *sip_hash = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
-    context_ = sip_hash ? EVP_MAC_CTX_new(sip_hash) : nullptr;
-    EVP_MAC_free(sip_hash);
-    if (!context_) return;
-    size_t size = kValueSize;
-    unsigned compression_rounds = 1, finalization_rounds = 3;
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_MAC_PARAM_SIZE, &size),
-                                 OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &compression_rounds),
-                                 OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &finalization_rounds),
-                                 OSSL_PARAM_construct_end()};
-    ready_ = EVP_MAC_init(context_, key.bytes.data(), key.bytes.size(), params) == 1;
+    k0_ = key.k0;
+    k1_ = key.k1;
+    drawn_ = key.drawn;
+    Restart();
 }
 
-KeyedHash::~KeyedHash() { EVP_MAC_CTX_free(context_); }
+KeyedHash::KeyedHash(const unsigned char *key) {
+    std::memcpy(&k0_, key, 8);
+    std::memcpy(&k1_, key + 8, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        k0_ = __builtin_bswap64(k0_);
+        k1_ = __builtin_bswap64(k1_);
+    }
+    drawn_ = true;
+    Restart();
+}
 
 void KeyedHash::Restart() {
-    // No key given: the context keeps the one it was started with.
-    ready_ = context_ != nullptr && EVP_MAC_init(context_, nullptr, 0, nullptr) == 1;
+    ready_ = drawn_;
+    v_[0] = k0_ ^ 0x736f6d6570736575ULL;
+    v_[1] = k1_ ^ 0x646f72616e646f6dULL;
+    v_[2] = k0_ ^ 0x6c7967656e657261ULL;
+    v_[3] = k1_ ^ 0x7465646279746573ULL;
+    tail_ = 0;
+    length_ = 0;
 }
 
 void KeyedHash::Update(std::string_view bytes) {
-    if (ready_ && EVP_MAC_update(context_, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()) != 1)
-        ready_ = false;
-}
-
-namespace {
-
-// The value a context holds, or one that matches nothing.
-uint64_t ValueOf(EVP_MAC_CTX *context, bool ready) {
-    unsigned char out[kValueSize];
-    size_t written = 0;
-    if (!ready || !context || EVP_MAC_final(context, out, &written, sizeof out) != 1 || written != kValueSize)
-        return g_unmatched.fetch_sub(1);
-    uint64_t value;
-    std::memcpy(&value, out, sizeof value);
-    return value;
-}
-
-}  // namespace
-
-uint64_t KeyedHash::Final() {
-    const bool ready = ready_;
-    ready_ = false;
-    return ValueOf(context_, ready);
+    const char *at = bytes.data();
+    size_t left = bytes.size();
+    size_t pending = length_ % 8;  // bytes of tail_ already taken
+    length_ += left;
+    // First the word left unfinished by the last piece.
+    if (pending != 0) {
+        while (left > 0 && pending < 8) {
+            tail_ |= uint64_t{static_cast<unsigned char>(*at++)} << (8 * pending++);
+            --left;
+        }
+        if (pending < 8) return;
+        Compress(v_, tail_);
+        tail_ = 0;
+    }
+    uint64_t v[4] = {v_[0], v_[1], v_[2], v_[3]};
+    for (; left >= 8; at += 8, left -= 8) Compress(v, Word(at));
+    std::memcpy(v_, v, sizeof v);
+    for (size_t i = 0; i < left; ++i) tail_ |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
 }
 
 uint64_t KeyedHash::Value() const {
     if (!ready_) return g_unmatched.fetch_sub(1);
-    EVP_MAC_CTX *copy = EVP_MAC_CTX_dup(context_);
-    const uint64_t value = ValueOf(copy, true);
-    EVP_MAC_CTX_free(copy);
+    uint64_t v[4] = {v_[0], v_[1], v_[2], v_[3]};
+    Compress(v, tail_ | (length_ << 56));
+    v[2] ^= 0xff;
+    for (int i = 0; i < 3; ++i) Round(v);  // the "3" of 1-3
+    return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+uint64_t KeyedHash::Final() {
+    const uint64_t value = Value();
+    ready_ = false;
     return value;
 }
 

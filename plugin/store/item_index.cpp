@@ -1,13 +1,16 @@
 #include "plugin/store/item_index.h"
 
+#include <ctype.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "kavo/kavo.h"
+#include "platform/memory_advice.h"
 #include "plugin/store/item_uid.h"
 #include "plugin/store/property_match.h"
 #include "plugin/store/start_keys.h"
@@ -38,12 +41,66 @@ uint8_t KindBit(icalcomponent *child) {
 
 }  // namespace
 
-// FNV-1a over the bytes as strcasecmp compares them.
+namespace {
+
+using KeyOrders = std::vector<std::pair<uint64_t, int64_t>>;
+
+// Sorts (key, order) pairs given with their orders rising as std::sort
+// sorts them: a radix sort of the keys a byte at a time, which keeps the
+// pairs of one key in the order given. Hashes take a comparison sort some
+// twenty steps through memory each; this takes eight.
+void SortByKey(KeyOrders &pairs) {
+    if (pairs.size() < 512) {
+        std::sort(pairs.begin(), pairs.end());
+        return;
+    }
+    size_t counts[8][256] = {};
+    for (const auto &pair : pairs)
+        for (int digit = 0; digit < 8; ++digit) ++counts[digit][(pair.first >> (8 * digit)) & 0xFF];
+    KeyOrders other(pairs.size());
+    KeyOrders *from = &pairs, *to = &other;
+    for (int digit = 0; digit < 8; ++digit) {
+        const int shift = 8 * digit;
+        size_t *const count = counts[digit];
+        if (count[(pairs.front().first >> shift) & 0xFF] == pairs.size()) continue;  // one byte for all
+        for (size_t value = 0, at = 0; value < 256; ++value) at += std::exchange(count[value], at);
+        for (const auto &pair : *from) (*to)[count[(pair.first >> shift) & 0xFF]++] = pair;
+        std::swap(from, to);
+    }
+    if (from != &pairs) pairs.swap(other);
+}
+
+// One step of the key's mixing: a word of folded bytes into the state.
+inline uint64_t MixWord(uint64_t state, uint64_t word) {
+    state = (state ^ word) * 0x9E3779B97F4A7C15u;
+    return state ^ (state >> 29);
+}
+
+}  // namespace
+
+// The bytes as strcasecmp compares them, eight to a word, then the words
+// mixed: the folding of each byte does not wait for the mixing of the one
+// before, as a byte-at-a-time hash makes it.
 uint64_t ItemIndex::FoldedUidKey(const char *uid) {
-    uint64_t hash = 14695981039346656037u;
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(uid); *c; ++c)
-        hash = (hash ^ static_cast<unsigned char>(std::tolower(*c))) * 1099511628211u;
-    return hash;
+#ifdef __GLIBC__
+    // std::tolower's own table for the locale (the one strcasecmp folds
+    // by), taken once per text instead of in a call for every byte.
+    const int32_t *const lower = *__ctype_tolower_loc();
+    auto fold = [lower](unsigned char c) { return static_cast<uint64_t>(static_cast<unsigned char>(lower[c])); };
+#else
+    auto fold = [](unsigned char c) { return static_cast<uint64_t>(static_cast<unsigned char>(std::tolower(c))); };
+#endif
+    uint64_t state = 0x243F6A8885A308D3u, word = 0, length = 0;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(uid); *c; ++c, ++length) {
+        word |= fold(*c) << (8 * (length % 8));
+        if (length % 8 == 7) {
+            state = MixWord(state, word);
+            word = 0;
+        }
+    }
+    state = MixWord(state, word ^ (length << 56));
+    state *= 0xD6E8FEB86659FD93u;
+    return state ^ (state >> 32);
 }
 
 void ItemIndex::Forget() {
@@ -70,7 +127,11 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     calendar_ = calendar;
     lines_ = calendar ? lines : nullptr;
     if (!calendar) return;
-    if (lines) entries_.reserve(lines->EntryCount());  // every child is among them
+    if (lines) {
+        entries_.reserve(lines->EntryCount());  // every child is among them
+        // Filled whole, as the lists below: made present at once.
+        kavo::platform::Memory_AdviseFill(entries_.data(), entries_.capacity() * sizeof(Entry));
+    }
     for (icalcompiter it = icalcomponent_begin_component(calendar, ICAL_ANY_COMPONENT); icalcompiter_deref(&it);
          icalcompiter_next(&it)) {
         entries_.push_back(MakeEntry(icalcompiter_deref(&it), it.iter, lines));
@@ -78,8 +139,11 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     }
     // The lookups at once: each sorted block made from a list of the entries.
     std::vector<std::pair<icalcomponent *, int64_t>> children;
-    std::vector<std::pair<uint64_t, int64_t>> keys;
+    KeyOrders keys;
     children.reserve(entries_.size());
+    keys.reserve(entries_.size());
+    kavo::platform::Memory_AdviseFill(children.data(), children.capacity() * sizeof(children[0]));
+    kavo::platform::Memory_AdviseFill(keys.data(), keys.capacity() * sizeof(keys[0]));
     for (int64_t order = 0; order < static_cast<int64_t>(entries_.size()); ++order) {
         Entry &entry = At(order);
         children.emplace_back(entry.child, order);
@@ -89,7 +153,7 @@ void ItemIndex::Build(icalcomponent *calendar, const FileLines *lines) {
     }
     children_.Seal(std::move(children));
     // The items of one key chained in calendar order, the first in the block.
-    std::sort(keys.begin(), keys.end());
+    SortByKey(keys);
     size_t unique = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
         const bool last_of_key = i + 1 == keys.size() || keys[i + 1].first != keys[i].first;

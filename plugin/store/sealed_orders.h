@@ -21,7 +21,9 @@ public:
     }
     // Puts in the block: pairs with keys each once.
     void Seal(std::vector<Pair> pairs) {
-        std::sort(pairs.begin(), pairs.end());
+        // Often given in order already (children in calendar order lie in
+        // memory in that order too): then only checked.
+        if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
         sorted_ = std::move(pairs);
         later_.clear();
     }

@@ -171,58 +171,25 @@ std::string ReasonNotRead(const std::string &path, int error) {
     return std::strerror(error);
 }
 
-}  // namespace
-
-void wincal_SetOpenReading(wincal_OpenReading reading) { g_reading = reading; }
-
-wincal_OpenReading wincal_GetOpenReading() { return g_reading; }
-
-void wincal_ReportNotOpened(const std::string &path, const std::string &reason) {
-    std::fprintf(stderr, "kavo: calendar file '%s' not opened: %s\n", path.c_str(), reason.c_str());
-    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), reason.c_str());
-}
-
-icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
-                                       kavo::platform::FileFingerprint *as_read, std::string *text) {
-    lines->Clear();
-    if (path.empty()) return nullptr;
-    std::string bytes;
-    int error = 0;
-    kavo::platform::FileIdentity identity;
-    if (!kavo::platform::Fs_ReadAllOrCreate(path, &bytes, &error, &identity)) {
-        wincal_ReportNotOpened(path, ReasonNotRead(path, error));
-        return nullptr;
-    }
-    // A calendar that may be read but not written is read; only a commit
-    // of a change then fails.
-    if (int refused = 0; TRACE_Errors() && !kavo::platform::Fs_CanWrite(path, &refused))
-        TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved", path.c_str(),
-                     std::strerror(refused));
-    const kavo::platform::FileFingerprint fingerprint = kavo::platform::Fs_Fingerprint(identity, bytes);
-    if (as_read) *as_read = fingerprint;
-    icalcomponent *root = wincal_ParseCalendarBytes(std::move(bytes), path, lines, true, fingerprint.digest, text);
-    if (!root) wincal_ReportNotOpened(path, "its text cannot be read as iCalendar (the trace has the details)");
-    return root;
-}
-
-icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
-                                         bool withhold_stamps, std::optional<uint64_t> digest, std::string *text_out) {
-    lines->Clear();
-    if (text_out) text_out->clear();
-    if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
-    const uint64_t source = digest ? *digest : kavo::platform::Fs_Digest(bytes);
-
+// The tree of a file's nonempty text in text mode (Fs_FromTextMode of its
+// bytes, whose digest is source), as wincal_ParseCalendarBytes gives it.
+// *facts, when given, tells what the text holds, which is then not searched.
+icalcomponent *ParseTextMode(std::string text_mode, const std::string &path, FileLines *lines, bool withhold_stamps,
+                             uint64_t source, std::string *text_out,
+                             const kavo::platform::TextModeFacts *facts = nullptr) {
     // The parser reads a zero-terminated text: a file with a NUL byte would
     // be cut there, and the rest lost at the next commit.
-    if (bytes.find('\0') != std::string::npos) {
+    if (facts ? facts->nul : text_mode.find('\0') != std::string::npos) {
         if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  calendar file holds a NUL byte: %s", path.c_str());
         return nullptr;
     }
-    std::string text = wincal_CalendarText(std::move(bytes));
+    std::string text = wincal_CalendarTextOfTextMode(std::move(text_mode));
     bool complete = false;
     icalcomponent *root = nullptr;
     if (text_out && g_reading == wincal_OpenReading::kLazy)
-        if (std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text)) {
+        // (Text mode leaves a CR only where no LF followed it; the CRs after
+        // the last LF are LFs now.)
+        if (std::optional<wincal_CalendarScan> scan = wincal_ScanCalendar(text, facts && !facts->carriage_return)) {
             root = ParseLeavingItems(text, lines, scan->items, &complete);
             if (complete) {  // and read
                 lines->SetUnreadUids(std::move(scan->uids));
@@ -245,4 +212,52 @@ icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &p
     }
     if (root && text_out) *text_out = std::move(text);
     return root;
+}
+
+}  // namespace
+
+void wincal_SetOpenReading(wincal_OpenReading reading) { g_reading = reading; }
+
+wincal_OpenReading wincal_GetOpenReading() { return g_reading; }
+
+void wincal_ReportNotOpened(const std::string &path, const std::string &reason) {
+    std::fprintf(stderr, "kavo: calendar file '%s' not opened: %s\n", path.c_str(), reason.c_str());
+    if (TRACE_Errors()) TRACE_Printf(0, "KAVO:  cannot open calendar file %s: %s", path.c_str(), reason.c_str());
+}
+
+icalcomponent *wincal_ReadCalendarFile(const std::string &path, FileLines *lines,
+                                       kavo::platform::FileFingerprint *as_read, std::string *text) {
+    lines->Clear();
+    if (path.empty()) return nullptr;
+    // The bytes are digested and their CR LFs made LFs as they are read.
+    std::string text_mode;
+    int error = 0;
+    kavo::platform::FileFingerprint fingerprint;
+    kavo::platform::TextModeFacts facts;
+    if (!kavo::platform::Fs_ReadTextModeOrCreate(path, &text_mode, &fingerprint, &error, &facts)) {
+        wincal_ReportNotOpened(path, ReasonNotRead(path, error));
+        return nullptr;
+    }
+    // A calendar that may be read but not written is read; only a commit
+    // of a change then fails.
+    if (int refused = 0; TRACE_Errors() && !kavo::platform::Fs_CanWrite(path, &refused))
+        TRACE_Printf(0, "KAVO:  calendar file %s cannot be written (%s): changes to it cannot be saved", path.c_str(),
+                     std::strerror(refused));
+    if (as_read) *as_read = fingerprint;
+    if (text) text->clear();
+    icalcomponent *root = text_mode.empty() ? icalcomponent_new(ICAL_XROOT_COMPONENT)
+                                            : ParseTextMode(std::move(text_mode), path, lines, true, fingerprint.digest,
+                                                            text, &facts);
+    if (!root) wincal_ReportNotOpened(path, "its text cannot be read as iCalendar (the trace has the details)");
+    return root;
+}
+
+icalcomponent *wincal_ParseCalendarBytes(std::string bytes, const std::string &path, FileLines *lines,
+                                         bool withhold_stamps, std::optional<uint64_t> digest, std::string *text_out) {
+    lines->Clear();
+    if (text_out) text_out->clear();
+    if (bytes.empty()) return icalcomponent_new(ICAL_XROOT_COMPONENT);
+    const uint64_t source = digest ? *digest : kavo::platform::Fs_Digest(bytes);
+    return ParseTextMode(kavo::platform::Fs_FromTextModeInPlace(std::move(bytes)), path, lines, withhold_stamps, source,
+                         text_out);
 }

@@ -1,9 +1,8 @@
 #include "plugin/text/calendar_scan.h"
 
-#include <strings.h>
-
 #include <string>
 
+#include "platform/memory_advice.h"
 #include "plugin/text/content_line.h"
 #include "plugin/text/line_certainty.h"
 #include "plugin/text/stamp_line.h"
@@ -14,13 +13,13 @@ constexpr std::string_view kCalendarBegin = "BEGIN:VCALENDAR\n";
 constexpr std::string_view kCalendarEnd = "END:VCALENDAR\n";
 
 bool NameEquals(std::string_view name, std::string_view wanted) {
-    return name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
+    return name.size() == wanted.size() && wincal_SameLetterCase(name.data(), wanted.data(), wanted.size());
 }
 
 // Whether the line begins with the name (letter case aside): else its name
 // cannot be that one, and it need not be taken out.
 bool NamedMaybe(std::string_view line, std::string_view name) {
-    return line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0;
+    return line.size() > name.size() && wincal_SameLetterCase(line.data(), name.data(), name.size());
 }
 
 // The kind of a component line in the writer's form ("BEGIN:VEVENT"), for
@@ -48,13 +47,20 @@ public:
         bool folded = false;
         lines_.Next(&start, &length);
         std::string scratch;
-        while (lines_.Next(&start, &length, &folded)) {
+        for (size_t expected = start + length + 1; lines_.Next(&start, &length, &folded);
+             expected = start + length + 1) {
+            // A line that does not start where the last one ended comes
+            // after an empty line, which the lines skip.
+            if (start != expected) return false;
             const std::string_view raw = text_.substr(start, length);
             const std::string_view line = wincal_ParserLine(raw, true, &scratch, folded);
             // (Only a line whose name begins with B or E can be a boundary.)
             const char first = line[0];
             const bool maybe_boundary = first == 'B' || first == 'b' || first == 'E' || first == 'e';
-            const wincal_Boundary boundary = maybe_boundary ? wincal_BoundaryOf(line) : wincal_Boundary::kNone;
+            const wincal_Boundary boundary = !maybe_boundary             ? wincal_Boundary::kNone
+                                             : raw.starts_with("BEGIN:") ? wincal_Boundary::kBegin  // the writer's form
+                                             : raw.starts_with("END:")   ? wincal_Boundary::kEnd
+                                                                         : wincal_BoundaryOf(line);
             if (boundary == wincal_Boundary::kNone) {
                 if (!PropertyLine(start, raw, line)) return false;
                 continue;
@@ -119,19 +125,23 @@ private:
     bool PropertyLine(size_t start, std::string_view raw, std::string_view line) {
         if (depth_ == 1 || open_[1] == ICAL_VTIMEZONE_COMPONENT) return true;  // given to the parser at the open
         const icalcomponent_kind parent = open_[depth_ - 1];
+        const char first = line[0];
+        // The item's first UID line: its value is read, which tells as well
+        // whether the line is clean (a UID line is clean only as TEXT).
+        if (depth_ == 2 && (first == 'U' || first == 'u') && !item_.facts.has_uid && NamedMaybe(line, "UID") &&
+            NameEquals(wincal_LineName(line), "UID")) {
+            if (!wincal_CleanTextValue(line, &uid_) || uids_->size() >= UINT32_MAX - uid_.size() - 1) return false;
+            if (children_met_) item_.verbatim = false;
+            item_.facts.uid_at = static_cast<uint32_t>(uids_->size());
+            uids_->append(uid_).push_back('\0');
+            item_.facts.has_uid = true;
+            return true;
+        }
         if (!wincal_IsCleanItemLine(parent, line)) return false;
         if (depth_ != 2) return true;
         // The writer writes a component's properties before its children.
         if (children_met_) item_.verbatim = false;
-        const char first = line[0];
-        if ((first == 'U' || first == 'u') && !item_.facts.has_uid) {
-            if (NamedMaybe(line, "UID") && NameEquals(wincal_LineName(line), "UID")) {
-                if (!wincal_CleanTextValue(line, &uid_) || uids_->size() >= UINT32_MAX - uid_.size() - 1) return false;
-                item_.facts.uid_at = static_cast<uint32_t>(uids_->size());
-                uids_->append(uid_).push_back('\0');
-                item_.facts.has_uid = true;
-            }
-        } else if (first == 'X' || first == 'x') {
+        if (first == 'X' || first == 'x') {
             ExactStamp(start, raw);
             if (!stamp_met_ && NamedMaybe(line, kStoredHashName) &&
                 NameEquals(wincal_LineName(line), kStoredHashName)) {
@@ -169,12 +179,18 @@ private:
 
 }  // namespace
 
-std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text) {
+std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text, bool without_cr) {
     if (text.size() >= UINT32_MAX || !text.starts_with(kCalendarBegin) || !text.ends_with(kCalendarEnd)) return {};
-    if (text.find('\r') != std::string_view::npos || text.find("\n\n") != std::string_view::npos) return {};
+    // (An empty line is found by the scan.)
+    if (!without_cr && text.find('\r') != std::string_view::npos) return {};
     wincal_CalendarScan scan;
     // Room for items of about 400 bytes each at once; more as they come.
     scan.items.reserve(text.size() / 400 + 16);
+    // and for their UIDs, of about 40 bytes each.
+    scan.uids.reserve(scan.items.capacity() * 40);
+    // Both are filled to about their room: made present at once.
+    kavo::platform::Memory_AdviseFill(scan.items.data(), scan.items.capacity() * sizeof(wincal_ScannedItem));
+    kavo::platform::Memory_AdviseFill(scan.uids.data(), scan.uids.capacity());
     if (!Scan(text).Run(&scan)) return {};
     return scan;
 }

@@ -43,4 +43,5 @@ struct wincal_CalendarScan {
     std::vector<wincal_ScannedItem> items;
     std::string uids;
 };
-std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text);
+// (without_cr: the text is known to hold no CR, which is then not searched for.)
+std::optional<wincal_CalendarScan> wincal_ScanCalendar(std::string_view text, bool without_cr = false);

@@ -13,7 +13,11 @@ LineReading::~LineReading() {
 }
 
 std::string wincal_CalendarText(std::string &&bytes) {
-    std::string text = kavo::platform::Fs_FromTextModeInPlace(std::move(bytes));
+    return wincal_CalendarTextOfTextMode(kavo::platform::Fs_FromTextModeInPlace(std::move(bytes)));
+}
+
+std::string wincal_CalendarTextOfTextMode(std::string &&text_mode) {
+    std::string text = std::move(text_mode);
     const size_t last_feed = text.rfind('\n');
     for (size_t at = last_feed == std::string::npos ? 0 : last_feed + 1; at < text.size(); ++at)
         if (text[at] == '\r') text[at] = '\n';
@@ -38,7 +42,7 @@ size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed) {
             --length;
         }
         const size_t piece = feed + 2;
-        feed = std::min(text.find('\n', piece), text.size());
+        feed = std::min(wincal_FindLineFeed(text, piece), text.size());
         take(piece, feed);
         if (feed + 1 >= text.size() || length == 0 || !wincal_IsFoldChar(text[feed + 1])) return feed;
     }
@@ -57,7 +61,7 @@ void UnfoldInto(std::string_view text, std::string *line) {
     line->reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
-        const size_t feed = text.find('\n', at);
+        const size_t feed = wincal_FindLineFeed(text, at);
         if (feed == std::string_view::npos) {
             line->append(text.substr(at));
             break;
@@ -89,7 +93,8 @@ std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, 
     return wincal_ParserLine(line, line_feed_after, scratch, line.find('\n') != std::string_view::npos);
 }
 
-std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch, bool folded) {
+std::string_view wincal_TrimmedParserLine(std::string_view line, bool line_feed_after, std::string *scratch,
+                                          bool folded) {
     std::string_view view = line;
     if (folded) {
         UnfoldInto(line, scratch);
@@ -168,15 +173,15 @@ wincal_Boundary wincal_BoundaryOf(std::string_view parser_line, std::string_view
     const size_t end = NameEnd(parser_line);
     if (end == std::string_view::npos) return wincal_Boundary::kNone;
     const std::string_view name = TrimmedEnd(parser_line.substr(0, end));
-    if (name.size() == 3 && strncasecmp(name.data(), "END", 3) == 0) return wincal_Boundary::kEnd;
-    if (name.size() != 5 || strncasecmp(name.data(), "BEGIN", 5) != 0) return wincal_Boundary::kNone;
+    if (name.size() == 3 && wincal_SameLetterCase(name.data(), "END", 3)) return wincal_Boundary::kEnd;
+    if (name.size() != 5 || !wincal_SameLetterCase(name.data(), "BEGIN", 5)) return wincal_Boundary::kNone;
     if (component_name) *component_name = FirstValue(parser_line, end + 1);
     return wincal_Boundary::kBegin;
 }
 
 bool wincal_IsXLicErrorLine(std::string_view line) {
     constexpr std::string_view kName = "X-LIC-ERROR";
-    if (line.size() <= kName.size() || strncasecmp(line.data(), kName.data(), kName.size()) != 0) return false;
+    if (line.size() <= kName.size() || !wincal_SameLetterCase(line.data(), kName.data(), kName.size())) return false;
     return line[kName.size()] == ':' || line[kName.size()] == ';';
 }
 

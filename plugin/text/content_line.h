@@ -5,12 +5,20 @@
 // own line reader; what is cut here is checked against it line for line.
 #pragma once
 
+#include <ctype.h>
+#include <strings.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <libical/ical.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The text the open reads of the calendar file's bytes: each CR LF a line
 // feed (text mode), and after the last line feed each CR one too. libical's
@@ -19,6 +27,23 @@
 // feeds, it reads the same lines whole. Before the last line feed a lone CR
 // is a character of its line, for libical as for us.
 std::string wincal_CalendarText(std::string &&bytes);
+// The same for bytes already in text mode (Fs_FromTextMode): only the CRs
+// after the last line feed are left to turn.
+std::string wincal_CalendarTextOfTextMode(std::string &&text);
+
+// strncasecmp(a, b, n) == 0, where b holds no NUL byte: each pair of bytes
+// compared through the locale's own lower-case table, the one strncasecmp
+// folds by, without a library call for every line's name.
+inline bool wincal_SameLetterCase(const char *a, const char *b, size_t n) {
+#ifdef __GLIBC__
+    const int32_t *const lower = *__ctype_tolower_loc();
+    for (size_t i = 0; i < n; ++i)
+        if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])]) return false;
+    return true;
+#else
+    return strncasecmp(a, b, n) == 0;
+#endif
+}
 
 // The fold test: a line that begins with a space or a tab continues the
 // content line before it.
@@ -31,10 +56,29 @@ constexpr bool wincal_IsFoldChar(char c) { return c == ' ' || c == '\t'; }
 // (The part for a line whose first line feed, at `feed`, a fold follows.)
 // With folded, whether a fold continues the line is put there.
 size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed);
+
+// The first line feed at or after `from`, or npos: text.find('\n', from),
+// without a library call for each of a calendar's many short lines.
+inline size_t wincal_FindLineFeed(std::string_view text, size_t from) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + from));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, feed)); found != 0)
+            return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+    }
+    for (; from < text.size(); ++from)
+        if (text[from] == '\n') return from;
+    return std::string_view::npos;
+#else
+    return text.find('\n', from);
+#endif
+}
+
 inline size_t wincal_ContentLineEnd(std::string_view text, size_t start, bool *folded = nullptr) {
     if (folded) *folded = false;
     // Most lines: no fold follows their line feed.
-    const size_t feed = text.find('\n', start);
+    const size_t feed = wincal_FindLineFeed(text, start);
     if (feed == std::string_view::npos) return text.size();
     if (feed == start || feed + 1 >= text.size() || !wincal_IsFoldChar(text[feed + 1])) return feed;
     if (folded) *folded = true;
@@ -82,7 +126,15 @@ std::string wincal_Unfolded(std::string_view text);
 // taken out, else of *scratch.
 std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch);
 // The same, for a line known to hold a fold or not (as the cut told).
-std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch, bool folded);
+std::string_view wincal_TrimmedParserLine(std::string_view line, bool line_feed_after, std::string *scratch,
+                                          bool folded);
+inline std::string_view wincal_ParserLine(std::string_view line, bool line_feed_after, std::string *scratch,
+                                          bool folded) {
+    // Most lines hold no fold and end in a byte that is neither a CR nor
+    // white space: the parser is given them as they are.
+    if (!folded && !line.empty() && static_cast<unsigned char>(line.back()) > ' ') return line;
+    return wincal_TrimmedParserLine(line, line_feed_after, scratch, folded);
+}
 
 // Whether the parser takes a line it is given for nothing (blanks, tabs
 // and line feeds only, or empty).

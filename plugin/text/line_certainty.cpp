@@ -1,5 +1,6 @@
 #include "plugin/text/line_certainty.h"
 
+#include <array>
 #include <cstdint>
 
 // A line is judged by a grammar narrower than what libical's parser takes:
@@ -55,7 +56,21 @@ bool SameWord(std::string_view s, std::string_view upper) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '-'; }
+// The classes of the bytes that names are made of, one look-up each.
+enum : uint8_t { kNameChar = 1, kXNameChar = 2 };
+constexpr auto kByteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
+            classes[c] |= kNameChar;
+        // Printable ASCII but the name's ends (';' ':'), and the quote and
+        // backslash that change where the parser finds them.
+        if (c > ' ' && c < 0x7F && c != ';' && c != ':' && c != '"' && c != '\\') classes[c] |= kXNameChar;
+    }
+    return classes;
+}();
+
+bool IsNameChar(char c) { return kByteClasses[static_cast<unsigned char>(c)] & kNameChar; }
 
 // isspace in the C locale, which the parser's value trimming uses.
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -118,11 +133,6 @@ bool IsXName(std::string_view name) {
     return name.size() > 2 && name[0] == 'X' && name[1] == '-' &&
            !(name.size() >= 6 && SameWord(name.substr(0, 6), "X-LIC-"));
 }
-
-// A character of an X property's name: printable ASCII but the name's
-// ends (';' ':'), and the quote and backslash that change where the
-// parser finds them.
-bool IsXNameChar(char c) { return c > ' ' && c < 0x7F && c != ';' && c != ':' && c != '"' && c != '\\'; }
 
 // The parameters the grammar knows: libical makes each of any value
 // (a value of an enumerated parameter it does not know becomes an X value).
@@ -394,7 +404,8 @@ struct CleanLine {
 bool ReadCleanLine(std::string_view line, CleanLine *out) {
     size_t i = 0;
     const bool x_name = line.starts_with("X-");
-    while (i < line.size() && (x_name ? IsXNameChar(line[i]) : IsNameChar(line[i]))) ++i;
+    const uint8_t name_class = x_name ? kXNameChar : kNameChar;
+    while (i < line.size() && (kByteClasses[static_cast<unsigned char>(line[i])] & name_class)) ++i;
     if (i == 0 || i == line.size() || (line[i] != ';' && line[i] != ':')) return false;
     const std::string_view name = line.substr(0, i);
     ValueKind kind;
@@ -476,8 +487,12 @@ bool wincal_CleanTextValue(std::string_view line, std::string *value) {
     // \f their controls, \; \, \" \\ the character, any other a space, and
     // a backslash at the end nothing.
     value->clear();
+    // Most texts (every usual UID) hold no escape: taken as they are.
+    const size_t first_escape = text.find('\\');
+    value->append(text.substr(0, first_escape));
+    if (first_escape == std::string_view::npos) return true;
     value->reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = first_escape; i < text.size(); ++i) {
         if (text[i] != '\\') {
             value->push_back(text[i]);
             continue;

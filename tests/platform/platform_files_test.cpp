@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/crypto.h"
+#include "platform/file_fingerprint.h"
 #include "platform/file_system.h"
 #include "platform/uuid.h"
 #include "tests/support/file_fault_table.h"
@@ -160,6 +161,47 @@ TEST(FileRead, MissingFileAndWritableOpen) {
     EXPECT_EQ(out, std::string("a\0b\r\n", 5));
 }
 
+// A calendar read in one pass: the text as the bytes read whole and
+// converted give it, and their digest; a missing file is made empty.
+TEST(FileRead, TextModeInOnePassIsTheWholeReadConverted) {
+    TempDir dir;
+    std::string bytes;
+    // Longer than the reader's pieces, with CR LFs across their edges.
+    for (int i = 0; bytes.size() < 300000; ++i)
+        bytes += "LINE:" + std::string(static_cast<size_t>(i % 97), 'x') + "\r\n";
+    bytes += "lone\rend\r";
+    ASSERT_TRUE(WriteFile(dir.File("calendar"), bytes));
+    std::string text = "old";
+    FileFingerprint fingerprint;
+    int error = 0;
+    TextModeFacts facts;
+    ASSERT_TRUE(Fs_ReadTextModeOrCreate(dir.File("calendar"), &text, &fingerprint, &error, &facts));
+    EXPECT_EQ(text, Fs_FromTextMode(bytes));
+    EXPECT_TRUE(facts.carriage_return);
+    EXPECT_FALSE(facts.nul);
+    FileIdentity identity;
+    ASSERT_TRUE(Fs_Identify(dir.File("calendar"), &identity, &error));
+    const FileFingerprint whole = Fs_Fingerprint(identity, bytes);
+    EXPECT_EQ(fingerprint.digest, whole.digest);
+    EXPECT_EQ(fingerprint.identity, whole.identity);
+    EXPECT_EQ(fingerprint.recent, whole.recent);
+
+    ASSERT_TRUE(WriteFile(dir.File("nul"), std::string(100000, 'x') + '\0' + "\r\n"));
+    ASSERT_TRUE(Fs_ReadTextModeOrCreate(dir.File("nul"), &text, &fingerprint, &error, &facts));
+    EXPECT_FALSE(facts.carriage_return);
+    EXPECT_TRUE(facts.nul);
+    EXPECT_TRUE(Fs_ReadTextModeOrCreate(dir.File("made"), &text, &fingerprint, &error));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("made")));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(fingerprint.digest, Fs_Digest(""));
+    text = "old";
+    EXPECT_FALSE(Fs_ReadTextModeOrCreate(dir.File("no folder/calendar"), &text, &fingerprint, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(Fs_ReadTextModeOrCreate(dir.path(), &text, &fingerprint, &error));
+    EXPECT_EQ(error, EISDIR);
+}
+
 TEST(TextMode, LineEndsBothWays) {
     EXPECT_EQ(Fs_ToTextMode("a\nb\n\n"), "a\r\nb\r\n\r\n");
     EXPECT_EQ(Fs_FromTextMode("a\r\nb\r\n\r\n"), "a\nb\n\n");
@@ -183,6 +225,22 @@ TEST(TextMode, LineEndsBothWays) {
         std::string bytes(random() % 40, ' ');
         for (char &c : bytes) c = "\r\nx"[random() % 3];
         EXPECT_EQ(Fs_FromTextModeInPlace(std::string(bytes)), Fs_FromTextMode(bytes)) << bytes;
+    }
+    // Given in pieces cut anywhere (a CR LF too), the same text, and what
+    // it holds told: a CR that stayed, a NUL byte.
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes(random() % 40, ' ');
+        for (char &c : bytes) c = std::string_view("\r\nxxxxxxxx\0", 12)[random() % (round % 2 ? 12 : 11)];
+        const std::string expected = Fs_FromTextMode(bytes);
+        for (size_t cut = 1; cut <= bytes.size(); ++cut) {
+            std::string text;
+            FromTextModeStream stream(&text);
+            for (size_t at = 0; at < bytes.size(); at += cut) stream.Take(std::string_view(bytes).substr(at, cut));
+            stream.Finish();
+            ASSERT_EQ(text, expected) << bytes << " cut every " << cut;
+            ASSERT_EQ(stream.KeptCarriageReturn(), expected.find('\r') != std::string::npos) << bytes << " " << cut;
+            ASSERT_EQ(stream.HeldNul(), bytes.find('\0') != std::string::npos) << bytes << " " << cut;
+        }
     }
     EXPECT_EQ(Fs_ToTextMode(""), "");
     EXPECT_EQ(Fs_ToTextMode("\r\n"), "\r\r\n");

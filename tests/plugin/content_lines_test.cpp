@@ -167,6 +167,20 @@ TEST(ContentLines, RandomTexts) {
     }
 }
 
+// The line feed search against the library's, a feed at every place of
+// texts around the lengths of its blocks, from every start.
+TEST(ContentLines, LineFeedSearchFindsWhatFindFinds) {
+    for (size_t length = 0; length <= 70; ++length)
+        for (size_t feed = 0; feed <= length; ++feed) {
+            std::string text(length, 'x');
+            if (feed < length) text[feed] = '\n';
+            if (length > 40) text[length - 1] = '\n';
+            for (size_t from = 0; from <= length; ++from)
+                ASSERT_EQ(wincal_FindLineFeed(text, from), std::string_view(text).find('\n', from))
+                    << length << " " << feed << " " << from;
+        }
+}
+
 // Ending the lines after the last LF at their CRs changes nothing libical
 // reads of them (lines up to 78 bytes; longer ones it cuts, a byte lost).
 TEST(ContentLines, CalendarTextReadsAsLibicalReadsTheBytes) {

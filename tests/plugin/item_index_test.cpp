@@ -419,6 +419,35 @@ TEST_P(ItemIndexKeyTest, LookupsStepsAndIdentifiersThroughChanges) {
 
 uint64_t EveryUidCollides(const char *) { return 7; }
 
+// A calendar of thousands of items, each identifier on several of them in
+// other letter cases: every lookup finds the first in calendar order of
+// the kinds asked for.
+TEST_P(ItemIndexKeyTest, ManyItemsSharingIdentifiersAreFoundFirstInCalendarOrder) {
+    constexpr int kIds = 700, kItems = 3 * kIds;
+    icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    std::vector<icalcomponent *> items;
+    for (int i = 0; i < kItems; ++i) {
+        std::string uid = "Uid-" + std::to_string(i % kIds) + "-";
+        if (i / kIds == 1) std::transform(uid.begin(), uid.end(), uid.begin(), ::toupper);
+        if (i / kIds == 2) std::transform(uid.begin(), uid.end(), uid.begin(), ::tolower);
+        items.push_back(NewItem(i % 3 == 0 ? ICAL_VTODO_COMPONENT : ICAL_VEVENT_COMPONENT, uid.c_str()));
+        icalcomponent_add_component(calendar, items.back());
+    }
+    ItemIndex index(GetParam());
+    index.Build(calendar);
+    for (int id = 0; id < kIds; ++id) {
+        const std::string asked = "uID-" + std::to_string(id) + "-";
+        for (uint8_t mask : {uint8_t{1}, uint8_t{2}, uint8_t{3}}) {
+            icalcomponent *first = nullptr;
+            for (int i = id; i < kItems && !first; i += kIds)
+                if (wincal_ItemSelected(items[static_cast<size_t>(i)], mask)) first = items[static_cast<size_t>(i)];
+            ASSERT_EQ(index.FirstWithUid(asked.c_str(), mask), first) << asked << " mask " << int(mask);
+        }
+    }
+    EXPECT_EQ(index.FirstWithUid("uid-700-", 3), nullptr);
+    icalcomponent_free(calendar);
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, ItemIndexKeyTest, ::testing::Values(&ItemIndex::FoldedUidKey, &EveryUidCollides));
 
 }  // namespace
