@@ -9,7 +9,6 @@ namespace kavo::platform {
 
 namespace {
 
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 // Smaller ranges fault in few enough pages that the calls cost more.
 constexpr size_t kWorthIt = 256 * 1024;
 #ifndef MADV_POPULATE_WRITE
@@ -22,10 +21,6 @@ void Memory_AdviseFill(void *data, size_t size) {
     if (size < kWorthIt) return;
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t begin = reinterpret_cast<uintptr_t>(data), end = begin + size;
-#ifdef MADV_HUGEPAGE
-    const uintptr_t huge_begin = (begin + kHugePage - 1) & ~(kHugePage - 1), huge_end = end & ~(kHugePage - 1);
-    if (huge_begin < huge_end) ::madvise(reinterpret_cast<void *>(huge_begin), huge_end - huge_begin, MADV_HUGEPAGE);
-#endif
     const uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
     if (first < last) ::madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
 }
