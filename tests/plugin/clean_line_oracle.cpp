@@ -1,5 +1,7 @@
 #include "tests/plugin/clean_line_oracle.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
@@ -177,6 +179,26 @@ std::vector<ItemLine> ItemLinesOf(const std::string &bytes, size_t *items) {
         }
     }
     return lines;
+}
+
+std::string MutatedLine(std::string line, std::mt19937 &random, std::string_view inserts, bool repeats) {
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !line.empty(); ++e) {
+        const size_t at = random() % line.size();
+        switch (random() % (repeats ? 6 : 5)) {
+        case 0: line[at] = static_cast<char>(random() % 256); break;
+        case 1: line.resize(at + 1); break;
+        case 2: line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), inserts[random() % inserts.size()]); break;
+        case 3: line.erase(at, 1); break;
+        case 4:
+            line[at] = static_cast<char>(std::islower(static_cast<unsigned char>(line[at]))
+                                             ? std::toupper(static_cast<unsigned char>(line[at]))
+                                             : std::tolower(static_cast<unsigned char>(line[at])));
+            break;
+        case 5: line.insert(at, line.substr(0, std::min<size_t>(line.size(), 1 + random() % 40)));
+        }
+    }
+    return line;
 }
 
 bool IsParserLine(std::string_view line) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,12 @@ struct ItemLine {
     std::string line;
 };
 std::vector<ItemLine> ItemLinesOf(const std::string &bytes, size_t *items);
+
+// A mutant of a line for the tests' seeded runs: one to three edits, each a
+// byte set at random, a cut, a character of `inserts` put in, a byte taken
+// out, a letter's case changed or (with repeats) the line's start put in
+// again. The same draws of random give the same mutant.
+std::string MutatedLine(std::string line, std::mt19937 &random, std::string_view inserts, bool repeats);
 
 // Whether the line is one the parser can be given: no line feed, no NUL,
 // not a fold (space or tab first), no white space at its end.

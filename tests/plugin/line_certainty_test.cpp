@@ -394,23 +394,7 @@ TEST(LineCertaintyTest, JudgesMutatedSampleLinesSoundly) {
     size_t tried = 0, clean = 0;
     for (int round = 0; round < 6000; ++round) {
         const ItemLine &source = pool[random() % pool.size()];
-        std::string line = source.line;
-        const int edits = 1 + static_cast<int>(random() % 3);
-        for (int e = 0; e < edits && !line.empty(); ++e) {
-            const size_t at = random() % line.size();
-            switch (random() % 5) {
-            case 0: line[at] = static_cast<char>(random() % 256); break;
-            case 1: line.resize(at + 1); break;
-            case 2:
-                line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), inserts[random() % inserts.size()]);
-                break;
-            case 3: line.erase(at, 1); break;
-            case 4:
-                line[at] = static_cast<char>(std::islower(static_cast<unsigned char>(line[at]))
-                                                 ? std::toupper(static_cast<unsigned char>(line[at]))
-                                                 : std::tolower(static_cast<unsigned char>(line[at])));
-            }
-        }
+        const std::string line = kavo::test::MutatedLine(source.line, random, inserts, false);
         if (!IsParserLine(line)) continue;
         SCOPED_TRACE(line);
         ++tried;

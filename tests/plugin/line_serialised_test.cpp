@@ -459,25 +459,7 @@ TEST(LineSerialisedTest, JudgesMutatedItemLinesSoundly) {
     size_t tried = 0, sure = 0;
     for (int round = 0; round < 6000; ++round) {
         const ItemLine &source = pool[random() % pool.size()];
-        std::string line = source.line;
-        const int edits = 1 + static_cast<int>(random() % 3);
-        for (int e = 0; e < edits && !line.empty(); ++e) {
-            const size_t at = random() % line.size();
-            switch (random() % 6) {
-            case 0: line[at] = static_cast<char>(random() % 256); break;
-            case 1: line.resize(at + 1); break;
-            case 2:
-                line.insert(line.begin() + static_cast<std::ptrdiff_t>(at), inserts[random() % inserts.size()]);
-                break;
-            case 3: line.erase(at, 1); break;
-            case 4:
-                line[at] = static_cast<char>(std::islower(static_cast<unsigned char>(line[at]))
-                                                 ? std::toupper(static_cast<unsigned char>(line[at]))
-                                                 : std::tolower(static_cast<unsigned char>(line[at])));
-                break;
-            case 5: line.insert(at, line.substr(0, std::min<size_t>(line.size(), 1 + random() % 40)));
-            }
-        }
+        const std::string line = kavo::test::MutatedLine(source.line, random, inserts, true);
         if (!IsParserLine(line)) continue;
         SCOPED_TRACE(line);
         ++tried;
