@@ -112,23 +112,36 @@ void ReplaceStoredHash(icalcomponent *item, const std::vector<icalproperty *> &o
     wincal_MarkChanged();
 }
 
+// An item not read yet as the line memory holds it: its entry, its facts
+// and its text (in the text the store holds); all null or empty when the
+// item is read or its places lie outside that text.
+struct UnreadText {
+    const FileLines::Component *entry = nullptr;
+    const FileLines::UnreadItem *facts = nullptr;
+    std::string_view text;
+};
+UnreadText UnreadTextOf(icalcomponent *item) {
+    const winCal_StoreState &state = wincal_Store();
+    const FileLines::Component *entry = state.lines.Find(item);
+    const FileLines::UnreadItem *facts = state.lines.UnreadFacts(item);
+    if (!entry || !facts || entry->end > state.text.size() || entry->begin >= entry->end) return {};
+    return {entry, facts, std::string_view(state.text).substr(entry->begin, entry->end - entry->begin)};
+}
+
 // What the memo says of an item not read yet, by the key of its text.
 enum class UnreadHash {
     kNoKey,       // no key could be taken
     kUnknown,     // *key is the key; the memo has no hash for it
     kRemembered,  // *digest is the memo's hash; *stored the stored hash when *stored_known
 };
-UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wincal_TextKey *key,
+UnreadHash UnreadHashFromMemo(const UnreadText &unread, wincal_HashMemoPass *memo, wincal_TextKey *key,
                               kavo::platform::Sha1Digest *digest, std::string *stored, bool *stored_known) {
     *stored_known = false;
-    const winCal_StoreState &state = wincal_Store();
-    const FileLines::UnreadItem *facts = state.lines.UnreadFacts(item);
-    const FileLines::Component *entry = state.lines.Find(item);
+    const FileLines::UnreadItem *facts = unread.facts;
     // An item stamped since the open is keyed as an item read and stamped
     // would be: not at all, until the next open.
-    if (!facts || !entry || facts->restamped || entry->end > state.text.size() || entry->begin >= entry->end)
-        return UnreadHash::kNoKey;
-    const std::string_view text = std::string_view(state.text).substr(entry->begin, entry->end - entry->begin);
+    if (!facts || facts->restamped) return UnreadHash::kNoKey;
+    const std::string_view text = unread.text;
     // The open counted the item's own stamp lines: with at most one, the
     // key needs no second look at its lines.
     const bool keyed = facts->exact_stamps < 2
@@ -148,18 +161,15 @@ UnreadHash UnreadHashFromMemo(icalcomponent *item, wincal_HashMemoPass *memo, wi
 // without reading it, and a new stamp given to its text when the stored
 // one differs; with memo, remembered there under key. False when its lines
 // cannot tell it: the item is then read to be hashed.
-bool RefreshUnreadFromLines(icalcomponent *item, wincal_HashMemoPass *memo, const wincal_TextKey &key,
-                            std::string *current, std::string *stored) {
-    const winCal_StoreState &state = wincal_Store();
-    const FileLines::Component *entry = state.lines.Find(item);
-    const FileLines::UnreadItem *facts = state.lines.UnreadFacts(item);
+bool RefreshUnreadFromLines(icalcomponent *item, const UnreadText &unread, wincal_HashMemoPass *memo,
+                            const wincal_TextKey &key, std::string *current, std::string *stored) {
+    const FileLines::UnreadItem *facts = unread.facts;
     // An item without UID is given one when asked for it, which the tree
     // must hold.
-    if (!entry || !facts || !facts->has_uid || entry->end > state.text.size() || entry->begin >= entry->end)
-        return false;
-    const FileLines::Restamp *restamp = state.lines.RestampOf(*entry);
+    if (!facts || !facts->has_uid) return false;
+    const FileLines::Restamp *restamp = wincal_Store().lines.RestampOf(*unread.entry);
     if (!restamp && !facts->stamp_known) return false;  // its stored hash is for the parser to tell
-    const std::string_view text = std::string_view(state.text).substr(entry->begin, entry->end - entry->begin);
+    const std::string_view text = unread.text;
     std::string own;
     std::string &hash_text = memo ? memo->TextBuffer() : own;
     wincal_UnreadItemLayout layout;
@@ -218,10 +228,12 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
     bool remembered = false;  // digest is the memo's hash of the item's text
     if (wincal_ItemIsUnread(item)) {
         bool stored_known = false;
-        const UnreadHash found = memo ? UnreadHashFromMemo(item, memo, &key, &digest, stored, &stored_known)
+        const UnreadText unread = UnreadTextOf(item);
+        const UnreadHash found = memo ? UnreadHashFromMemo(unread, memo, &key, &digest, stored, &stored_known)
                                       : UnreadHash::kNoKey;
         if (found == UnreadHash::kNoKey) memo = nullptr;
-        if (found != UnreadHash::kRemembered && RefreshUnreadFromLines(item, memo, key, current, stored)) return;
+        if (found != UnreadHash::kRemembered && RefreshUnreadFromLines(item, unread, memo, key, current, stored))
+            return;
         remembered = found == UnreadHash::kRemembered;
         if (!stored_known) {
             wincal_ReadItem(item);

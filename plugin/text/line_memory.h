@@ -195,10 +195,6 @@ public:
         if (entry.unread == kNotUnread || unread_[entry.unread].restamp == kNoRestamp) return nullptr;
         return &restamps_[unread_[entry.unread].restamp];
     }
-    const Restamp *RestampOf(icalcomponent *item) const {
-        const Component *entry = Find(item);
-        return entry ? RestampOf(*entry) : nullptr;
-    }
     // How many items are not read yet.
     size_t UnreadCount() const { return unread_count_; }
     // True when the file's bytes of that FileDigest are the ones the places
