@@ -29,7 +29,9 @@ bool Fs_ReadTextModeOrCreate(const std::string &path, std::string *text, FileFin
         if (!sized) {  // the identity is known by the first piece
             sized = true;
             if (identity.size > 0) {
-                text->reserve(static_cast<size_t>(identity.size));
+                // The stream takes a byte more than it keeps while it
+                // converts the last piece.
+                text->reserve(static_cast<size_t>(identity.size) + 1);
                 Memory_AdviseFill(text->data(), text->capacity());
             }
         }

@@ -190,6 +190,13 @@ TEST(FileRead, TextModeInOnePassIsTheWholeReadConverted) {
     ASSERT_TRUE(Fs_ReadTextModeOrCreate(dir.File("nul"), &text, &fingerprint, &error, &facts));
     EXPECT_FALSE(facts.carriage_return);
     EXPECT_TRUE(facts.nul);
+    // Read into the room taken for the file at once, even with nothing to
+    // convert (a text that outgrew it would be copied and held twice over).
+    ASSERT_TRUE(WriteFile(dir.File("lf"), std::string(400000, 'x') + "\n"));
+    std::string lf;
+    ASSERT_TRUE(Fs_ReadTextModeOrCreate(dir.File("lf"), &lf, &fingerprint, &error, &facts));
+    EXPECT_EQ(lf.size(), 400001u);
+    EXPECT_LE(lf.capacity(), 400002u);
     EXPECT_TRUE(Fs_ReadTextModeOrCreate(dir.File("made"), &text, &fingerprint, &error));
     EXPECT_TRUE(std::filesystem::exists(dir.File("made")));
     EXPECT_EQ(text, "");
