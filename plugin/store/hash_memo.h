@@ -50,9 +50,6 @@ public:
     // The SHA-1 of bytes, on the pass's own context.
     bool DigestOf(std::string_view bytes, kavo::platform::Sha1Digest *digest);
 
-    // Whether it remembers any hash from an earlier detection.
-    bool Remembers() const { return !previous_.empty(); }
-
     // Room for what a pass over this many items meets, taken at once.
     void Expect(size_t items) { met_.reserve(items); }
 

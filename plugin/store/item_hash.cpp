@@ -240,7 +240,6 @@ void wincal_RefreshHash(icalcomponent *item, std::string *current, std::string *
             if (remembered) wincal_GetStoredHash(item, stored);
         }
     } else {
-        wincal_ReadItem(item);
         if (memo && !memo->KeyOf(item, wincal_Store().lines, &key, stored)) memo = nullptr;
         remembered = memo && memo->Find(key, &digest);
     }

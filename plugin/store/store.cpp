@@ -206,19 +206,26 @@ void wincal_NoteUidGiven(icalcomponent *item) {
     g_store.journal.NoteUidGiven(item, g_store.lines);
 }
 
-void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
-    g_store.lines.NoteChanged(item);
-    if (!InCalendar(item)) return;
+namespace {
+
+// The journal's note of a new stored hash of an item of the calendar.
+void JournalHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
     // The index knows the item's UID without a walk over its properties.
     const char *uid = g_index.IdentifierOf(item);
     g_store.journal.NoteHashStored(item, g_store.lines, uid ? uid : wincal_FirstUidText(item), previous, hash);
 }
 
+}  // namespace
+
+void wincal_NoteHashStored(icalcomponent *item, const std::string &previous, const std::string &hash) {
+    g_store.lines.NoteChanged(item);
+    if (InCalendar(item)) JournalHashStored(item, previous, hash);
+}
+
 bool wincal_RestampUnreadItem(icalcomponent *item, FileLines::Restamp restamp, const std::string &previous) {
     const std::string hash = restamp.value;
     if (!InCalendar(item) || !g_store.lines.SetRestamp(item, std::move(restamp))) return false;
-    const char *uid = g_index.IdentifierOf(item);
-    g_store.journal.NoteHashStored(item, g_store.lines, uid ? uid : wincal_FirstUidText(item), previous, hash);
+    JournalHashStored(item, previous, hash);
     wincal_MarkChanged();
     return true;
 }

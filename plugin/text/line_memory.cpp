@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "plugin/text/content_line.h"
@@ -132,7 +131,7 @@ void FileLines::TakeRestamp(Component &entry) {
     const uint32_t line_length = static_cast<uint32_t>(wincal_StampLineLength(restamp.value));
     entry.end = entry.end - restamp.drop_length + line_length;
     facts.stamp_known = true;
-    facts.stamp_at = line_at + static_cast<uint32_t>(std::strlen(kStoredHashName)) + 1;
+    facts.stamp_at = line_at + line_length - static_cast<uint32_t>(restamp.value.size()) - 1;  // before its line feed
     facts.stamp_length = static_cast<uint16_t>(restamp.value.size());
     facts.exact_stamps = 1;
     facts.exact_stamp_at = line_at;
