@@ -54,7 +54,6 @@ constexpr bool wincal_IsFoldChar(char c) { return c == ' ' || c == '\t'; }
 // fold takes out its line feed, one CR just before it and the space or tab,
 // and a line that is empty so far is never continued.
 // (The part for a line whose first line feed, at `feed`, a fold follows.)
-// With folded, whether a fold continues the line is put there.
 size_t wincal_FoldedLineEnd(std::string_view text, size_t start, size_t feed);
 
 // The first line feed at or after `from`, or npos: text.find('\n', from),
@@ -75,6 +74,7 @@ inline size_t wincal_FindLineFeed(std::string_view text, size_t from) {
 #endif
 }
 
+// With folded, whether a fold continues the line is put there.
 inline size_t wincal_ContentLineEnd(std::string_view text, size_t start, bool *folded = nullptr) {
     if (folded) *folded = false;
     // Most lines: no fold follows their line feed.

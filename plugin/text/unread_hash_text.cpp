@@ -59,6 +59,10 @@ bool wincal_UnreadItemHashText(std::string_view item_text, std::string *out, win
             }
             continue;
         }
+        // The hash text holds the item's properties before its alarms: a
+        // property after an alarm is for the parser (the open reads such
+        // items anyway).
+        if (!in_alarm && children_met) return false;
         const icalcomponent_kind parent = in_alarm ? ICAL_VALARM_COMPONENT : kind;
         if (!wincal_IsSerialisedForm(parent, line)) return false;
         wincal_AppendFoldedAsLibical(*out, line);
